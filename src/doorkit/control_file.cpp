@@ -1,0 +1,97 @@
+#include "doorkit/control_file.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace quill {
+namespace {
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<bool> OnOff(std::string_view value) {
+  const std::string upper = Upper(value);
+  if (upper == "ON" || upper == "YES" || upper == "1") return true;
+  if (upper == "OFF" || upper == "NO" || upper == "0") return false;
+  return std::nullopt;
+}
+
+std::optional<int> Whole(std::string_view value) {
+  int number = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec != std::errc() || end != value.data() + value.size() || number < 0) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error) {
+  KitSettings settings;
+  int line_number = 0;
+  while (!content.empty()) {
+    const size_t end = content.find('\n');
+    const std::string_view line = Trim(content.substr(0, end));
+    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    ++line_number;
+    if (line.empty() || line.front() == ';') continue;
+
+    const size_t gap = line.find_first_of(" \t");
+    const std::string keyword = Upper(line.substr(0, gap));
+    const std::string_view value = gap == std::string_view::npos ? "" : Trim(line.substr(gap));
+    auto fail = [&](std::string_view why) -> std::optional<KitSettings> {
+      if (error) *error = "line " + std::to_string(line_number) + ": " + std::string(why);
+      return std::nullopt;
+    };
+
+    if (keyword == "LOCAL") {
+      settings.mode = LineMode::kLocal;
+    } else if (keyword == "STDIO") {
+      settings.mode = LineMode::kStdio;
+    } else if (keyword == "SOCKET") {
+      const std::optional<int> fd = Whole(value);
+      if (!fd) return fail("SOCKET needs a descriptor number");
+      settings.mode = LineMode::kSocket;
+      settings.socket_fd = *fd;
+    } else if (keyword == "CHARSET") {
+      const std::string upper = Upper(value);
+      if (upper == "CP437") {
+        settings.charset = Charset::kCp437;
+      } else if (upper == "UTF8" || upper == "UTF-8") {
+        settings.charset = Charset::kUtf8;
+      } else {
+        return fail("CHARSET is CP437 or UTF8");
+      }
+    } else if (keyword == "TELNET" || keyword == "ANSI" || keyword == "STATUSLINE" ||
+               keyword == "SYSOPKEYS") {
+      const std::optional<bool> on = OnOff(value);
+      if (!on) return fail(keyword + " is ON or OFF");
+      if (keyword == "TELNET") settings.telnet = *on;
+      if (keyword == "ANSI") settings.ansi = *on;
+      if (keyword == "STATUSLINE") settings.status_line = *on;
+      if (keyword == "SYSOPKEYS") settings.sysop_keys = *on;
+    } else if (keyword == "TIMELIMIT" || keyword == "INACTIVITY") {
+      const std::optional<int> number = Whole(value);
+      if (!number) return fail(keyword + " needs a whole number");
+      if (keyword == "TIMELIMIT") settings.time_limit_minutes = *number;
+      if (keyword == "INACTIVITY") settings.inactivity_seconds = *number;
+    } else if (keyword == "DROPFILE") {
+      settings.drop_file = std::string(value);
+    } else if (keyword == "NAME") {
+      settings.caller_name = std::string(value);
+    } else if (keyword == "NODE") {
+      settings.node = std::string(value);
+    }
+  }
+  return settings;
+}
+
+}  // namespace quill

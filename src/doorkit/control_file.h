@@ -1,0 +1,56 @@
+// The node control file: the kit's settings for one node, one setting a line, `KEYWORD [value]`.
+// Keywords in any case; lines starting with ';' are comments; unknown keywords are ignored.
+//
+//   LOCAL                 the caller sits at the local console
+//   STDIO                 the caller is on standard input and output; the console is stderr
+//   SOCKET <fd>           the caller is on an inherited, connected socket
+//   TELNET ON|OFF         speak telnet on the connection (default ON for SOCKET, OFF for STDIO)
+//   CHARSET CP437|UTF8    what the caller's terminal expects
+//   ANSI ON|OFF           colour and cursor sequences, or plain text
+//   STATUSLINE ON|OFF     the status line on the local console
+//   TIMELIMIT <minutes>   the caller's time in the door
+//   INACTIVITY <seconds>  how long the kit waits for a key (0 = for ever)
+//   DROPFILE <path>       the BBS's drop file (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF)
+//   NAME <text>           the caller's name where there is no drop file
+//   NODE <number>         the node shown in the status line
+//   SYSOPKEYS ON|OFF      the sysop's keys on the local keyboard
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doorkit/terminal_stream.h"
+
+namespace quill {
+
+enum class LineMode { kLocal, kStdio, kSocket };
+
+struct KitSettings {
+  // From the control file (and the drop file it names).
+  LineMode mode = LineMode::kLocal;
+  int socket_fd = -1;
+  std::optional<bool> telnet;
+  std::optional<Charset> charset;
+  std::optional<bool> ansi;
+  bool status_line = true;
+  std::optional<int> time_limit_minutes;
+  int inactivity_seconds = 300;
+  std::string drop_file;
+  std::string caller_name;
+  std::string node;
+  std::optional<bool> sysop_keys;
+
+  // Set by the module after the kit has started.
+  int status_foreground = 7;
+  int status_background = 0;
+  std::string timeout_text;
+  std::string program_name;
+  bool local_ansi = false;
+};
+
+// The settings of a control file's content. On a malformed line, returns nothing and says in
+// *error which line and why.
+std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error);
+
+}  // namespace quill

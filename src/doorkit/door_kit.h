@@ -1,0 +1,73 @@
+// The door kit: all traffic with the caller, mirrored on the local screen. The module calls the
+// operations below and nothing else; they run on a backend, the real line (LOCAL, STDIO, SOCKET)
+// or a scripted one in tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "doorkit/control_file.h"
+
+namespace quill {
+
+// Reads the control file, opens the line (or runs locally) and installs the kit's end step as
+// the exit procedure. A control file that cannot be read, or a line that cannot be opened, is
+// said on the local console; the program then ends with exit code 0 after 3 seconds.
+void KitStart(const std::string& control_file_path);
+// Interpretation of ANSI sequences, form feeds and tabs in the mirror on the local screen.
+void KitSetLocalAnsi(bool on);
+void KitSetStatusColors(int foreground, int background);
+// Only tested for being non-empty: then the caller gets a notice when the time runs out.
+void KitSetTimeoutText(std::string_view text);
+// Shown centred in the status line (at most 60 characters), then " - Node " and the node.
+void KitSetProgramName(std::string_view name);
+
+// Erases the caller's screen and the local one.
+void KitClearScreen();
+// Text to the caller and the local screen, without line end.
+void KitWrite(std::string_view text);
+// As KitWrite, then CR LF. Never pauses.
+void KitWriteLine(std::string_view text);
+// Foreground of later text: 0-15 the PC colours, 16-31 the same blinking; 32 and above, or the
+// colour in force, change nothing.
+void KitSetColor(int color);
+// Waits without limit for one key from the caller or the local keyboard; no echo; never 0, 1
+// or 14. A dropped line, the time used up or the sysop's eject ends the program (exit code 0).
+char KitReadKey();
+// A line typed with echo and backspace, ended by Enter, then a line end; read as a 32-bit
+// number (leading blanks, a sign, a "$" hex prefix); other text gives 0. The low 16 bits.
+int16_t KitReadNumber();
+// As KitReadNumber, all 32 bits.
+int32_t KitReadLongNumber();
+
+// Hands what was written to the line, then waits.
+void KitPause(int milliseconds);
+
+// The typed line's number as the two number reads see it.
+int32_t TypedNumber(std::string_view line);
+
+// What a backend does. The kit's front keeps the colour in force and the key rules; a backend
+// only moves text, colours and keys.
+struct DoorBackend {
+  void (*Open)(const KitSettings& settings);
+  void (*ClearScreen)();
+  void (*Write)(std::string_view text);
+  void (*LineEnd)();
+  void (*SetColor)(int color);
+  char (*ReadKey)();           // may end the program
+  std::string (*ReadLine)();   // echoes what is typed, ends with a line end; may end the program
+  void (*SetStatus)(const KitSettings& settings);  // the status line's settings changed
+  void (*Flush)();             // hands what was written to the line
+  void (*End)();               // releases the line, restores the terminal
+};
+
+// The backend that KitStart opens; the real line unless a test has put a scripted one in place.
+void KitUseBackend(const DoorBackend* backend);
+// The real line.
+const DoorBackend& RealDoorBackend();
+
+// The settings in force (control file, then the module's own).
+const KitSettings& KitCurrentSettings();
+
+}  // namespace quill

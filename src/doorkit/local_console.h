@@ -1,0 +1,31 @@
+// The local text console: the sysop's screen and keyboard. Before the kit starts (the usage
+// message, the setup screen) it is the process's own terminal; once the kit runs, it is the
+// caller's screen in LOCAL mode and standard error in STDIO mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "doorkit/terminal_stream.h"
+
+namespace quill {
+
+// The stream that console output goes to.
+TerminalStream& ConsoleStream();
+// Makes console output go to another stream (the kit does this when it starts).
+void ConsoleUse(TerminalStream* stream);
+
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLine(std::string_view text);
+// Foreground colour 0-15; nothing is sent when it is already in force.
+void ConsoleSetColor(int color);
+void ConsoleClearScreen();
+void ConsoleFlush();
+// A typed line with the terminal's own echo and editing, at most max_length characters kept.
+std::string ConsoleReadLine(size_t max_length);
+// One key, without echo or Enter; 255 when there is no more input.
+int ConsoleReadKey();
+// Writes what was gathered, then waits.
+void ConsolePause(int milliseconds);
+
+}  // namespace quill

@@ -1,0 +1,93 @@
+// The local console on a POSIX terminal.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "doorkit/local_console.h"
+#include "startup/clock.h"
+
+namespace quill {
+namespace {
+
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
+                                std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
+  }
+  return false;
+}
+
+TerminalStream& OwnStream() {
+  static TerminalStream stream{.fd = STDOUT_FILENO,
+                               .charset = LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437,
+                               .pending = {}};
+  return stream;
+}
+
+TerminalStream* g_stream = nullptr;
+
+}  // namespace
+
+TerminalStream& ConsoleStream() { return g_stream ? *g_stream : OwnStream(); }
+
+void ConsoleUse(TerminalStream* stream) { g_stream = stream; }
+
+void ConsoleWrite(std::string_view text) { StreamText(ConsoleStream(), text); }
+
+void ConsoleWriteLine(std::string_view text) {
+  StreamText(ConsoleStream(), text);
+  StreamLineEnd(ConsoleStream());
+}
+
+void ConsoleSetColor(int color) { StreamColor(ConsoleStream(), color); }
+
+void ConsoleClearScreen() { StreamClearScreen(ConsoleStream()); }
+
+void ConsoleFlush() { StreamFlush(ConsoleStream()); }
+
+std::string ConsoleReadLine(size_t max_length) {
+  ConsoleFlush();
+  std::string line;
+  char c;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    if (c == '\r') continue;
+    if (line.size() < max_length) line += c;
+  }
+  return line;
+}
+
+int ConsoleReadKey() {
+  ConsoleFlush();
+  termios saved;
+  const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (tty) {
+    termios raw = saved;
+    raw.c_lflag &= ~(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  unsigned char key = 255;
+  ssize_t n;
+  do {
+    n = ::read(STDIN_FILENO, &key, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) key = 255;
+  if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return key;
+}
+
+void ConsolePause(int milliseconds) {
+  ConsoleFlush();
+  SleepMs(milliseconds);
+}
+
+}  // namespace quill

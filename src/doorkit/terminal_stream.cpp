@@ -1,0 +1,98 @@
+#include "doorkit/terminal_stream.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace quill {
+namespace {
+
+// PC colour order (blue first) to ANSI order (red first).
+constexpr char kAnsiColorDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// The glyphs of bytes 128 to 255 of code page 437, in UTF-8.
+constexpr std::array<const char*, 128> kHighGlyphs = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
+};
+
+}  // namespace
+
+std::string_view Cp437ToUtf8(unsigned char byte) {
+  static const std::array<char, 128> kLow = [] {
+    std::array<char, 128> low{};
+    for (int i = 0; i < 128; ++i) low[i] = static_cast<char>(i);
+    return low;
+  }();
+  if (byte < 128) return std::string_view(&kLow[byte], 1);
+  return kHighGlyphs[byte - 128];
+}
+
+void StreamText(TerminalStream& stream, std::string_view text) {
+  if (stream.charset == Charset::kCp437) {
+    stream.pending.append(text);
+    return;
+  }
+  for (char c : text) stream.pending.append(Cp437ToUtf8(static_cast<unsigned char>(c)));
+}
+
+void StreamRaw(TerminalStream& stream, std::string_view bytes) { stream.pending.append(bytes); }
+
+void StreamColor(TerminalStream& stream, int color) {
+  if (color < 0 || color > 31 || color == stream.color) return;
+  const int old = stream.color;
+  stream.color = color;
+  if (!stream.ansi) return;
+  const bool bright = color & 8, blink = color & 16;
+  const bool old_bright = old >= 0 && (old & 8), old_blink = old >= 0 && (old & 16);
+  std::string& out = stream.pending;
+  out += "\x1b[";
+  // Only a reset turns brightness or blinking off; after one, every attribute is named again.
+  if (old < 0 || (old_bright && !bright) || (old_blink && !blink)) {
+    out += '0';
+    if (bright) out += ";1";
+    if (blink) out += ";5";
+    out += ';';
+  } else {
+    if (bright && !old_bright) out += "1;";
+    if (blink && !old_blink) out += "5;";
+    if ((old & 7) == (color & 7)) {
+      out.pop_back();
+      out += 'm';
+      return;
+    }
+  }
+  out += '3';
+  out += kAnsiColorDigit[color & 7];
+  out += 'm';
+}
+
+void StreamLineEnd(TerminalStream& stream) { stream.pending += "\r\n"; }
+
+void StreamClearScreen(TerminalStream& stream) {
+  stream.pending += stream.ansi ? "\x1b[2J\x1b[H" : "\f";
+}
+
+bool StreamFlush(TerminalStream& stream) {
+  size_t done = 0;
+  while (done < stream.pending.size()) {
+    const ssize_t n = ::write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      stream.pending.clear();
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  stream.pending.clear();
+  return true;
+}
+
+}  // namespace quill

@@ -1,0 +1,171 @@
+#include "errorlog/error_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "doorkit/local_console.h"
+#include "errorlog/dos_error.h"
+#include "hostfiles/module_files.h"
+#include "startup/clock.h"
+#include "startup/program_end.h"
+
+namespace quill {
+namespace {
+
+constexpr int kOpenAttempts = 15;
+constexpr int kTerminationPauseMs = 1000;
+
+const char* ErrorText(int code) {
+  switch (code) {
+    case 2: return "File not found";
+    case 3: return "Path not found";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 6: return "Bad file handle";
+    case 12: return "Bad file access code";
+    case 15: return "Bad drive number";
+    case 16: return "Can't remove current dir";
+    case 17: return "Can't rename across drives";
+    case 100: return "Disk read error, read past eof on Typed File";
+    case 101: return "Disk write error";
+    case 102: return "File not assigned";
+    case 103: return "File not open";
+    case 104: return "File not open for input";
+    case 105: return "File not open for output";
+    case 106: return "Bad numeric format";
+    case 150: return "Disk is write-protected";
+    case 151: return "Unknown diskette unit";
+    case 152: return "Drive not ready";
+    case 153: return "Unknown command";
+    case 154: return "CRC error in data";
+    case 155: return "Bad drive request structure length";
+    case 156: return "Disk seek error";
+    case 157: return "Unknown diskette type";
+    case 158: return "Sector not found";
+    case 159: return "Printer out of paper";
+    case 160: return "Device write fault";
+    case 161: return "Device read fault";
+    case 162: return "Hardware failure";
+    case 200: return "Division by zero";
+    case 201: return "Range check";
+    case 202: return "Stack overflow";
+    case 203: return "Heap overflow (Not enough memory to run)";
+    case 204: return "Bad pointer operation";
+    case 205: return "Floating point overflow";
+    case 206: return "Floating point underflow";
+    case 207: return "Bad floating point operation";
+    default: return nullptr;
+  }
+}
+
+const char* ClassPrefix(int code) {
+  if (code >= 1 && code <= 99) return "DOS ERROR      :";
+  if (code >= 100 && code <= 149) return "I/O ERROR      :";
+  if (code >= 150 && code <= 199) return "CRITICAL ERROR :";
+  if (code >= 200 && code <= 249) return "FATAL ERROR    :";
+  return "UNKNOWN ERROR  :";
+}
+
+// Month, day and year, as on every "Date : " line.
+std::string DateLine() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char date[64];
+  std::snprintf(date, sizeof date, "Date : %02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  return date;
+}
+
+// ERROR.LOG of any case in the current directory, opened for appending, else created.
+int OpenLog() {
+  const std::string path = ResolveFileCase("ERROR.LOG");
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+  }
+  return -1;
+}
+
+[[gnu::noinline]] void AppendToLog(int fd, const std::string& text) {
+  if (fd < 0) RaiseRunTimeError(kFileNotOpenForOutput, __builtin_return_address(0));
+  const ssize_t n = ::write(fd, text.data(), text.size());
+  const int error = errno;
+  const bool closed = ::close(fd) == 0;
+  if (n < 0) RaiseRunTimeError(DosErrorFromErrno(error), __builtin_return_address(0));
+  if (static_cast<size_t>(n) != text.size() || !closed) {
+    RaiseRunTimeError(kDiskWriteError, __builtin_return_address(0));
+  }
+}
+
+void ShowOnConsole(std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) ConsoleWriteLine(line);
+  ConsoleFlush();
+}
+
+}  // namespace
+
+std::string HexWord(uint16_t value) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string word(4, '0');
+  for (int i = 3; i >= 0; --i, value >>= 4) word[i] = kDigits[value & 0xF];
+  return word;
+}
+
+std::string ErrorDescription(int exit_code) {
+  const char* text = ErrorText(exit_code);
+  return std::string(ClassPrefix(exit_code)) + (text ? text : std::to_string(exit_code));
+}
+
+std::string ExitReasonText(int exit_code) {
+  constexpr const char* kReasons[] = {"Normal Termination",
+                                      "Carrier Lost",
+                                      "Time Limit Exceeded",
+                                      "User Inactivity Timeout",
+                                      "Cannot Find Dorinfo1.def",
+                                      "Cannot Find ExitInfo.Bbs",
+                                      "Directory Change/Read Error",
+                                      "CTS Timeout",
+                                      "Forced Exit via RAXIT Semaphore",
+                                      "Cannot Find Door.Sys"};
+  if (exit_code >= 0 && exit_code <= 9) return kReasons[exit_code];
+  return std::to_string(exit_code);
+}
+
+void WriteErrorLog() {
+  const int16_t exit_code = static_cast<int16_t>(ExitCode);
+  const std::string date = DateLine();
+  if (ErrorAddr) {
+    const std::string screen[] = {
+        date,
+        "Run-time error occurred",
+        "Exitcode = " + std::to_string(exit_code),
+        ErrorDescription(exit_code),
+        "Address of error:",
+        "  Segment: " + HexWord(ErrorAddr->segment),
+        "  Offset:  " + HexWord(ErrorAddr->offset),
+    };
+    const int fd = OpenLog();
+    std::string file;
+    for (const std::string& line : screen) {
+      ConsoleWriteLine(line);
+      file += line + "\r\n";
+    }
+    ConsoleFlush();
+    file += std::string(48, '-') + "\r\n";
+    AppendToLog(fd, file);
+  } else if (exit_code != 0) {
+    const std::string reason = ExitReasonText(exit_code);
+    const int fd = OpenLog();
+    if (fd < 0) AppendToLog(fd, "");
+    ShowOnConsole({date, " ", "Program Termination", reason});
+    AppendToLog(fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
+    SleepMs(kTerminationPauseMs);
+  }
+  ErrorAddr.reset();
+}
+
+}  // namespace quill

@@ -1,0 +1,17 @@
+// ERROR.LOG: the entry that the end of a door-mode run leaves after a run-time error or with a
+// nonzero exit code, shown on the local console too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quill {
+
+// Writes the entry for how the program is ending (ExitCode, ErrorAddr) and clears ErrorAddr.
+void WriteErrorLog();
+
+std::string ErrorDescription(int exit_code);
+std::string ExitReasonText(int exit_code);
+std::string HexWord(uint16_t value);
+
+}  // namespace quill

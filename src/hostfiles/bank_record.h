@@ -1,0 +1,41 @@
+// The module's bank file bank.dat beside the executable: one 6-byte record per player, record n
+// (at byte n * 6) belonging to the player of record n of player.dat. Little-endian:
+//
+//   offset 0  i16  BankForestFights
+//   offset 2  i16  BankPlayerFights
+//   offset 4  i16  BankHitPoints
+//
+// A new player of the host game has no record yet: a record past the end of the file reads as
+// zeros, and writing it extends the file with zero records up to it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace quill {
+
+constexpr size_t kBankRecordSize = 6;
+
+struct BankRecord {
+  int16_t BankForestFights = 0;
+  int16_t BankPlayerFights = 0;
+  int16_t BankHitPoints = 0;
+  bool operator==(const BankRecord&) const = default;
+};
+
+BankRecord DecodeBankRecord(const std::array<uint8_t, kBankRecordSize>& bytes);
+std::array<uint8_t, kBankRecordSize> EncodeBankRecord(const BankRecord& record);
+
+// The caller's bank record, for the whole run, and what bank.dat holds of it.
+extern BankRecord BankAccount;
+extern BankRecord BankAccountOnDisk;
+// True once the record has been read at start-up.
+extern bool BankRecordRead;
+
+// Reads record PlayerIndex of bank.dat (the lock is already held).
+void ReadBankRecord();
+// Takes bank.dat's lock, writes Bank at PlayerIndex to the disk and releases the lock.
+void SaveBankRecord();
+
+}  // namespace quill

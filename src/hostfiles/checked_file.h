@@ -1,0 +1,56 @@
+// Files opened, used and closed within one operation. Every operation tests its result; a failure
+// ends the program through the run-time error path with the DOS error number, recording the
+// address of the call that failed. The descriptor closes itself whatever ends the scope.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+class CheckedFile {
+ public:
+  // An existing file, for reading and writing; never created or truncated.
+  static CheckedFile OpenReadWrite(const std::string& path);
+  // An existing file, for reading.
+  static CheckedFile OpenRead(const std::string& path);
+  // An existing file, every write going to its end; never created or truncated.
+  static CheckedFile OpenAppend(const std::string& path);
+  // A file created anew, or emptied if it is there.
+  static CheckedFile Create(const std::string& path);
+
+  CheckedFile(CheckedFile&& other) noexcept;
+  CheckedFile& operator=(CheckedFile&&) = delete;
+  ~CheckedFile();
+
+  // Reads exactly out.size() bytes at offset; fewer is "read past end of file" (100).
+  void ReadAt(uint64_t offset, std::span<uint8_t> out);
+  // Reads what there is of out.size() bytes at offset; returns the count.
+  size_t ReadUpTo(uint64_t offset, std::span<uint8_t> out);
+  // Writes all of data at offset.
+  void WriteAt(uint64_t offset, std::span<const uint8_t> data);
+  // Writes all of data at the current position (the end, for OpenAppend) in one write call.
+  void Write(std::string_view data);
+  // The whole content, from the start.
+  std::string ReadAll();
+  uint64_t Size();
+  // Makes what was written reach the disk.
+  void Sync();
+  // Closes, testing the result.
+  void Close();
+
+ private:
+  explicit CheckedFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Keeps an errno of an operation that is not tested on the spot (a lock file's creation or
+// removal); the next checked operation reports it as its own failure.
+void HoldIoError(int error);
+
+// The whole content of a text file, read in one operation.
+std::string ReadTextFile(const std::string& path);
+
+}  // namespace quill

@@ -1,0 +1,74 @@
+#include "hostfiles/file_checks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "doorkit/local_console.h"
+#include "hostfiles/checked_file.h"
+#include "hostfiles/module_files.h"
+#include "startup/clock.h"
+#include "startup/program_end.h"
+
+namespace quill {
+namespace {
+
+// Takes the lock unless a lock file is there; false when there is one.
+bool TryCreateLock(const std::string& lock) {
+  const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  HoldIoError(errno);
+  return true;  // as if taken: the held error ends the run at the next checked operation
+}
+
+void NoteMissingFile(const std::string& path) {
+  ConsoleWriteLine(path + " does not exist!");
+  ConsoleFlush();
+  CheckedFile log = CheckedFile::Create(ResolveFileCase("error.log"));
+  log.Write(path + " Did Not Exist!\r\n");
+  log.Close();
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string LockFilePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::string lock = path;
+  lock.back() = 'X';
+  return lock;
+}
+
+void RequireFile(const std::string& path, bool stop_if_missing) {
+  if (stop_if_missing && !FileExists(path)) {
+    NoteMissingFile(path);
+    EndProgram(0);
+  }
+  const std::string lock = LockFilePath(path);
+  for (;;) {
+    if (!FileExists(lock) && TryCreateLock(lock)) return;
+    // A lock is there (or was created between our test and our create): wait it out.
+    for (int polls = 1; FileExists(lock);) {
+      SleepMs(kLockPollMs);
+      if (++polls == kLockBreakPolls + 1) DeleteIfExists(lock);
+    }
+  }
+}
+
+void ReleaseLock(const std::string& path) { DeleteIfExists(LockFilePath(path)); }
+
+void DeleteIfExists(const std::string& path) {
+  if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) HoldIoError(errno);
+}
+
+}  // namespace quill

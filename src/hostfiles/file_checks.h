@@ -1,0 +1,29 @@
+// Existence checks and the lock files that nodes share.
+//
+// The lock of a data file is an empty file beside it whose name is the data file's with its last
+// character replaced by 'X' (player.dat: player.daX). Its presence means that some run holds the
+// lock. A run waits for a present lock in polls of 50 ms and breaks it after the ninth, once;
+// the lock is created exclusively, so two runs never both take it at the same moment.
+//
+// Creating and deleting a lock file are not tested on the spot: a failure is held and reported
+// by the next checked file operation.
+#pragma once
+
+#include <string>
+
+namespace quill {
+
+constexpr int kLockPollMs = 50;
+constexpr int kLockBreakPolls = 9;
+
+// True for a file of any kind but a directory.
+bool FileExists(const std::string& path);
+// The lock file's path for a data file's path.
+std::string LockFilePath(const std::string& path);
+// A missing file with stop_if_missing: named on the local console and in error.log, and the
+// program ends with exit code 0. Otherwise takes the file's lock, waiting for it as above.
+void RequireFile(const std::string& path, bool stop_if_missing);
+void ReleaseLock(const std::string& path);
+void DeleteIfExists(const std::string& path);
+
+}  // namespace quill

@@ -1,0 +1,39 @@
+#include "hostfiles/module_files.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace quill {
+
+std::string ProgramDir;
+std::string HostDir;
+std::string NodeNumber;
+
+std::string ResolveFileCase(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return path;
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return path;
+  std::string found = path;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = (slash == std::string::npos ? "" : directory) + entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+std::string NodeInfoPath() { return ResolveFileCase(HostDir + "info." + NodeNumber); }
+std::string NodeControlPath() { return ResolveFileCase(HostDir + "node" + NodeNumber + ".dat"); }
+std::string PlayerFilePath() { return ResolveFileCase(HostDir + "player.dat"); }
+std::string NewsFilePath() { return ResolveFileCase(HostDir + "lognow.txt"); }
+std::string BankFilePath() { return ResolveFileCase(ProgramDir + "/bank.dat"); }
+std::string NamesFilePath() { return ResolveFileCase(ProgramDir + "/names.txt"); }
+
+}  // namespace quill

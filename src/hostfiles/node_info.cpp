@@ -1,0 +1,34 @@
+#include "hostfiles/node_info.h"
+
+#include "hostfiles/checked_file.h"
+#include "hostfiles/module_files.h"
+#include "hostfiles/text_lines.h"
+
+namespace quill {
+namespace {
+
+enum LineKind : char { kNumber = 'n', kText = 't' };
+// Lines 1 to 14.
+constexpr char kLineKinds[] = "nnttntttnnnttt";
+
+}  // namespace
+
+uint16_t PlayerIndex = 0;
+std::string DisplayName;
+
+void ParseNodeInfo(std::string_view content) {
+  TextLines lines(content);
+  for (int line = 1; line <= 14; ++line) {
+    if (kLineKinds[line - 1] == kNumber) {
+      const int32_t number = lines.ReadNumberLine();
+      if (line == 1) PlayerIndex = static_cast<uint16_t>(number);
+    } else {
+      std::string text = lines.ReadTextLine();
+      if (line == 6) DisplayName = std::move(text);
+    }
+  }
+}
+
+void ReadNodeInfo() { ParseNodeInfo(ReadTextFile(NodeInfoPath())); }
+
+}  // namespace quill

@@ -1,0 +1,28 @@
+// The node information file info.<node> in HostDir, which the host game writes for the caller.
+// Its first 14 lines are read in order, each as a number line or a text line (text_lines.h):
+//
+//   line  1 number  PlayerIndex: the caller's record number, the low 16 bits taken as unsigned
+//   line  2 number   line  3 text   line  4 text   line  5 number
+//   line  6 text    the caller's display name (for the daily news)
+//   line  7 text     line  8 text   line  9 number line 10 number line 11 number
+//   line 12 text     line 13 text   line 14 text
+//
+// The other lines belong to the host game and are only read to get past them; a number line
+// must still hold a well-formed number (else run-time error 106).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+extern uint16_t PlayerIndex;
+extern std::string DisplayName;
+
+// Reads NodeInfoPath() into PlayerIndex and DisplayName.
+void ReadNodeInfo();
+// The same for a file's content.
+void ParseNodeInfo(std::string_view content);
+
+}  // namespace quill

@@ -1,0 +1,8 @@
+// Placeholder until the shop lands: returns to the square at once.
+#include "market/shops.h"
+
+namespace quill {
+
+void Bank() {}
+
+}  // namespace quill

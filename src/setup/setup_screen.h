@@ -1,0 +1,10 @@
+// The setup screen: run by hand with CONFIG, it registers the module in the host game's module
+// list (3rdparty.dat) or removes it again. Local console only; the kit is not started.
+#pragma once
+
+namespace quill {
+
+// Never returns; ends the program with exit code 0.
+[[noreturn]] void SetupScreen();
+
+}  // namespace quill

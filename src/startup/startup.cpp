@@ -1,0 +1,70 @@
+#include "startup/startup.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include "doorkit/door_kit.h"
+#include "doorkit/local_console.h"
+#include "hostfiles/bank_record.h"
+#include "hostfiles/file_checks.h"
+#include "hostfiles/module_files.h"
+#include "hostfiles/node_info.h"
+#include "hostfiles/player_record.h"
+#include "market/market_square.h"
+#include "setup/setup_screen.h"
+#include "startup/program_end.h"
+#include "startup/save_on_exit.h"
+#include "text/color_text.h"
+
+namespace quill {
+namespace {
+
+void ShowUsage() {
+  LocalWriteLn("`%The `4Ashen Wyrm `%Quillabyrne!");
+  LocalWriteLn("");
+  LocalWriteLn("`%You must run this with the CONFIG parameter to configure.");
+  LocalWriteLn("Otherwise just run it through KELD.");
+  ConsolePause(1000);
+  EndProgram(0);
+}
+
+}  // namespace
+
+void DoorMode(const char* node, const char* host_dir) {
+  HostDir = host_dir;
+  NodeNumber = node;
+  ReadNodeInfo();
+
+  KitStart(NodeControlPath());
+  KitSetLocalAnsi(true);
+  KitSetStatusColors(14, 1);
+  KitSetTimeoutText("**** TIMEOUT ****");
+  KitSetProgramName("The Quillabyrne");
+
+  InstallSaveOnExit();
+
+  RequireFile(PlayerFilePath(), true);
+  PlayerFileLocked = true;
+  ReadPlayerRecord();
+  RequireFile(BankFilePath(), true);
+  ReadBankRecord();
+
+  Entrance();
+}
+
+std::string ExecutableDirectory() {
+  char path[PATH_MAX];
+  if (::realpath("/proc/self/exe", path) == nullptr) return "";
+  std::string directory(path);
+  directory.resize(directory.rfind('/'));
+  return directory;
+}
+
+void StartUp(int argc, char** argv) {
+  if (argc < 2) ShowUsage();
+  ProgramDir = ExecutableDirectory();
+  if (UpperText(argv[1]) == "CONFIG") SetupScreen();
+  DoorMode(argv[1], argc > 2 ? argv[2] : "");
+}
+
+}  // namespace quill

@@ -1,0 +1,192 @@
+#include "testing/host_fixture.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "hostfiles/module_files.h"
+#include "market/market_square.h"
+#include "startup/clock.h"
+#include "startup/program_end.h"
+#include "startup/save_on_exit.h"
+#include "startup/startup.h"
+#include "testing/scripted_door.h"
+
+namespace quill::testing {
+namespace {
+
+int64_t g_fake_now = 0;
+int64_t FakeNow() { return g_fake_now; }
+void FakeSleep(int ms) { g_fake_now += ms; }
+constexpr Clock kInstantClock{FakeNow, FakeSleep};
+
+void ResetModuleState() {
+  Player = {};
+  PlayerRecordRead = false;
+  PlayerFileLocked = false;
+  BankAccount = BankAccountOnDisk = {};
+  BankRecordRead = false;
+  Salutation = "sir";
+  ExitProc = nullptr;
+}
+
+}  // namespace
+
+PlayerRecord SamplePlayer(uint32_t seed) {
+  std::mt19937 random(seed);
+  std::array<uint8_t, kPlayerRecordSize> bytes;
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+  PlayerRecord player = DecodePlayerRecord(bytes);
+  player.HitPoints = 40;
+  player.MaxHitPoints = 50;
+  player.WeaponNumber = 0;
+  player.WeaponName = "Foul Language";
+  player.ForestFights = 10;
+  player.PlayerFights = 3;
+  player.Gold = 1000;
+  player.BankGold = 0;
+  player.Defense = 10;
+  player.Strength = 20;
+  player.Charm = 5;
+  player.Level = 3;
+  player.ArmorName = "YOU'RE NAKED!!!!";
+  player.ArmorNumber = 0;
+  player.Gems = 0;
+  player.Experience = 100;
+  player.Sex = 0;
+  player.HasHorse = 0;
+  player.Kids = 0;
+  // The raw bytes must agree with the fields, so that an unchanged run writes them back as is.
+  player.raw = EncodePlayerRecord(player);
+  return player;
+}
+
+HostFixture::HostFixture() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quill-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  host_dir_ = root_ + "/host/";
+  program_dir_ = root_ + "/program";
+  std::filesystem::create_directories(host_dir_);
+  std::filesystem::create_directories(program_dir_);
+  WritePlayers({SamplePlayer(1), SamplePlayer(2), SamplePlayer(3)});
+  WriteNodeInfo(0, "Tester");
+  WriteFile("host/node1.dat", "LOCAL\r\n");
+  WriteFile("host/lognow.txt", "");
+  WriteFile("program/bank.dat", "");
+  std::filesystem::copy_file(std::string(QUILL_SOURCE_DIR) + "/data/names.txt",
+                             program_dir_ + "/names.txt");
+}
+
+HostFixture::~HostFixture() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string HostFixture::Path(std::string_view relative) const {
+  return root_ + "/" + std::string(relative);
+}
+
+void HostFixture::WriteFile(std::string_view relative, std::string_view content) const {
+  std::ofstream out(Path(relative), std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + Path(relative));
+}
+
+std::string HostFixture::ReadFile(std::string_view relative) const {
+  std::ifstream in(Path(relative), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + Path(relative));
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool HostFixture::Exists(std::string_view relative) const {
+  struct stat info;
+  return ::lstat(Path(relative).c_str(), &info) == 0;
+}
+
+void HostFixture::Remove(std::string_view relative) const { ::unlink(Path(relative).c_str()); }
+
+void HostFixture::WritePlayers(const std::vector<PlayerRecord>& players) {
+  std::string bytes;
+  for (const PlayerRecord& player : players) {
+    const auto encoded = EncodePlayerRecord(player);
+    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  }
+  WriteFile("host/player.dat", bytes);
+}
+
+void HostFixture::WritePlayer(int index, const PlayerRecord& player) {
+  std::string bytes = PlayerFileBytes();
+  const auto encoded = EncodePlayerRecord(player);
+  bytes.replace(static_cast<size_t>(index) * kPlayerRecordSize, kPlayerRecordSize,
+                reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  WriteFile("host/player.dat", bytes);
+}
+
+std::string HostFixture::PlayerFileBytes() const { return ReadFile("host/player.dat"); }
+
+PlayerRecord HostFixture::ReadPlayer(int index) const {
+  const std::string bytes = PlayerFileBytes();
+  std::array<uint8_t, kPlayerRecordSize> record;
+  const size_t offset = static_cast<size_t>(index) * kPlayerRecordSize;
+  if (offset + kPlayerRecordSize > bytes.size()) throw std::runtime_error("no such player");
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), kPlayerRecordSize,
+              record.begin());
+  return DecodePlayerRecord(record);
+}
+
+void HostFixture::WriteNodeInfo(int player_index, std::string_view display_name) {
+  std::string info = std::to_string(player_index) + "\r\n0\r\nReal Name\r\nAlias\r\n1\r\n" +
+                     std::string(display_name) +
+                     "\r\nCity\r\nPhone\r\n0\r\n0\r\n0\r\nx\r\ny\r\nz\r\n";
+  WriteFile("host/info.1", info);
+}
+
+void HostFixture::WriteBankRecords(const std::vector<BankRecord>& records) {
+  std::string bytes;
+  for (const BankRecord& record : records) {
+    const auto encoded = EncodeBankRecord(record);
+    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  }
+  WriteFile("program/bank.dat", bytes);
+}
+
+BankRecord HostFixture::ReadBankRecord(int index) const {
+  const std::string bytes = ReadFile("program/bank.dat");
+  const size_t offset = static_cast<size_t>(index) * kBankRecordSize;
+  if (offset + kBankRecordSize > bytes.size()) throw std::runtime_error("no such bank record");
+  std::array<uint8_t, kBankRecordSize> record;
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), kBankRecordSize,
+              record.begin());
+  return DecodeBankRecord(record);
+}
+
+int HostFixture::RunDoor(std::string_view keys) {
+  ResetModuleState();
+  quill::ProgramDir = program_dir_;
+  UseScriptedDoor(keys);
+  UseClock(&kInstantClock);
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
+  if (::chdir(root_.c_str()) != 0) throw std::runtime_error("chdir failed");
+
+  std::string node = "1", host = host_dir_;
+  char* argv[] = {const_cast<char*>("QUILLABY"), node.data(), host.data(), nullptr};
+  const int exit_code = RunProgram([](int, char** args) { DoorMode(args[1], args[2]); }, 3, argv);
+
+  if (::chdir(cwd) != 0) throw std::runtime_error("chdir back failed");
+  UseClock(nullptr);
+  UseRealDoor();
+  return exit_code;
+}
+
+}  // namespace quill::testing

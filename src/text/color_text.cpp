@@ -1,0 +1,79 @@
+#include "text/color_text.h"
+
+#include "doorkit/door_kit.h"
+#include "doorkit/local_console.h"
+
+namespace quill {
+namespace {
+
+// Walks a colour-coded text: the runs before each backtick go to write (also an empty one),
+// each code's colour to set_color; a pair whose second character is no code is dropped. Returns
+// the run after the last pair, for the caller to write with or without a line end.
+template <typename Write, typename SetColor>
+std::string_view WalkColorCodes(std::string_view text, Write write, SetColor set_color) {
+  for (size_t tick; (tick = text.find('`')) != std::string_view::npos;) {
+    write(text.substr(0, tick));
+    if (tick + 1 < text.size()) {
+      if (const std::optional<int> color = ColorOfCode(text[tick + 1])) set_color(*color);
+    }
+    text.remove_prefix(std::min(tick + 2, text.size()));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<int> ColorOfCode(char code) {
+  if (code >= '1' && code <= '9') return code - '0';
+  switch (code) {
+    case '0': return 10;
+    case '!': return 11;
+    case '@': return 12;
+    case '#': return 13;
+    case '$': return 14;
+    case '%': return 15;
+    default: return std::nullopt;
+  }
+}
+
+void DoorWrite(std::string_view text) {
+  KitWrite(WalkColorCodes(text, KitWrite, KitSetColor));
+}
+
+void DoorWriteLn(std::string_view text) {
+  KitWriteLine(WalkColorCodes(text, KitWrite, KitSetColor));
+}
+
+// The console's texts always follow a backtick with a code; any other pair is dropped as the
+// door writers drop it.
+void LocalWrite(std::string_view text) {
+  ConsoleWrite(WalkColorCodes(text, ConsoleWrite, ConsoleSetColor));
+}
+
+void LocalWriteLn(std::string_view text) {
+  ConsoleWriteLine(WalkColorCodes(text, ConsoleWrite, ConsoleSetColor));
+}
+
+std::string StripColorCodes(std::string_view text) {
+  std::string plain;
+  auto append = [&](std::string_view run) { plain.append(run); };
+  append(WalkColorCodes(text, append, [](int) {}));
+  return plain;
+}
+
+std::string NumberToText(int32_t number) { return std::to_string(number); }
+
+std::string UpperText(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void MorePrompt() {
+  DoorWrite("`0<`2MORE`0>");
+  KitReadKey();
+}
+
+}  // namespace quill
