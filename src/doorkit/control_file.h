@@ -28,7 +28,7 @@ enum class LineMode { kLocal, kStdio, kSocket };
 
 struct KitSettings {
   // From the control file (and the drop file it names).
-  LineMode mode = LineMode::kLocal;
+  std::optional<LineMode> mode;  // no value: from the drop file, else LOCAL
   int socket_fd = -1;
   std::optional<bool> telnet;
   std::optional<Charset> charset;

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
+
 #include "doorkit/kit_failure.h"
 #include "doorkit/local_console.h"
 #include "hostfiles/text_lines.h"
@@ -36,6 +38,21 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
   return n == 0;
 }
 
+// The node of a control file named node<N>.dat, as the host names it; "" for another name.
+std::string NodeOfControlFile(std::string_view path) {
+  std::string_view name = path.substr(path.rfind('/') + 1);
+  auto strip = [&](std::string_view affix, bool front) {
+    if (name.size() < affix.size()) return false;
+    const std::string_view part = front ? name.substr(0, affix.size()) : name.substr(name.size() - affix.size());
+    for (size_t i = 0; i < affix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(part[i])) != affix[i]) return false;
+    }
+    name = front ? name.substr(affix.size()) : name.substr(0, name.size() - affix.size());
+    return true;
+  };
+  return strip("node", true) && strip(".dat", false) ? std::string(name) : std::string();
+}
+
 }  // namespace
 
 void KitFailToOpen(std::string_view why) {
@@ -57,6 +74,7 @@ void KitStart(const std::string& control_file_path) {
   std::optional<KitSettings> settings = ParseControlFile(content, &error);
   if (!settings) KitFailToOpen(control_file_path + ", " + error);
   g_settings = std::move(*settings);
+  if (g_settings.node.empty()) g_settings.node = NodeOfControlFile(control_file_path);
   g_color = -1;
   g_previous_exit = ExitProc;
   ExitProc = KitEndStep;

@@ -1,116 +1,192 @@
-// The real line: the caller at the local console (LOCAL) or on standard input and output (STDIO).
-#include <poll.h>
-#include <termios.h>
+// The real line: opening it in its mode, the caller's output, the status line and the end.
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "doorkit/door_kit.h"
+#include "doorkit/kit_failure.h"
+#include "doorkit/line.h"
+#include "doorkit/line_signals.h"
 #include "doorkit/local_console.h"
+#include "doorkit/status_line.h"
+#include "startup/clock.h"
 #include "startup/program_end.h"
 
 namespace quill {
-namespace {
-
-struct Line {
-  TerminalStream caller;
-  TerminalStream console;
-  int input_fd = STDIN_FILENO;
-  bool restore_terminal = false;
-  termios saved_terminal{};
-};
 
 Line g_line;
 
-[[noreturn]] void CarrierDropped() {
-  StreamLineEnd(ConsoleStream());
-  StreamText(ConsoleStream(), "Carrier Dropped, returning to BBS.");
-  StreamLineEnd(ConsoleStream());
-  StreamFlush(ConsoleStream());
-  EndProgram(0);
+namespace {
+
+// How long the end waits for a slow caller to take the last output.
+constexpr int kEndSendMs = 2000;
+
+void OpenLocal() {
+  g_line.keyboard_fd = STDIN_FILENO;
+  g_line.output_fd = STDOUT_FILENO;
+  g_line.keyboard_terminal = MakeTerminalRaw(STDIN_FILENO);
+  g_line.console = &g_line.caller;
+  if (g_line.caller.ansi) g_line.status_screen = &g_line.caller;
+}
+
+void OpenStdio() {
+  g_line.input_fd = STDIN_FILENO;
+  g_line.output_fd = STDOUT_FILENO;
+  // A BBS that runs its doors in a pseudo-terminal expects single keys and no echo there.
+  g_line.input_terminal = MakeTerminalRaw(STDIN_FILENO);
+  g_line.local.fd = STDERR_FILENO;
+  g_line.local.ansi = false;  // a log, not a screen
+  g_line.console = &g_line.local;
+}
+
+void ShowStatusLineOn(TerminalStream* screen) {
+  if (!g_line.settings.status_line || screen == nullptr) return;
+  const auto size = TerminalSize(screen->fd);
+  if (!size || size->first < 2) return;
+  g_line.status_screen = screen;
+  g_line.rows = size->first;
+  g_line.columns = size->second;
+  StreamRaw(*screen, StatusLineReserve(g_line.rows));
+  g_line.status_due = true;
+}
+
+void ClearScreens() {
+  if (g_line.caller_screen_blank) return;  // a second erase would show nothing
+  g_line.caller_screen_blank = true;
+  StreamClearScreen(g_line.caller);
+  if (g_line.mirror) StreamClearScreen(*g_line.mirror);
+  g_line.caller_at_line_start = true;
+  // The erase took the status line with it.
+  if (g_line.status_screen) g_line.status_due = true;
 }
 
 void Open(const KitSettings& settings) {
-  g_line.caller.fd = STDOUT_FILENO;
+  InstallLineSignals();
+  g_line = Line{};
+  g_line.settings = settings;
+  g_line.mode = settings.mode.value_or(LineMode::kLocal);
+  g_line.local.charset = LocalCharset();
   g_line.caller.charset = settings.charset.value_or(
-      settings.mode == LineMode::kLocal ? ConsoleStream().charset : Charset::kCp437);
+      g_line.mode == LineMode::kLocal ? LocalCharset() : Charset::kCp437);
   g_line.caller.ansi = settings.ansi.value_or(true);
-  if (settings.mode == LineMode::kLocal) {
-    ConsoleUse(&g_line.caller);
-    if (::tcgetattr(g_line.input_fd, &g_line.saved_terminal) == 0) {
-      termios raw = g_line.saved_terminal;
-      raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-      raw.c_iflag &= ~(IXON | ICRNL | INLCR);
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      ::tcsetattr(g_line.input_fd, TCSANOW, &raw);
-      g_line.restore_terminal = true;
-    }
-  } else {
-    g_line.console.fd = STDERR_FILENO;
-    ConsoleUse(&g_line.console);
+  switch (g_line.mode) {
+    case LineMode::kLocal: OpenLocal(); break;
+    case LineMode::kStdio: OpenStdio(); break;
+    case LineMode::kSocket: KitFailToOpen("SOCKET lines are not supported yet");
   }
-  StreamClearScreen(g_line.caller);
+  g_line.caller.fd = g_line.output_fd;
+  g_line.sysop_keys = g_line.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
+  g_line.timers = StartTimers(settings.time_limit_minutes
+                                  ? std::optional<int64_t>(int64_t{*settings.time_limit_minutes} * 60)
+                                  : std::nullopt,
+                              settings.inactivity_seconds, NowMs());
+  ConsoleUse(g_line.console);
+  ShowStatusLineOn(g_line.status_screen ? g_line.status_screen : g_line.mirror);
+  ClearScreens();
 }
 
-void ClearScreen() { StreamClearScreen(g_line.caller); }
-void Write(std::string_view text) { StreamText(g_line.caller, text); }
-void LineEnd() { StreamLineEnd(g_line.caller); }
-void SetColor(int color) { StreamColor(g_line.caller, color); }
+void SetColor(int color) {
+  StreamColor(g_line.caller, color);
+  if (g_line.mirror) StreamColor(*g_line.mirror, color);
+}
+
+void SetStatus(const KitSettings& settings) {
+  g_line.settings = settings;
+  if (g_line.status_screen) g_line.status_due = true;
+}
 
 void Flush() {
-  if (!StreamFlush(g_line.caller)) CarrierDropped();
+  SendToCaller();
+  if (g_line.mirror) StreamFlush(*g_line.mirror);
 }
-
-unsigned char ReadByte() {
-  Flush();
-  for (;;) {
-    unsigned char byte;
-    const ssize_t n = ::read(g_line.input_fd, &byte, 1);
-    if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
-    CarrierDropped();
-  }
-}
-
-char ReadKey() {
-  const unsigned char key = ReadByte();
-  if (key == 3) EndProgram(255);  // Ctrl-C at the local keyboard is Ctrl-Break
-  return static_cast<char>(key);
-}
-
-std::string ReadLine() {
-  std::string line;
-  for (;;) {
-    const unsigned char key = ReadByte();
-    if (key == '\r' || key == '\n') break;
-    if (key == 8 || key == 127) {
-      if (!line.empty()) {
-        line.pop_back();
-        StreamRaw(g_line.caller, "\b \b");
-      }
-    } else if (key >= ' ') {
-      line += static_cast<char>(key);
-      StreamText(g_line.caller, std::string_view(reinterpret_cast<const char*>(&key), 1));
-    }
-  }
-  StreamLineEnd(g_line.caller);
-  return line;
-}
-
-void SetStatus(const KitSettings&) {}
 
 void End() {
-  StreamFlush(g_line.caller);
-  StreamFlush(g_line.console);
-  if (g_line.restore_terminal) ::tcsetattr(g_line.input_fd, TCSANOW, &g_line.saved_terminal);
+  if (g_line.status_screen) {
+    StreamRaw(*g_line.status_screen, StatusLineRelease(g_line.rows));
+  } else if (g_line.console == &g_line.caller && g_line.caller.ansi && g_line.caller.color >= 0) {
+    StreamRaw(g_line.caller, "\x1b[0m");  // the sysop's terminal gets its own colours back
+  }
+  if (g_line.caller_gone) {
+    g_line.caller.pending.clear();
+  } else {
+    SendBeforeEnd(kEndSendMs);
+  }
+  if (g_line.console != &g_line.caller) StreamFlush(*g_line.console);
+  RestoreTerminal(g_line.keyboard_terminal);
+  RestoreTerminal(g_line.input_terminal);
   ConsoleUse(nullptr);
 }
 
-constexpr DoorBackend kRealLine{Open,    ClearScreen, Write,     LineEnd, SetColor,
-                                ReadKey, ReadLine,    SetStatus, Flush,   End};
+constexpr DoorBackend kRealLine{Open,        ClearScreens, CallerWrite, CallerLineEnd, SetColor,
+                                LineReadKey, LineReadLine, SetStatus,   Flush,         End};
 
 }  // namespace
+
+void CallerWrite(std::string_view text) {
+  if (text.empty()) return;
+  StreamText(g_line.caller, text);
+  if (g_line.mirror) StreamText(*g_line.mirror, text);
+  g_line.caller_at_line_start = false;
+  g_line.caller_screen_blank = false;
+}
+
+void CallerLineEnd() {
+  StreamLineEnd(g_line.caller);
+  if (g_line.mirror) StreamLineEnd(*g_line.mirror);
+  g_line.caller_at_line_start = true;
+  g_line.caller_screen_blank = false;
+}
+
+void CallerNotice(std::string_view text) {
+  if (!g_line.caller_at_line_start) CallerLineEnd();
+  CallerWrite(text);
+  CallerLineEnd();
+}
+
+void LineDropped() {
+  if (g_line.console != &g_line.caller) {
+    g_line.caller_gone = true;
+    g_line.caller.pending.clear();
+  }
+  TerminalStream& console = *g_line.console;
+  StreamLineEnd(console);
+  StreamText(console, "Carrier Dropped, returning to BBS.");
+  StreamLineEnd(console);
+  if (&console != &g_line.caller) StreamFlush(console);
+  EndProgram(0);
+}
+
+void DrawStatusLineIfDue() {
+  if (!g_line.status_screen) return;
+  const std::optional<int> minutes = MinutesLeft(g_line.timers, NowMs());
+  if (minutes != g_line.status_minutes) g_line.status_due = true;
+  if (!g_line.status_due) return;
+  g_line.status_due = false;
+  g_line.status_minutes = minutes;
+  const KitSettings& s = g_line.settings;
+  const std::string text =
+      StatusLineText({s.caller_name, s.program_name, s.node, minutes}, g_line.columns);
+  TerminalStream glyphs;
+  glyphs.charset = g_line.status_screen->charset;
+  StreamText(glyphs, text);
+  StreamRaw(*g_line.status_screen, StatusLineDraw(glyphs.pending, g_line.rows,
+                                                  s.status_foreground, s.status_background));
+}
+
+void ResizeStatusLine() {
+  if (!g_line.status_screen) return;
+  const auto size = TerminalSize(g_line.status_screen->fd);
+  if (!size || size->first < 2) return;
+  if (size->first != g_line.rows) {
+    // The old row, if it is still on the screen, goes with the old region.
+    if (g_line.rows < size->first) {
+      StreamRaw(*g_line.status_screen,
+                "\x1b" "7\x1b[" + std::to_string(g_line.rows) + ";1H\x1b[0m\x1b[2K\x1b" "8");
+    }
+    StreamRaw(*g_line.status_screen, StatusLineReserve(size->first));
+  }
+  g_line.rows = size->first;
+  g_line.columns = size->second;
+  g_line.status_due = true;
+}
 
 const DoorBackend& RealDoorBackend() { return kRealLine; }
 

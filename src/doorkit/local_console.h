@@ -10,6 +10,9 @@
 
 namespace quill {
 
+// What the local terminal's locale expects: UTF-8 when it says so, code page 437 otherwise.
+Charset LocalCharset();
+
 // The stream that console output goes to.
 TerminalStream& ConsoleStream();
 // Makes console output go to another stream (the kit does this when it starts).

@@ -23,15 +23,20 @@ bool LocaleIsUtf8() {
 }
 
 TerminalStream& OwnStream() {
-  static TerminalStream stream{.fd = STDOUT_FILENO,
-                               .charset = LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437,
-                               .pending = {}};
+  static TerminalStream stream = [] {
+    TerminalStream own;
+    own.fd = STDOUT_FILENO;
+    own.charset = LocalCharset();
+    return own;
+  }();
   return stream;
 }
 
 TerminalStream* g_stream = nullptr;
 
 }  // namespace
+
+Charset LocalCharset() { return LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
 TerminalStream& ConsoleStream() { return g_stream ? *g_stream : OwnStream(); }
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "doorkit/door_kit.h"
+#include "doorkit/standard_streams.h"
 #include "doorkit/local_console.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/file_checks.h"
@@ -61,6 +62,7 @@ std::string ExecutableDirectory() {
 }
 
 void StartUp(int argc, char** argv) {
+  PrepareStandardStreams();
   if (argc < 2) ShowUsage();
   ProgramDir = ExecutableDirectory();
   if (UpperText(argv[1]) == "CONFIG") SetupScreen();

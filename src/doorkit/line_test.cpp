@@ -1,0 +1,363 @@
+// The real line in STDIO mode, in a forked child whose standard input, output and error are
+// pipes: what the caller types, what the caller gets, and how the line ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "doorkit/door_kit.h"
+#include "startup/clock.h"
+#include "startup/program_end.h"
+
+namespace quill {
+namespace {
+
+struct LineRun {
+  int exit_code = -1;
+  std::string out;  // what the caller got
+  std::string err;  // the local log
+};
+
+// What the child does once the kit has started; set before the fork.
+std::function<void()> g_body;
+std::string g_control_path;
+
+void ChildProgram(int, char**) {
+  KitStart(g_control_path);
+  g_body();
+}
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class LineChild {
+ public:
+  // Starts the body on the real line with this node control file.
+  LineChild(std::string_view control_file, std::function<void()> body) {
+    char dir[] = "/tmp/quill-line-XXXXXX";
+    EXPECT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    g_control_path = dir_ + "/node1.dat";
+    std::ofstream(g_control_path, std::ios::binary) << control_file;
+    g_body = std::move(body);
+    int in[2], out[2], err[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      char name[] = "QUILLABY";
+      char* argv[] = {name, nullptr};
+      ::_exit(RunProgram(ChildProgram, 1, argv));
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    input_ = in[1];
+    out_ = out[0];
+    err_ = err[0];
+  }
+
+  ~LineChild() {
+    if (input_ >= 0) ::close(input_);
+    if (pid_ > 0 && exit_code_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(out_);
+    ::close(err_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseInput() {
+    ::close(input_);
+    input_ = -1;
+  }
+  void Signal(int signal_number) { ::kill(pid_, signal_number); }
+
+  // Reads the caller's output until it holds the text.
+  bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
+    const int64_t deadline = SteadyMs() + timeout_ms;
+    while (run_.out.find(text) == std::string::npos) {
+      if (SteadyMs() > deadline || !Pump(50)) return run_.out.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
+  // Reads everything until the child has ended.
+  const LineRun& Finish(int timeout_ms = 10000) {
+    const int64_t deadline = SteadyMs() + timeout_ms;
+    while (Pump(50)) {
+      if (SteadyMs() > deadline) {
+        ADD_FAILURE() << "the child did not end";
+        ::kill(pid_, SIGKILL);
+        break;
+      }
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    exit_code_ = run_.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run_;
+  }
+
+ private:
+  // Reads what is there; false once both pipes are at their end.
+  bool Pump(int timeout_ms) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (::poll(fds, 2, timeout_ms) < 0) return true;
+    bool open = false;
+    for (int i = 0; i < 2; ++i) {
+      std::string& into = i == 0 ? run_.out : run_.err;
+      if (fds[i].revents) {
+        char chunk[4096];
+        const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+        if (n > 0) into.append(chunk, static_cast<size_t>(n));
+        open |= n > 0;
+      } else {
+        open = true;
+      }
+    }
+    return open;
+  }
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int input_ = -1, out_ = -1, err_ = -1;
+  int exit_code_ = -1;
+  LineRun run_;
+};
+
+constexpr const char* kPlainStdio = "STDIO\r\nANSI OFF\r\n";
+
+// Reads numbers until the line drops, writing each as "[n]".
+void ReadNumbersForEver() {
+  for (;;) KitWriteLine("[" + std::to_string(KitReadLongNumber()) + "]");
+}
+
+std::string Numbers(const std::string& out) {
+  std::string numbers;
+  for (size_t at = 0; (at = out.find('[', at)) != std::string::npos; ++at) {
+    numbers += out.substr(at, out.find(']', at) - at + 1);
+  }
+  return numbers;
+}
+
+TEST(LineTest, TypedLinesAreReadAsNumbers) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string numbers;
+  } cases[] = {
+      {"plain", "123\r", "[123]"},
+      {"backspace erases", "12\b3\r", "[13]"},
+      {"delete erases", "12\x7f" "3\r", "[13]"},
+      {"backspace on an empty line", "\b\b5\r", "[5]"},
+      {"CR LF is one Enter", "7\r\n8\r\n", "[7][8]"},
+      {"a lone LF is Enter", "9\n10\n", "[9][10]"},
+      {"CR CR is two Enters", "4\r\r", "[4][0]"},
+      {"CR NUL leaves the NUL unseen", std::string("6\r\0" "2\r", 5), "[6][2]"},
+      {"blanks and a sign", "  -42\r", "[-42]"},
+      {"hex", "$1F\r", "[31]"},
+      {"other text", "abc\r", "[0]"},
+  };
+  for (const Case& c : cases) {
+    LineChild child(kPlainStdio, ReadNumbersForEver);
+    child.Type(c.typed);
+    child.CloseInput();
+    const LineRun& run = child.Finish();
+    EXPECT_EQ(Numbers(run.out), c.numbers) << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+  }
+}
+
+TEST(LineTest, TypedLineIsEchoedAndEndsWithALineEnd) {
+  LineChild child("STDIO\r\n", ReadNumbersForEver);
+  child.Type("12\b3\r");
+  child.CloseInput();
+  const LineRun& run = child.Finish();
+  EXPECT_NE(run.out.find("12\b \b3\r\n[13]\r\n"), std::string::npos) << run.out;
+}
+
+TEST(LineTest, KeysComeOneByOneWithoutEchoAndEnterCountsOnce) {
+  LineChild child(kPlainStdio, [] {
+    for (;;) KitWrite("[" + std::to_string(static_cast<unsigned char>(KitReadKey())) + "]");
+  });
+  child.Type(std::string("\r\nA\x00\x01\x0e\nZ\x1b", 9));
+  child.CloseInput();
+  const LineRun& run = child.Finish();
+  EXPECT_EQ(Numbers(run.out), "[13][65][10][90][27]");
+  EXPECT_EQ(run.out.find('Z'), std::string::npos) << "no echo";
+}
+
+TEST(LineTest, EndOfInputIsADroppedLine) {
+  LineChild child("STDIO\r\n", [] {
+    KitWrite("ready");
+    KitReadKey();
+    KitWriteLine("no key should come");
+  });
+  ASSERT_TRUE(child.WaitForOutput("ready"));
+  child.CloseInput();
+  const LineRun& run = child.Finish();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "\r\nCarrier Dropped, returning to BBS.\r\n");
+  EXPECT_EQ(run.out.find("no key"), std::string::npos);
+}
+
+TEST(LineTest, SignalsAtAWaitEndTheRun) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    int exit_code;
+    std::string log;
+  } cases[] = {
+      {"SIGHUP is a dropped line", SIGHUP, 0, "\r\nCarrier Dropped, returning to BBS.\r\n"},
+      {"SIGTERM is a dropped line", SIGTERM, 0, "\r\nCarrier Dropped, returning to BBS.\r\n"},
+      {"SIGINT is Ctrl-Break", SIGINT, 255, ""},
+  };
+  for (const Case& c : cases) {
+    LineChild child("STDIO\r\n", [] {
+      KitWrite("ready");
+      KitReadKey();
+    });
+    ASSERT_TRUE(child.WaitForOutput("ready")) << c.name;
+    child.Signal(c.signal_number);
+    const LineRun& run = child.Finish();
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(run.err, c.log) << c.name;
+  }
+}
+
+TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
+  static int marker[2];
+  ASSERT_EQ(::pipe(marker), 0);
+  LineChild child("STDIO\r\n", [] {
+    static ExitProcedure kit_end_step = ExitProc;
+    ExitProc = [] {
+      ExitProc = kit_end_step;
+      [[maybe_unused]] ssize_t n = ::write(marker[1], "saving ", 7);
+      SleepMs(300);  // the parent's signals come now
+      n = ::write(marker[1], "saved", 5);
+    };
+    KitReadKey();
+  });
+  ::close(marker[1]);
+  child.CloseInput();
+  char begun[7];
+  ASSERT_EQ(::read(marker[0], begun, sizeof begun), 7);
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM}) child.Signal(signal_number);
+  const LineRun& run = child.Finish();
+  char rest[16] = {};
+  EXPECT_EQ(::read(marker[0], rest, sizeof rest), 5);
+  EXPECT_STREQ(rest, "saved");
+  EXPECT_EQ(run.exit_code, 0);
+  ::close(marker[0]);
+}
+
+TEST(LineTest, PlainCallersGetNoEscapeSequences) {
+  struct Case {
+    const char* name;
+    const char* control_file;
+    std::string out;
+  } cases[] = {
+      {"ANSI", "STDIO\r\n", "\x1b[2J\x1b[H\x1b[0;32mgreen\x1b[1m bright\x1b[2J\x1b[Hline\r\n"},
+      {"plain", "STDIO\r\nANSI OFF\r\n", "\fgreen bright\fline\r\n"},
+  };
+  for (const Case& c : cases) {
+    LineChild child(c.control_file, [] {
+      KitSetColor(2);
+      KitWrite("green");
+      KitSetColor(2);
+      KitSetColor(10);
+      KitWrite(" bright");
+      KitClearScreen();
+      KitClearScreen();  // nothing was written since the last one: nothing to send
+      KitWriteLine("line");
+      KitPause(0);
+      KitWrite("ready");
+      KitReadKey();
+    });
+    ASSERT_TRUE(child.WaitForOutput("ready")) << c.name;
+    child.CloseInput();
+    const LineRun& run = child.Finish();
+    EXPECT_EQ(run.out, c.out + "ready") << c.name;
+  }
+}
+
+TEST(LineTest, CharsetDecidesTheBytesOfTheHighGlyphs) {
+  struct Case {
+    const char* name;
+    const char* control_file;
+    std::string out;
+  } cases[] = {
+      {"code page 437 by default", "STDIO\r\nANSI OFF\r\n", "\f\xEF\xEF" "cDonald"},
+      {"UTF-8", "STDIO\r\nANSI OFF\r\nCHARSET UTF8\r\n", "\f\u2229\u2229cDonald"},
+  };
+  for (const Case& c : cases) {
+    LineChild child(c.control_file, [] {
+      KitWrite("\xEF\xEF" "cDonald");
+      KitReadKey();
+    });
+    child.CloseInput();
+    EXPECT_EQ(child.Finish().out, c.out) << c.name;
+  }
+}
+
+TEST(LineTest, TimeAndInactivityLimitsEndTheRunWithTheirLines) {
+  struct Case {
+    const char* name;
+    const char* control_file;
+    std::string out;
+  } cases[] = {
+      {"the time is up at once", "STDIO\r\nANSI OFF\r\nTIMELIMIT 0\r\n",
+       "\fprompt\r\n(*** Time limit exceeded ***)\r\n\r\n"},
+      {"inactivity warns, then ends", "STDIO\r\nANSI OFF\r\nINACTIVITY 2\r\n",
+       "\fprompt\r\n(*** Are you still there? Press a key within 1 second ***)\r\n"
+       "(*** No key for too long, returning you to the BBS ***)\r\n"},
+  };
+  for (const Case& c : cases) {
+    LineChild child(c.control_file, [] {
+      KitSetTimeoutText("**** TIMEOUT ****");
+      KitWrite("prompt");
+      KitReadKey();
+    });
+    const LineRun& run = child.Finish();
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.out, c.out) << c.name;
+  }
+}
+
+TEST(LineTest, TheTimeLimitWarnsOnceWhenFewMinutesAreLeft) {
+  LineChild child("STDIO\r\nANSI OFF\r\nTIMELIMIT 2\r\n", [] {
+    KitWrite("one");
+    KitReadKey();
+    KitWrite("two");
+    KitReadKey();
+  });
+  child.Type("ab");
+  child.CloseInput();
+  const LineRun& run = child.Finish();
+  EXPECT_EQ(run.out, "\fone\r\n(*** 2 minutes left in this door ***)\r\ntwo");
+}
+
+}  // namespace
+}  // namespace quill

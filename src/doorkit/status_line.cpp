@@ -1,0 +1,65 @@
+#include "doorkit/status_line.h"
+
+#include <algorithm>
+
+namespace quill {
+namespace {
+
+// PC colour order (blue first) to ANSI order (red first).
+constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Saves and restores cursor position and colour (DECSC, DECRC).
+constexpr std::string_view kSaveCursor = "\x1b" "7";
+constexpr std::string_view kRestoreCursor = "\x1b" "8";
+
+std::string MoveTo(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
+
+void Place(std::string& row, size_t at, std::string_view text) {
+  if (at >= row.size()) return;
+  text = text.substr(0, row.size() - at);
+  row.replace(at, text.size(), text);
+}
+
+}  // namespace
+
+std::string StatusLineText(const StatusLineContent& content, int columns) {
+  const size_t width = static_cast<size_t>(std::max(columns, 0));
+  std::string row(width, ' ');
+  const std::string middle = content.program_name + " - Node " + content.node;
+  const std::string time = content.minutes_left
+                               ? std::to_string(*content.minutes_left) + " min left"
+                               : std::string("no time limit");
+  // The middle stays whole as long as it fits; the sides keep a blank away from it.
+  const size_t middle_at = middle.size() < width ? (width - middle.size()) / 2 : 0;
+  const size_t middle_end = middle_at + middle.size();
+  Place(row, middle_at, middle);
+  if (middle_at >= 3) Place(row, 1, std::string_view(content.caller_name).substr(0, middle_at - 2));
+  if (middle_end + time.size() + 2 <= width) Place(row, width - time.size() - 1, time);
+  return row;
+}
+
+std::string StatusLineDraw(std::string_view text, int rows, int foreground, int background) {
+  std::string out(kSaveCursor);
+  out += MoveTo(rows);
+  out += "\x1b[0;";
+  if (foreground & 8) out += "1;";
+  if (foreground & 16) out += "5;";
+  out += "3" + std::to_string(kAnsiColor[foreground & 7]) + ";";
+  out += (background & 8 ? "10" : "4") + std::to_string(kAnsiColor[background & 7]) + "m";
+  out += text;
+  out += kRestoreCursor;
+  return out;
+}
+
+std::string StatusLineReserve(int rows) {
+  // Setting the scroll region homes the cursor; the saved position puts it back.
+  return std::string(kSaveCursor) + "\x1b[1;" + std::to_string(std::max(rows - 1, 1)) + "r" +
+         std::string(kRestoreCursor);
+}
+
+std::string StatusLineRelease(int rows) {
+  return std::string(kSaveCursor) + "\x1b[r" + MoveTo(rows) + "\x1b[0m\x1b[2K" +
+         std::string(kRestoreCursor) + "\x1b[0m";
+}
+
+}  // namespace quill

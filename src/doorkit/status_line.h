@@ -1,0 +1,31 @@
+// The status line on the local console's bottom row: the caller's name on the left, the program's
+// name and node in the middle, the minutes left on the right. The rows above it are the scroll
+// region, so the module's text scrolls there and never over it. Only the local screen shows it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+struct StatusLineContent {
+  std::string caller_name;
+  std::string program_name;
+  std::string node;
+  std::optional<int> minutes_left;  // no value: no time limit
+};
+
+// The row's text, exactly `columns` characters: the name, then the program name followed by
+// " - Node " and the node, centred, then the time.
+std::string StatusLineText(const StatusLineContent& content, int columns);
+
+// The bytes that draw the row on a screen of `rows` rows in the PC colours, leaving the cursor
+// and its colour as they were.
+std::string StatusLineDraw(std::string_view text, int rows, int foreground, int background);
+// Keeps the bottom row out of the scrolling, cursor left where it was.
+std::string StatusLineReserve(int rows);
+// Gives the row back: the whole screen scrolls again, the row is blank and the colours reset.
+std::string StatusLineRelease(int rows);
+
+}  // namespace quill
