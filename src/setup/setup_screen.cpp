@@ -50,6 +50,7 @@ std::string AskHostPath() {
     if (!path.ends_with('/')) path += '/';
     if (FileExists(ModuleListPath(path))) {
       LocalWriteLn("`0VERIFIED!");
+      ConsoleFlush();  // on the screen before the list is touched, and before a failure's report
       return path;
     }
     LocalWriteLn("`4INVALID");
