@@ -72,8 +72,10 @@ TEST(MarketSquareTest, EnteringShowsTheSquareAndGLeaves) {
 
 TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   HostFixture host;
+  // Each visit opens a shop and leaves it again at once.
+  constexpr std::string_view kVisits[] = {"ulk", "Ulk"};
   std::string keys = "yk";
-  for (int i = 0; i < 50; ++i) keys += "rRaAcCeEuU"[i % 10];
+  for (int i = 0; i < 50; ++i) keys += kVisits[i % std::size(kVisits)];
   keys += "\rk";
   host.RunDoor(keys);
   const std::string transcript = Transcript();
