@@ -73,7 +73,10 @@ TEST(MarketSquareTest, EnteringShowsTheSquareAndGLeaves) {
 TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   HostFixture host;
   std::string keys = "yk";
-  for (int i = 0; i < 50; ++i) keys += "rRaAcCeEuU"[i % 10];
+  // Each visit: the shop's key, then what it takes to pass its greeting and leave it.
+  constexpr std::string_view kVisits[] = {"r k ", "R k ", "a l ", "A l ", "c",
+                                          "C",    "e",    "E",    "u",    "U"};
+  for (int i = 0; i < 50; ++i) keys += kVisits[i % 10];
   keys += "\rk";
   host.RunDoor(keys);
   const std::string transcript = Transcript();
