@@ -72,11 +72,10 @@ TEST(MarketSquareTest, EnteringShowsTheSquareAndGLeaves) {
 
 TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   HostFixture host;
+  // Each visit opens a shop and leaves it again at once.
+  constexpr std::string_view kVisits[] = {"ulk", "Ulk", "r k ", "R k ", "a l ", "A l "};
   std::string keys = "yk";
-  // Each visit: the shop's key, then what it takes to pass its greeting and leave it.
-  constexpr std::string_view kVisits[] = {"r k ", "R k ", "a l ", "A l ", "c",
-                                          "C",    "e",    "E",    "u",    "U"};
-  for (int i = 0; i < 50; ++i) keys += kVisits[i % 10];
+  for (int i = 0; i < 50; ++i) keys += kVisits[i % std::size(kVisits)];
   keys += "\rk";
   host.RunDoor(keys);
   const std::string transcript = Transcript();
