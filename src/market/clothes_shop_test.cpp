@@ -59,8 +59,9 @@ ExpectedScreen& Head(ExpectedScreen& s) {
 
 ExpectedScreen& Menu(ExpectedScreen& s) {
   return Head(s)
-      .Line("`2\"`#We have lots of nice clothes here,`2\"`! April`2 says.`2 \"`#What would you "
-            "like?`2\"")
+      .Line(
+          "`2\"`#We have lots of nice clothes here,`2\"`! April`2 says.`2 \"`#What would you "
+          "like?`2\"")
       .Blank(2)
       .Line("`2      (`4B`2)uy an Outfit")
       .Blank()

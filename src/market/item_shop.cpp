@@ -22,12 +22,12 @@ void WriteLines(std::span<const std::string_view> lines) {
 
 std::string_view OfferName(const ShopRow& row) {
   return Player.Sex == kFemale && !row.female_offer_name.empty() ? row.female_offer_name
-                                                                  : row.offer_name;
+                                                                 : row.offer_name;
 }
 
 std::string_view ListLine(const ShopRow& row) {
   return Player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line
-                                                                 : row.list_line;
+                                                                : row.list_line;
 }
 
 void Buy(const ItemShop& shop) {

@@ -35,7 +35,7 @@ struct ShopRow {
 struct ItemShop {
   std::span<const std::string_view> greeting_for_sir;    // once per visit, before a MORE
   std::span<const std::string_view> greeting_for_madam;  // the same, chosen by Salutation
-  bool sets_salutation;  // the entry sets the Salutation from Sex after the greeting
+  bool sets_salutation;    // the entry sets the Salutation from Sex after the greeting
   std::string_view title;  // heads every screen of the shop
   std::string_view menu_intro;
   std::array<std::string_view, 3> menu_items;  // buy, sell, leave; a blank line after each

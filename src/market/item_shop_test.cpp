@@ -1,8 +1,6 @@
 // The buy-and-sell dialogue as both shops run it: what reaches player.dat, which keys do what,
 // and when the record changes. The shops' screens word for word are in pet_shop_test.cpp and
 // clothes_shop_test.cpp.
-#include "market/item_shop.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,12 +57,16 @@ int Visit(HostFixture& host, const Shop& shop, std::string_view keys) {
                       "g ");
 }
 
-// The shop's menu screen as the visit first drew it, up to and including its prompt.
+// The shop's menu screen as the visit first drew it (after the greeting's MORE), up to and
+// including its prompt; empty if there is none.
 std::string_view FirstMenuScreen(std::string_view visit, const Shop& shop) {
   constexpr std::string_view kMore = "MORE`0>";
-  const size_t start = visit.find(kMore) + kMore.size();
-  const size_t end = visit.find(shop.menu_prompt, start) + shop.menu_prompt.size();
-  return visit.substr(start, end - start);
+  const size_t more = visit.find(kMore);
+  if (more == std::string_view::npos) return {};
+  const size_t start = more + kMore.size();
+  const size_t prompt = visit.find(shop.menu_prompt, start);
+  if (prompt == std::string_view::npos) return {};
+  return visit.substr(start, prompt + shop.menu_prompt.size() - start);
 }
 
 // The shop's menu screen follows the first time the text `after` is written.
@@ -73,6 +75,7 @@ void ExpectMenuAfter(std::string_view after, const Shop& shop, const std::string
   const size_t at = visit.find(after);
   ASSERT_NE(at, std::string_view::npos) << name;
   const std::string_view menu = FirstMenuScreen(visit, shop);
+  ASSERT_FALSE(menu.empty()) << name;
   EXPECT_EQ(visit.substr(at + after.size(), menu.size()), menu) << name;
 }
 
@@ -100,18 +103,18 @@ TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
   } cases[] = {
       {"pet A, gold equal to the price", kPet, 0, 200, 20, "bay ", true, "Angry Hampster",
        "Angry Hampster", 1, 0, 25},
-      {"pet A, one gold short", kPet, 0, 199, 20, "BAY ", false, "Angry Hampster",
-       "Foul Language", 0, 199, 20},
+      {"pet A, one gold short", kPet, 0, 199, 20, "BAY ", false, "Angry Hampster", "Foul Language",
+       0, 199, 20},
       {"pet O, colour code dropped", kPet, 0, 400000000, 20, "bOy ", true, "The `0Green Dragon",
        "The Green Dragon", 15, 0, 1820},
       {"pet O, one gold short", kPet, 0, 399999999, 20, "boY ", false, "The `0Green Dragon",
        "Foul Language", 0, 399999999, 20},
-      {"pet J, no separators in the offer", kPet, 5, kMaxGold, 20, "Bjy ", true, "Lawyer",
-       "Lawyer", 10, kMaxGold - 1000000, 270},
+      {"pet J, no separators in the offer", kPet, 5, kMaxGold, 20, "Bjy ", true, "Lawyer", "Lawyer",
+       10, kMaxGold - 1000000, 270},
       {"pet O, Strength held at its largest", kPet, 0, 400000000, 32000, "boy ", true,
        "The `0Green Dragon", "The Green Dragon", 15, 0, 32767},
-      {"pet A, negative gold", kPet, 0, -5, 20, "bay ", false, "Angry Hampster", "Foul Language",
-       0, -5, 20},
+      {"pet A, negative gold", kPet, 0, -5, 20, "bay ", false, "Angry Hampster", "Foul Language", 0,
+       -5, 20},
       {"clothes A, gold equal to the price", kClothes, 0, 200, 10, "bay ", true, "Swimsuit",
        "Swimsuit", 1, 0, 11},
       {"clothes C, list says Clown Suit", kClothes, 0, 5000, 10, "bcy ", true, "Clown Costume",
@@ -130,8 +133,8 @@ TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
        "Supergirl Costume", 12, 0, 310},
       {"clothes L, sex 1", kClothes, 1, 10000000, 10, "bly ", true, "Superman Costume",
        "Superman Costume", 12, 0, 310},
-      {"clothes D, Defense held at its largest", kClothes, 0, 10000, 32760, "bdy ", true,
-       "Tuxedo", "Tuxedo", 4, 0, 32767},
+      {"clothes D, Defense held at its largest", kClothes, 0, 10000, 32760, "bdy ", true, "Tuxedo",
+       "Tuxedo", 4, 0, 32767},
   };
   for (const auto& c : cases) {
     HostFixture host;
@@ -147,10 +150,10 @@ TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
     EXPECT_NE(plain.find("Good choice! I'll sell you that " + StripColorCodes(c.offer) + " for "),
               std::string::npos)
         << c.name;
-    const std::string sorry = "You don't have enough gold to buy this " +
-                              StripColorCodes(c.offer) + ".\"\n\n<MORE>";
-    const std::string thanks = "I know you'll be so happy with your new " +
-                               StripColorCodes(c.offer) + "\"\n\n<MORE>";
+    const std::string sorry =
+        "You don't have enough gold to buy this " + StripColorCodes(c.offer) + ".\"\n\n<MORE>";
+    const std::string thanks =
+        "I know you'll be so happy with your new " + StripColorCodes(c.offer) + "\"\n\n<MORE>";
     EXPECT_NE(plain.find(c.bought ? thanks : sorry), std::string::npos) << c.name;
     EXPECT_EQ(plain.find(c.bought ? sorry : thanks), std::string::npos) << c.name;
     if (!c.bought) EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
@@ -179,14 +182,14 @@ TEST(ItemShopTest, ASalePaysHalfThePriceAndTakesTheWholeBonus) {
       {"pet 10, Strength below the bonus", kPet, 10, "Lawyer", 1000, 100, "SY ", 500000, 501000,
        -150},
       {"pet 10, whatever its name", kPet, 10, "Shyster", 0, 250, "sy ", 500000, 500000, 0},
-      {"pet 1, gold held at its largest", kPet, 1, "Angry Hampster", kMaxGold - 50, 20, "sy ",
-       100, kMaxGold, 15},
+      {"pet 1, gold held at its largest", kPet, 1, "Angry Hampster", kMaxGold - 50, 20, "sy ", 100,
+       kMaxGold, 15},
       {"pet 15, Strength held at its smallest", kPet, 15, "The Green Dragon", 0, -32000, "sy ",
        200000000, 200000000, -32768},
       {"clothes 11", kClothes, 11, "Batman Costume", 0, 300, "sy ", 2000000, 2000000, 75},
       {"clothes 1", kClothes, 1, "Swimsuit", 5, 1, "Sy ", 100, 105, 0},
-      {"clothes 15, Defense held at its smallest", kClothes, 15, "Dragon Scales", 0, -32767,
-       "sY ", 200000000, 200000000, -32768},
+      {"clothes 15, Defense held at its smallest", kClothes, 15, "Dragon Scales", 0, -32767, "sY ",
+       200000000, 200000000, -32768},
       // Numbers with no row: offered nothing, nothing taken off, the slot freed.
       {"pet 99", kPet, 99, "Mystery Beast", 1000, 40, "sy ", 0, 1000, 40},
       {"pet -3", kPet, -3, "Negative Newt", 1000, 40, "sy ", 0, 1000, 40},
@@ -202,10 +205,10 @@ TEST(ItemShopTest, ASalePaysHalfThePriceAndTakesTheWholeBonus) {
     EXPECT_EQ(Visit(host, c.shop, c.keys), 0) << c.name;
 
     const std::string plain = StripColorCodes(Transcript());
-    EXPECT_NE(plain.find("\"I'll buy your " + std::string(c.held) + " for " +
-                         std::to_string(c.offered) + "\"\n\n\nSell your " + std::string(c.held) +
-                         "? [N]: Y\n"),
-              std::string::npos)
+    EXPECT_NE(
+        plain.find("\"I'll buy your " + std::string(c.held) + " for " + std::to_string(c.offered) +
+                   "\"\n\n\nSell your " + std::string(c.held) + "? [N]: Y\n"),
+        std::string::npos)
         << c.name;
     const PlayerRecord after = host.ReadPlayer(0);
     EXPECT_EQ(after.Gold, c.gold_after) << c.name;
@@ -252,8 +255,7 @@ TEST(ItemShopTest, EveryMenuKeyButBAndSLeavesTheShop) {
       const std::string name = std::string(shop->name) + " key " + std::to_string(key[0]);
       HostFixture host;
       // The key leaves at once, and the square's G ends the run.
-      EXPECT_EQ(host.RunDoor("y " + std::string(shop->open) + std::string(key) + " g "), 0)
-          << name;
+      EXPECT_EQ(host.RunDoor("y " + std::string(shop->open) + std::string(key) + " g "), 0) << name;
       const std::string_view visit = AfterSquarePrompt(Transcript());
       const size_t menu_end = visit.find(shop->menu_prompt);
       ASSERT_NE(menu_end, std::string_view::npos) << name;

@@ -24,8 +24,9 @@ ExpectedScreen& Greeting(ExpectedScreen& s) {
   return s.Clear()
       .Line("`2As you enter the pet shop, a sales person walks over.")
       .Blank()
-      .Line("\"`3Welcome! My name is `@Rahkar`3,`2\"the sales person says. \"`3I own this pet "
-            "store.`2\"")
+      .Line(
+          "\"`3Welcome! My name is `@Rahkar`3,`2\"the sales person says. \"`3I own this pet "
+          "store.`2\"")
       .Blank()
       .Line("`7This fruit sounds like he was hit in the groin one too many times, you think")
       .Line("to yourself.")
@@ -43,8 +44,9 @@ ExpectedScreen& Head(ExpectedScreen& s) {
 
 ExpectedScreen& Menu(ExpectedScreen& s) {
   return Head(s)
-      .Line("`2\"`3We have many fine attack animals,`2\"`@ Rahkar`2 says.`2 \"`3What would you "
-            "like?\"")
+      .Line(
+          "`2\"`3We have many fine attack animals,`2\"`@ Rahkar`2 says.`2 \"`3What would you "
+          "like?\"")
       .Blank(2)
       .Line("`2      (`4B`2)uy an animal")
       .Blank()

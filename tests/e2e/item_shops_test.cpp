@@ -64,10 +64,10 @@ TEST_F(ItemShopsTest, BuyingAnAnimalWithExactlyItsPriceReachesPlayerDat) {
   Step("b", "What do you wish to buy? [0 = Nothing]:");
   Step("a", "Buy the Angry Hampster? [N]:");
   EXPECT_EQ(term_->Row(4), "\"Good choice! I'll sell you that Angry Hampster for 200\"");
-  EXPECT_EQ(term_->ForegroundAt(4, 1), 3);    // the speech
-  EXPECT_EQ(term_->ForegroundAt(4, 33), 5);   // the animal
+  EXPECT_EQ(term_->ForegroundAt(4, 1), 3);   // the speech
+  EXPECT_EQ(term_->ForegroundAt(4, 33), 5);  // the animal
   EXPECT_EQ(term_->Row(7), "You have 200 gold.");
-  EXPECT_EQ(term_->ForegroundAt(7, 9), 14);   // the gold
+  EXPECT_EQ(term_->ForegroundAt(7, 9), 14);  // the gold
   Step("y", "\"Thank you! I know you'll be so happy with your new Angry Hampster\"");
   EXPECT_EQ(term_->Row(8), "Buy the Angry Hampster? [N]: Y");
   Step(" ", "(K)ick Rahkar and run");
@@ -146,16 +146,15 @@ TEST_F(ItemShopsTest, TheListScreensFitAnEightyByTwentyFiveTerminal) {
     Step("b", "What do you wish to buy? [0 = Nothing]:");
     EXPECT_EQ(term_->Row(0), "");
     EXPECT_EQ(term_->Row(1), c.title);
-    EXPECT_EQ(term_->Row(2),
-              "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+    EXPECT_EQ(term_->Row(2), "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
     EXPECT_EQ(term_->Row(6), c.first);
     EXPECT_EQ(term_->Row(9), c.d_line);
     EXPECT_EQ(term_->Row(20), c.last);
     EXPECT_EQ(term_->Row(22), "What do you wish to buy? [0 = Nothing]:");
     EXPECT_EQ(term_->Row(23), "");
-    EXPECT_EQ(term_->ForegroundAt(6, 2), 4);    // the letter
-    EXPECT_EQ(term_->ForegroundAt(6, 5), 2);    // the name
-    EXPECT_EQ(term_->ForegroundAt(6, 44), 5);   // the price
+    EXPECT_EQ(term_->ForegroundAt(6, 2), 4);                  // the letter
+    EXPECT_EQ(term_->ForegroundAt(6, 5), 2);                  // the name
+    EXPECT_EQ(term_->ForegroundAt(6, 44), 5);                 // the price
     EXPECT_EQ(term_->ForegroundAt(20, c.dragon_column), 10);  // "Green Dragon"
     EXPECT_EQ(term_->ForegroundAt(20, c.dragon_column - 2), 2);
     Step("0", c.menu_item);
