@@ -73,7 +73,7 @@ TEST(MarketSquareTest, EnteringShowsTheSquareAndGLeaves) {
 TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   HostFixture host;
   // Each visit opens a shop and leaves it again at once.
-  constexpr std::string_view kVisits[] = {"ulk", "Ulk"};
+  constexpr std::string_view kVisits[] = {"ulk", "Ulk", "r k ", "R k ", "a l ", "A l "};
   std::string keys = "yk";
   for (int i = 0; i < 50; ++i) keys += kVisits[i % std::size(kVisits)];
   keys += "\rk";
