@@ -73,7 +73,9 @@ TEST(MarketSquareTest, EnteringShowsTheSquareAndGLeaves) {
 TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   HostFixture host;
   std::string keys = "yk";
-  for (int i = 0; i < 50; ++i) keys += "rRaAcCeEuU"[i % 10];
+  // One visit to each shop: in, and straight out again.
+  const std::string_view visits[] = {"r", "R", "a", "A", "ckLk", "CkLk", "ekLk", "EkLk", "u", "U"};
+  for (int i = 0; i < 50; ++i) keys += visits[i % 10];
   keys += "\rk";
   host.RunDoor(keys);
   const std::string transcript = Transcript();
