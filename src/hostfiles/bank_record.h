@@ -35,7 +35,8 @@ extern bool BankRecordRead;
 
 // Reads record PlayerIndex of bank.dat (the lock is already held).
 void ReadBankRecord();
-// Takes bank.dat's lock, writes Bank at PlayerIndex to the disk and releases the lock.
+// Takes bank.dat's lock, writes BankAccount at PlayerIndex (extending the file with zero records
+// up to it), makes it reach the disk and releases the lock.
 void SaveBankRecord();
 
 }  // namespace quill

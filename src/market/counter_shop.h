@@ -37,13 +37,13 @@ struct CounterAddOn {
 };
 
 struct CounterItem {
-  std::string_view menu_line;  // written before the price
-  std::string_view name;       // as "Buy the <name>?" names it
+  std::string_view menu_line;            // written before the price
+  std::string_view name;                 // as "Buy the <name>?" names it
   int32_t price_per_level;
-  void (*Effect)();            // the purchase's change, and any lines of its own
-  std::string_view effect_line = {};  // written after the effect, unless empty
-  const CounterAddOn* add_on = nullptr;
-  bool (*Refused)() = nullptr;   // true: the order ends with refusal_line before any price
+  void (*Effect)();                      // the purchase's change, and any lines of its own
+  std::string_view effect_line = {};     // written after the effect, unless empty
+  const CounterAddOn* add_on = nullptr;  // offered before the price is named
+  bool (*Refused)() = nullptr;           // true: refusal_line ends the order before any price
   std::string_view refusal_line = {};
 };
 
@@ -59,7 +59,7 @@ struct CounterShop {
   int blank_lines_before_price;
   std::string_view thanks;
   std::string_view purchase_line = {};  // after the thank-you line's blank line, unless empty
-  std::span<const CounterItem> items;  // lettered A, B, C... in this order
+  std::span<const CounterItem> items;   // lettered A, B, C... in this order
 };
 
 // One visit: the arrival, then the main screen until the caller leaves.

@@ -72,10 +72,10 @@ TEST(MarketSquareTest, EnteringShowsTheSquareAndGLeaves) {
 
 TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   HostFixture host;
+  // Each visit opens a shop and leaves it again at once.
+  constexpr std::string_view kVisits[] = {"ulk", "Ulk", "ckLk", "CkLk", "ekLk", "EkLk"};
   std::string keys = "yk";
-  // One visit to each shop: in, and straight out again.
-  const std::string_view visits[] = {"r", "R", "a", "A", "ckLk", "CkLk", "ekLk", "EkLk", "u", "U"};
-  for (int i = 0; i < 50; ++i) keys += visits[i % 10];
+  for (int i = 0; i < 50; ++i) keys += kVisits[i % std::size(kVisits)];
   keys += "\rk";
   host.RunDoor(keys);
   const std::string transcript = Transcript();

@@ -44,7 +44,8 @@ constexpr std::string_view kLeaving =
 constexpr std::string_view kThanks =
     "Y\n\n`2\"`4Thank you! Please come back again!`2\"\n\n";
 
-constexpr std::string_view kSeparator = "`.                                `2-`0=`2-`0=`2-`0=`2-\r\n";
+constexpr std::string_view kSeparator =
+    "`.                                `2-`0=`2-`0=`2-`0=`2-\r\n";
 
 constexpr std::string_view kSquareTitle = "\f\n`%The `4Ashen Wyrm`% Quillabyrne\n";
 
@@ -55,7 +56,8 @@ std::string News(std::string_view display_name, std::string_view kid) {
          "`2 from `6Carl.\r\n" + std::string(kSeparator);
 }
 
-void SetPlayer(HostFixture& host, int16_t level, int32_t gold, void (*setup)(PlayerRecord&) = nullptr) {
+void SetPlayer(HostFixture& host, int16_t level, int32_t gold,
+               void (*setup)(PlayerRecord&) = nullptr) {
   PlayerRecord player = testing::SamplePlayer(1);
   player.Level = level;
   player.Gold = gold;

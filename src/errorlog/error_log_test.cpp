@@ -1,0 +1,130 @@
+#include "errorlog/error_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "startup/clock.h"
+#include "startup/program_end.h"
+#include "testing/console_capture.h"
+#include "testing/host_fixture.h"
+
+namespace quill {
+namespace {
+
+int64_t g_waited = 0;
+int64_t Now() { return g_waited; }
+void Wait(int ms) { g_waited += ms; }
+constexpr Clock kCountingClock{Now, Wait};
+
+// Ends a program with an exit code (and a fault location when given) in the fixture's
+// directory, with WriteErrorLog as its exit procedure. Returns the exit code.
+int EndWith(const testing::HostFixture& host, int exit_code, bool fault) {
+  static int g_code;
+  static bool g_fault;
+  g_code = exit_code;
+  g_fault = fault;
+  g_waited = 0;
+  UseClock(&kCountingClock);
+  char cwd[4096];
+  EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(::chdir(host.Root().c_str()), 0);
+  const int code = RunProgram(
+      [](int, char**) {
+        ExitProc = WriteErrorLog;
+        if (g_fault) {
+          ErrorAddr = FaultLocation{0, 4096};
+        }
+        EndProgram(g_code);
+      },
+      0, nullptr);
+  EXPECT_EQ(::chdir(cwd), 0);
+  UseClock(nullptr);
+  return code;
+}
+
+TEST(ErrorLogTest, DescriptionsFromTheTables) {
+  const struct {
+    int code;
+    const char* description;
+  } cases[] = {
+      {2, "DOS ERROR      :File not found"},
+      {107, "I/O ERROR      :107"},
+      {106, "I/O ERROR      :Bad numeric format"},
+      {150, "CRITICAL ERROR :Disk is write-protected"},
+      {203, "FATAL ERROR    :Heap overflow (Not enough memory to run)"},
+      {255, "UNKNOWN ERROR  :255"},
+      {0, "UNKNOWN ERROR  :0"},
+      {-3, "UNKNOWN ERROR  :-3"},
+      {99, "DOS ERROR      :99"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorDescription(c.code), c.description) << c.code;
+  EXPECT_EQ(ExitReasonText(0), "Normal Termination");
+  EXPECT_EQ(ExitReasonText(9), "Cannot Find Door.Sys");
+  EXPECT_EQ(ExitReasonText(255), "255");
+  EXPECT_EQ(HexWord(0), "0000");
+  EXPECT_EQ(HexWord(4096), "1000");
+  EXPECT_EQ(HexWord(0xBEEF), "BEEF");
+}
+
+TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
+  testing::HostFixture host;
+  host.WriteFile("ERROR.LOG", "older entry\r\n");
+  testing::ConsoleCapture console;
+  EXPECT_EQ(EndWith(host, 2, true), 2);
+  const std::string log = host.ReadFile("ERROR.LOG");
+  const std::string entry =
+      "Run-time error occurred\r\nExitcode = 2\r\nDOS ERROR      :File not found\r\n"
+      "Address of error:\r\n  Segment: 0000\r\n  Offset:  1000\r\n";
+  ASSERT_EQ(log.substr(0, 13), "older entry\r\n");
+  EXPECT_EQ(log.substr(13, 7), "Date : ");
+  const size_t date_end = log.find("\r\n", 13) + 2;
+  EXPECT_EQ(log.substr(date_end), entry + std::string(48, '-') + "\r\n");
+  // The same seven lines on the console, without the dashes; the report is not printed again.
+  const std::string shown = console.Text();
+  EXPECT_EQ(shown.substr(shown.find("\r\n") + 2), entry);
+  EXPECT_FALSE(ErrorAddr.has_value());
+  EXPECT_EQ(g_waited, 0);
+}
+
+TEST(ErrorLogTest, ANonzeroExitCodeWritesATerminationEntryAndPauses) {
+  testing::HostFixture host;
+  testing::ConsoleCapture console;
+  EXPECT_EQ(EndWith(host, 255, false), 255);
+  const std::string log = host.ReadFile("ERROR.LOG");
+  ASSERT_EQ(log.substr(0, 5), "\r\n \r\n");
+  const std::string date = log.substr(5, log.find("\r\n", 5) - 5);
+  EXPECT_EQ(date.substr(0, 7), "Date : ");
+  EXPECT_EQ(log, "\r\n \r\n" + date + "\r\nProgram Termination\r\n255\r\n");
+  EXPECT_EQ(console.Text(), date + "\r\n \r\nProgram Termination\r\n255\r\n");
+  EXPECT_EQ(g_waited, 1000);
+}
+
+TEST(ErrorLogTest, ANormalEndTouchesNothing) {
+  testing::HostFixture host;
+  testing::ConsoleCapture console;
+  EXPECT_EQ(EndWith(host, 0, false), 0);
+  EXPECT_FALSE(host.Exists("ERROR.LOG"));
+  EXPECT_EQ(console.Text(), "");
+  EXPECT_EQ(g_waited, 0);
+}
+
+TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
+  testing::HostFixture host;
+  ASSERT_EQ(::mkdir(host.Path("ERROR.LOG").c_str(), 0777), 0);
+  testing::ConsoleCapture console;
+  EXPECT_EQ(EndWith(host, 255, false), 105);
+  EXPECT_EQ(console.Text(), "");  // a termination entry shows nothing before the failure
+}
+
+TEST(ErrorLogTest, AnyCaseOfTheNameIsTheSameLog) {
+  testing::HostFixture host;
+  host.WriteFile("error.log", "missing-file note\r\n");
+  testing::ConsoleCapture console;
+  EndWith(host, 3, false);
+  EXPECT_EQ(host.ReadFile("error.log").substr(0, 19), "missing-file note\r\n");
+  EXPECT_FALSE(host.Exists("ERROR.LOG"));
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,79 @@
+#include "startup/save_on_exit.h"
+
+#include <gtest/gtest.h>
+
+#include "hostfiles/player_record.h"
+#include "testing/host_fixture.h"
+#include "testing/scripted_door.h"
+
+namespace quill {
+namespace {
+
+using testing::HostFixture;
+
+// Splits an ERROR.LOG into its CR LF lines.
+std::vector<std::string> LogLines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < log.size();) {
+    const size_t end = log.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(log.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(SaveOnExitTest, ADroppedLineSavesTheRecordAndReleasesTheLock) {
+  HostFixture host;
+  const std::string before = host.PlayerFileBytes();
+  EXPECT_EQ(host.RunDoor("y"), 0);  // the line drops at the MORE prompt
+  EXPECT_EQ(testing::Transcript().substr(testing::Transcript().size() - 6), "{DROP}");
+  EXPECT_EQ(host.PlayerFileBytes(), before);
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+  EXPECT_TRUE(host.Exists("program/bank.daX"));
+  EXPECT_FALSE(host.Exists("ERROR.LOG"));
+}
+
+TEST(SaveOnExitTest, APlayerIndexPastTheEndIsARunTimeErrorThatWritesNothing) {
+  HostFixture host;
+  host.WriteNodeInfo(3, "Nobody");  // the file holds records 0 to 2
+  const std::string before = host.PlayerFileBytes();
+  EXPECT_EQ(host.RunDoor("yk"), 100);
+  EXPECT_EQ(host.PlayerFileBytes(), before);
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+  const std::vector<std::string> log = LogLines(host.ReadFile("ERROR.LOG"));
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[0].substr(0, 7), "Date : ");
+  EXPECT_EQ(log[1], "Run-time error occurred");
+  EXPECT_EQ(log[2], "Exitcode = 100");
+  EXPECT_EQ(log[3], "I/O ERROR      :Disk read error, read past eof on Typed File");
+  EXPECT_EQ(log[4], "Address of error:");
+  EXPECT_EQ(log[5].substr(0, 11), "  Segment: ");
+  EXPECT_EQ(log[5].size(), 15u);
+  EXPECT_EQ(log[6].substr(0, 11), "  Offset:  ");
+  EXPECT_EQ(log[6].size(), 15u);
+  EXPECT_EQ(log[7], std::string(48, '-'));
+}
+
+TEST(SaveOnExitTest, AMissingPlayerFileWritesNothingAndLeavesNoLock) {
+  HostFixture host;
+  host.Remove("host/player.dat");
+  EXPECT_EQ(host.RunDoor("yk"), 0);
+  EXPECT_FALSE(host.Exists("host/player.dat"));
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+  EXPECT_EQ(host.ReadFile("error.log"), host.HostDir() + "player.dat Did Not Exist!\r\n");
+}
+
+TEST(SaveOnExitTest, AMissingBankFileStillSavesThePlayerRecord) {
+  HostFixture host;
+  host.Remove("program/bank.dat");
+  const std::string before = host.PlayerFileBytes();
+  EXPECT_EQ(host.RunDoor("yk"), 0);
+  EXPECT_EQ(host.PlayerFileBytes(), before);
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+  EXPECT_EQ(host.ReadFile("error.log"), host.ProgramDir() + "/bank.dat Did Not Exist!\r\n");
+}
+
+}  // namespace
+}  // namespace quill

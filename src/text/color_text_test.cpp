@@ -1,0 +1,81 @@
+#include "text/color_text.h"
+
+#include <gtest/gtest.h>
+
+#include "doorkit/door_kit.h"
+#include "startup/program_end.h"
+#include "testing/scripted_door.h"
+
+namespace quill {
+namespace {
+
+// The scripted door's transcript shows each colour change as its code, so a written text comes
+// back as itself minus the codes that change nothing.
+struct WriterCase {
+  const char* name;
+  std::string_view text;
+  std::string_view shown;
+};
+
+class DoorWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::UseScriptedDoor("");
+    KitStart("/dev/null");
+  }
+  void TearDown() override {
+    testing::UseRealDoor();
+    ExitProc = nullptr;
+  }
+};
+
+TEST_F(DoorWriterTest, WalksColourCodes) {
+  const WriterCase cases[] = {
+      {"empty text ends the line only", "", "\n"},
+      {"a lone code sets the colour, then ends the line", "`%", "`%\n"},
+      {"a leading code writes nothing before it", "`2green", "`2green\n"},
+      {"two codes in a row", "`2`5x", "`2`5x\n"},
+      {"a pair that is no code is dropped", "ab`zcd", "abcd\n"},
+      {"a trailing backtick is dropped", "ab`", "ab\n"},
+      {"two backticks then a letter", "``a", "a\n"},
+      {"a code that sets the colour in force sends nothing", "`3a`3b", "`3ab\n"},
+      {"the code characters", "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.", "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.\n"},
+  };
+  for (const WriterCase& c : cases) {
+    testing::UseScriptedDoor("");
+    KitStart("/dev/null");
+    DoorWriteLn(c.text);
+    EXPECT_EQ(testing::Transcript(), c.shown) << c.name;
+  }
+}
+
+TEST_F(DoorWriterTest, ColourStaysInForceAcrossTexts) {
+  DoorWriteLn("`4red");
+  DoorWrite("still red");
+  DoorWrite("`4");
+  DoorWriteLn(" and `2green");
+  EXPECT_EQ(testing::Transcript(), "`4red\nstill red and `2green\n");
+}
+
+TEST_F(DoorWriterTest, MorePromptWaitsForOneKeyAndDiscardsIt) {
+  testing::UseScriptedDoor("xy");
+  MorePrompt();
+  EXPECT_EQ(testing::Transcript(), "`0<`2MORE`0>");
+  EXPECT_EQ(testing::UnreadKeys(), "y");
+}
+
+TEST(TextOperationsTest, StripNumberUpper) {
+  EXPECT_EQ(StripColorCodes("`0<`2MORE`0>"), "<MORE>");
+  EXPECT_EQ(StripColorCodes("``a"), "a");
+  EXPECT_EQ(StripColorCodes("plain"), "plain");
+  EXPECT_EQ(StripColorCodes("The `0Green Dragon"), "The Green Dragon");
+  EXPECT_EQ(StripColorCodes("end`"), "end");
+  EXPECT_EQ(NumberToText(0), "0");
+  EXPECT_EQ(NumberToText(-2147483647 - 1), "-2147483648");
+  EXPECT_EQ(NumberToText(30000), "30000");
+  EXPECT_EQ(UpperText("config"), "CONFIG");
+  EXPECT_EQ(UpperText("Config \x84z"), "CONFIG \x84Z");  // accented letters stay
+}
+
+}  // namespace
+}  // namespace quill
