@@ -32,6 +32,9 @@ extern BankRecord BankAccount;
 extern BankRecord BankAccountOnDisk;
 // True once the record has been read at start-up.
 extern bool BankRecordRead;
+// True from the start of a SaveBankRecord to its successful end: a save that failed is not
+// tried again at the program's end.
+extern bool BankSaveUnfinished;
 
 // Reads record PlayerIndex of bank.dat (the lock is already held).
 void ReadBankRecord();

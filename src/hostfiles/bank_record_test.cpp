@@ -101,8 +101,8 @@ TEST_F(BankFileTest, SavingPastTheEndAddsZeroRecordsUpToTheCaller) {
       {"right after the end", Bytes({1, 2, 3}), 1, Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
       {"records between", Bytes({1, 2, 3}), 3,
        Bytes({1, 2, 3}) + std::string(12, '\0') + Bytes({5, 6, 7})},
-      {"torn record before the caller's is completed with zeros", Bytes({1, 2, 3}) + "\x0A\x0B",
-       2, Bytes({1, 2, 3}) + std::string("\x0A\x0B\0\0\0\0", 6) + Bytes({5, 6, 7})},
+      {"torn record before the caller's is completed with zeros", Bytes({1, 2, 3}) + "\x0A\x0B", 2,
+       Bytes({1, 2, 3}) + std::string("\x0A\x0B\0\0\0\0", 6) + Bytes({5, 6, 7})},
       {"torn record of the caller's own", Bytes({1, 2, 3}) + "\x0A\x0B", 1,
        Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
   };

@@ -170,15 +170,21 @@ void Bank() {
     BankHead();
     DoorWriteLn("`2 A polite clerk approaches.  `2\"`3Can I help you " + Salutation + "?`2\"");
     BlankLines(2);
-    for (std::string_view item : {"`2      (`4D`2)eposit", "`2      (`4W`2)ithdrawl",
-                                  "`2      (`4L`2)eave the bank"}) {
+    for (std::string_view item :
+         {"`2      (`4D`2)eposit", "`2      (`4W`2)ithdrawl", "`2      (`4L`2)eave the bank"}) {
       DoorWriteLn(item);
       BlankLine();
     }
     DoorWrite("`2What do you wish to do? [`5L`2]:`% ");
     switch (const char key = ReadUpperKey()) {
-      case 'D': Echo(key); Deposit(); break;
-      case 'W': Echo(key); Withdrawal(); break;
+      case 'D':
+        Echo(key);
+        Deposit();
+        break;
+      case 'W':
+        Echo(key);
+        Withdrawal();
+        break;
       default:
         LeaveBank();
         return;

@@ -28,8 +28,8 @@ constexpr std::string_view kLeaveAll = "lkgk";
 
 // The screens as the transcript shows them. A colour change to the colour in force is not
 // sent, so the header's first code shows only when the colour before it was another.
-constexpr std::string_view kAfterPrompt = "";     // a prompt leaves `% in force
-constexpr std::string_view kAfterMore = "`%";     // MORE leaves `0 in force
+constexpr std::string_view kAfterPrompt = "";  // a prompt leaves `% in force
+constexpr std::string_view kAfterMore = "`%";  // MORE leaves `0 in force
 
 std::string Head(std::string_view title_code) {
   return "\f\n" + std::string(title_code) +
@@ -56,14 +56,18 @@ std::string KindMenu(std::string_view verb) {
          "      (`4F`2)orest fights\n\n"
          "      (`4U`2)ser fights\n\n"
          "      (`4G`2)old pieces\n\n"
-         "      (`4D`2)on't " + std::string(verb) + " anything\n\n"
+         "      (`4D`2)on't " +
+         std::string(verb) +
+         " anything\n\n"
          "What do you wish to do? [`5D`2]:`% ";
 }
 
 std::string AmountScreen(std::string_view have, std::string_view verb) {
   return Head(kAfterPrompt) + "`2\"`3You have `9" + std::string(have) + "?`2\"\n" +
          "\n"
-         "\"`3How much will you " + std::string(verb) + "?`2\"\n"
+         "\"`3How much will you " +
+         std::string(verb) +
+         "?`2\"\n"
          "\n\n"
          "Well, answer him!  [`51 = All`2]>  `%";
 }
@@ -85,9 +89,9 @@ struct Holdings {
 };
 
 std::ostream& operator<<(std::ostream& out, const Holdings& h) {
-  return out << "{hp " << h.HitPoints << "/" << h.BankHitPoints << ", ff " << h.ForestFights
-             << "/" << h.BankForestFights << ", pf " << h.PlayerFights << "/"
-             << h.BankPlayerFights << ", gold " << h.Gold << "/" << h.BankGold << "}";
+  return out << "{hp " << h.HitPoints << "/" << h.BankHitPoints << ", ff " << h.ForestFights << "/"
+             << h.BankForestFights << ", pf " << h.PlayerFights << "/" << h.BankPlayerFights
+             << ", gold " << h.Gold << "/" << h.BankGold << "}";
 }
 
 // Puts the holdings into player record `index` and its bank record (earlier records zero).
@@ -107,32 +111,37 @@ void Seed(HostFixture& host, int index, const Holdings& h) {
 Holdings Stored(const HostFixture& host, int index) {
   const PlayerRecord player = host.ReadPlayer(index);
   const BankRecord bank = host.ReadBankRecord(index);
-  return {player.HitPoints, player.ForestFights, player.PlayerFights, player.Gold,
+  return {player.HitPoints, player.ForestFights, player.PlayerFights,   player.Gold,
           player.BankGold,  bank.BankHitPoints,  bank.BankForestFights, bank.BankPlayerFights};
 }
 
 // What the bank may never change: each kind's total of hand and bank.
 void ExpectSameTotals(const Holdings& before, const Holdings& after, const std::string& name) {
   EXPECT_EQ(int64_t{after.HitPoints} + after.BankHitPoints,
-            int64_t{before.HitPoints} + before.BankHitPoints) << name;
+            int64_t{before.HitPoints} + before.BankHitPoints)
+      << name;
   EXPECT_EQ(int64_t{after.ForestFights} + after.BankForestFights,
-            int64_t{before.ForestFights} + before.BankForestFights) << name;
+            int64_t{before.ForestFights} + before.BankForestFights)
+      << name;
   EXPECT_EQ(int64_t{after.PlayerFights} + after.BankPlayerFights,
-            int64_t{before.PlayerFights} + before.BankPlayerFights) << name;
+            int64_t{before.PlayerFights} + before.BankPlayerFights)
+      << name;
   EXPECT_EQ(int64_t{after.Gold} + after.BankGold, int64_t{before.Gold} + before.BankGold) << name;
 }
 
 TEST(BankTest, ADepositAndAWithdrawalShowEveryScreen) {
   HostFixture host;
-  EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + "dh15\rk" "wh1\rk" + std::string(kLeaveAll)),
+  EXPECT_EQ(host.RunDoor(std::string(kEnterBank) +
+                         "dh15\rk"
+                         "wh1\rk" +
+                         std::string(kLeaveAll)),
             0);
-  const std::string bank = std::string(MainScreen(kAfterPrompt)) + "D\n" + KindMenu("deposit") +
-                           AmountScreen("40`3 hit points left", "deposit") + "15\n" +
-                           Clerk("Thank you for your deposit of `515 `3hit points.") +
-                           MainScreen(kAfterMore) + "W\n" + KindMenu("withdrawl") +
-                           AmountScreen("15`3 hit points in the bank", "withdrawl") + "1\n" +
-                           Clerk("Here you are, `515 `3hit points.") + MainScreen(kAfterMore) +
-                           std::string(kLeaving);
+  const std::string bank =
+      std::string(MainScreen(kAfterPrompt)) + "D\n" + KindMenu("deposit") +
+      AmountScreen("40`3 hit points left", "deposit") + "15\n" +
+      Clerk("Thank you for your deposit of `515 `3hit points.") + MainScreen(kAfterMore) + "W\n" +
+      KindMenu("withdrawl") + AmountScreen("15`3 hit points in the bank", "withdrawl") + "1\n" +
+      Clerk("Here you are, `515 `3hit points.") + MainScreen(kAfterMore) + std::string(kLeaving);
   const std::string& transcript = Transcript();
   const size_t start = transcript.find("\f\n United");
   ASSERT_NE(start, std::string::npos) << transcript;
@@ -159,114 +168,160 @@ struct TransactionCase {
   Holdings after;
 };
 
-Holdings With(Holdings h, void (*change)(Holdings&)) {
-  change(h);
-  return h;
-}
-
+// Each case starts from the fixture's holdings (40 hit points, 10 forest fights, 3 user fights,
+// 1000 gold in hand, nothing in the bank) with the fields it names.
 TEST(BankTest, TransactionsMoveBetweenHandAndBank) {
-  const Holdings d;  // 40 hit points, 10 forest fights, 3 user fights, 1000 gold in hand
   const TransactionCase cases[] = {
-      {"forest fights, answer 1 deposits all", d, "df1\r",
+      // Deposits.
+      {"forest fights, answer 1 deposits all",
+       {},
+       "df1\r",
        "Thank you for your deposit of `510 `3forest fights.",
-       With(d, [](Holdings& h) { h.ForestFights = 0; h.BankForestFights = 10; })},
-      {"hit points, answer 1 with 50 deposits 49", With(d, [](Holdings& h) { h.HitPoints = 50; }),
-       "dh1\r", "Thank you for your deposit of `549 `3hit points.",
-       With(d, [](Holdings& h) { h.HitPoints = 1; h.BankHitPoints = 49; })},
-      {"hit points, answer 1 with 1 deposits 0", With(d, [](Holdings& h) { h.HitPoints = 1; }),
-       "dh1\r", "Thank you for your deposit of `50 `3hit points.",
-       With(d, [](Holdings& h) { h.HitPoints = 1; })},
-      {"hit points, answer 1 with 0 is more than held", With(d, [](Holdings& h) { h.HitPoints = 0; }),
-       "dh1\r", "You don't have that many hit points.",
-       With(d, [](Holdings& h) { h.HitPoints = 0; })},
-      {"user fights, an amount", d, "du2\r", "Thank you for your deposit of `52 `3user fights.",
-       With(d, [](Holdings& h) { h.PlayerFights = 1; h.BankPlayerFights = 2; })},
-      {"gold, all but one", d, "dg999\r", "Thank you for your deposit of `5999 `3gold pieces.",
-       With(d, [](Holdings& h) { h.Gold = 1; h.BankGold = 999; })},
-      {"gold, answer 1 deposits all", d, "dg1\r",
+       {.ForestFights = 0, .BankForestFights = 10}},
+      {"hit points, answer 1 with 50 deposits 49",
+       {.HitPoints = 50},
+       "dh1\r",
+       "Thank you for your deposit of `549 `3hit points.",
+       {.HitPoints = 1, .BankHitPoints = 49}},
+      {"hit points, answer 1 with 1 deposits 0",
+       {.HitPoints = 1},
+       "dh1\r",
+       "Thank you for your deposit of `50 `3hit points.",
+       {.HitPoints = 1}},
+      {"hit points, answer 1 with 0 is more than held",
+       {.HitPoints = 0},
+       "dh1\r",
+       "You don't have that many hit points.",
+       {.HitPoints = 0}},
+      {"user fights, an amount",
+       {},
+       "du2\r",
+       "Thank you for your deposit of `52 `3user fights.",
+       {.PlayerFights = 1, .BankPlayerFights = 2}},
+      {"gold, all but one",
+       {},
+       "dg999\r",
+       "Thank you for your deposit of `5999 `3gold pieces.",
+       {.Gold = 1, .BankGold = 999}},
+      {"gold, answer 1 deposits all",
+       {},
+       "dg1\r",
        "Thank you for your deposit of `51000 `3gold pieces.",
-       With(d, [](Holdings& h) { h.Gold = 0; h.BankGold = 1000; })},
-      {"capital keys act as small ones", d, "DF4\r",
+       {.Gold = 0, .BankGold = 1000}},
+      {"capital keys act as small ones",
+       {},
+       "DF4\r",
        "Thank you for your deposit of `54 `3forest fights.",
-       With(d, [](Holdings& h) { h.ForestFights = 6; h.BankForestFights = 4; })},
-      {"deposit above what is held", d, "dg1001\r", "You don't have that many gold pieces.", d},
-      {"deposit answer 0", d, "dh0\r", "Thank you for your deposit of `50 `3hit points.", d},
-      {"deposit empty line", d, "df\r", "Thank you for your deposit of `50 `3forest fights.", d},
-      {"deposit no number", d, "dgabc\r", "Thank you for your deposit of `50 `3gold pieces.", d},
-      {"deposit negative", d, "dh-5\r", "Thank you for your deposit of `50 `3hit points.", d},
-      {"deposit negative gold", d, "dg-1000\r", "Thank you for your deposit of `50 `3gold pieces.",
-       d},
-      {"deposit to exactly 30,000",
-       With(d, [](Holdings& h) { h.BankForestFights = 29990; }), "df10\r",
+       {.ForestFights = 6, .BankForestFights = 4}},
+      {"more than held", {}, "dg1001\r", "You don't have that many gold pieces.", {}},
+      {"answer 0", {}, "dh0\r", "Thank you for your deposit of `50 `3hit points.", {}},
+      {"empty line", {}, "df\r", "Thank you for your deposit of `50 `3forest fights.", {}},
+      {"no number", {}, "dgabc\r", "Thank you for your deposit of `50 `3gold pieces.", {}},
+      {"negative", {}, "dh-5\r", "Thank you for your deposit of `50 `3hit points.", {}},
+      {"negative gold", {}, "dg-1000\r", "Thank you for your deposit of `50 `3gold pieces.", {}},
+      {"to exactly 30,000",
+       {.BankForestFights = 29990},
+       "df10\r",
        "Thank you for your deposit of `510 `3forest fights.",
-       With(d, [](Holdings& h) { h.ForestFights = 0; h.BankForestFights = 30000; })},
-      {"deposit to 30,001",
-       With(d, [](Holdings& h) { h.ForestFights = 11; h.BankForestFights = 29990; }), "df11\r",
+       {.ForestFights = 0, .BankForestFights = 30000}},
+      {"to 30,001",
+       {.ForestFights = 11, .BankForestFights = 29990},
+       "df11\r",
        "You can only deposit up to 30,000 forest fights.",
-       With(d, [](Holdings& h) { h.ForestFights = 11; h.BankForestFights = 29990; })},
+       {.ForestFights = 11, .BankForestFights = 29990}},
       {"answer 1 beyond the ceiling",
-       With(d, [](Holdings& h) { h.HitPoints = 500; h.BankHitPoints = 29900; }), "dh1\r",
+       {.HitPoints = 500, .BankHitPoints = 29900},
+       "dh1\r",
        "You can only deposit up to 30,000 hit points.",
-       With(d, [](Holdings& h) { h.HitPoints = 500; h.BankHitPoints = 29900; })},
+       {.HitPoints = 500, .BankHitPoints = 29900}},
       {"user fights beyond the ceiling",
-       With(d, [](Holdings& h) { h.BankPlayerFights = 29999; }), "du2\r",
+       {.BankPlayerFights = 29999},
+       "du2\r",
        "You can only deposit up to 30,000 user fights.",
-       With(d, [](Holdings& h) { h.BankPlayerFights = 29999; })},
+       {.BankPlayerFights = 29999}},
       {"gold has no ceiling",
-       With(d, [](Holdings& h) { h.Gold = 2000000; h.BankGold = 3000000; }), "dg2000000\r",
+       {.Gold = 2000000, .BankGold = 3000000},
+       "dg2000000\r",
        "Thank you for your deposit of `52000000 `3gold pieces.",
-       With(d, [](Holdings& h) { h.Gold = 0; h.BankGold = 5000000; })},
-      {"typed 40000 is above 16-bit hit points", With(d, [](Holdings& h) { h.HitPoints = 32000; }),
-       "dh40000\r", "You don't have that many hit points.",
-       With(d, [](Holdings& h) { h.HitPoints = 32000; })},
-      {"typed 65537 is not answer 1", With(d, [](Holdings& h) { h.HitPoints = 50; }),
-       "dh65537\r", "You don't have that many hit points.",
-       With(d, [](Holdings& h) { h.HitPoints = 50; })},
-      {"gold deposit stops at the largest balance",
-       With(d, [](Holdings& h) { h.Gold = 100; h.BankGold = kMaxGold - 5; }), "dg100\r",
+       {.Gold = 0, .BankGold = 5000000}},
+      {"typed 40000 is above 16-bit hit points",
+       {.HitPoints = 32000},
+       "dh40000\r",
+       "You don't have that many hit points.",
+       {.HitPoints = 32000}},
+      {"typed 65537 is not answer 1",
+       {.HitPoints = 50},
+       "dh65537\r",
+       "You don't have that many hit points.",
+       {.HitPoints = 50}},
+      {"gold stops at the largest balance",
+       {.Gold = 100, .BankGold = kMaxGold - 5},
+       "dg100\r",
        "Thank you for your deposit of `55 `3gold pieces.",
-       With(d, [](Holdings& h) { h.Gold = 95; h.BankGold = kMaxGold; })},
+       {.Gold = 95, .BankGold = kMaxGold}},
 
-      {"withdrawal, answer 1 pays out all, past MaxHitPoints",
-       With(d, [](Holdings& h) { h.BankHitPoints = 500; }), "wh1\r",
+      // Withdrawals.
+      {"answer 1 pays out all, past MaxHitPoints",
+       {.BankHitPoints = 500},
+       "wh1\r",
        "Here you are, `5500 `3hit points.",
-       With(d, [](Holdings& h) { h.HitPoints = 540; })},
-      {"withdrawal of gold, answer 1", With(d, [](Holdings& h) { h.BankGold = 70000; }), "wg1\r",
+       {.HitPoints = 540}},
+      {"gold, answer 1",
+       {.BankGold = 70000},
+       "wg1\r",
        "Here you are, `570000 `3gold pieces.",
-       With(d, [](Holdings& h) { h.Gold = 71000; h.BankGold = 0; })},
-      {"withdrawal of user fights", With(d, [](Holdings& h) { h.BankPlayerFights = 9; }),
-       "wU4\r", "Here you are, `54 `3user fights.",
-       With(d, [](Holdings& h) { h.PlayerFights = 7; h.BankPlayerFights = 5; })},
-      {"withdrawal above what the bank holds",
-       With(d, [](Holdings& h) { h.BankForestFights = 4; }), "wf5\r",
+       {.Gold = 71000, .BankGold = 0}},
+      {"user fights, capital key",
+       {.BankPlayerFights = 9},
+       "wU4\r",
+       "Here you are, `54 `3user fights.",
+       {.PlayerFights = 7, .BankPlayerFights = 5}},
+      {"more than the bank holds",
+       {.BankForestFights = 4},
+       "wf5\r",
        "You don't have that many forest fights in the bank.",
-       With(d, [](Holdings& h) { h.BankForestFights = 4; })},
-      {"withdrawal answer 1 from an empty account", d, "wg1\r",
-       "You don't have that many gold pieces in the bank.", d},
-      {"withdrawal answer 0", With(d, [](Holdings& h) { h.BankHitPoints = 7; }), "wh0\r",
-       "Here you are, `50 `3hit points.", With(d, [](Holdings& h) { h.BankHitPoints = 7; })},
-      {"withdrawal empty line", With(d, [](Holdings& h) { h.BankGold = 7; }), "wg\r",
-       "Here you are, `50 `3gold pieces.", With(d, [](Holdings& h) { h.BankGold = 7; })},
-      {"withdrawal no number", With(d, [](Holdings& h) { h.BankForestFights = 7; }), "wfabc\r",
+       {.BankForestFights = 4}},
+      {"answer 1 from an empty account",
+       {},
+       "wg1\r",
+       "You don't have that many gold pieces in the bank.",
+       {}},
+      {"answer 0",
+       {.BankHitPoints = 7},
+       "wh0\r",
+       "Here you are, `50 `3hit points.",
+       {.BankHitPoints = 7}},
+      {"empty line", {.BankGold = 7}, "wg\r", "Here you are, `50 `3gold pieces.", {.BankGold = 7}},
+      {"no number",
+       {.BankForestFights = 7},
+       "wfabc\r",
        "Here you are, `50 `3forest fights.",
-       With(d, [](Holdings& h) { h.BankForestFights = 7; })},
-      {"withdrawal negative", With(d, [](Holdings& h) { h.BankHitPoints = 7; }), "wh-3\r",
-       "Here you are, `50 `3hit points.", With(d, [](Holdings& h) { h.BankHitPoints = 7; })},
-      {"withdrawal typed 40000", With(d, [](Holdings& h) { h.BankHitPoints = 30000; }),
-       "wh40000\r", "You don't have that many hit points in the bank.",
-       With(d, [](Holdings& h) { h.BankHitPoints = 30000; })},
-      {"withdrawal stops at 32,767 hit points",
-       With(d, [](Holdings& h) { h.HitPoints = 32000; h.BankHitPoints = 30000; }), "wh1\r",
+       {.BankForestFights = 7}},
+      {"negative",
+       {.BankHitPoints = 7},
+       "wh-3\r",
+       "Here you are, `50 `3hit points.",
+       {.BankHitPoints = 7}},
+      {"typed 40000",
+       {.BankHitPoints = 30000},
+       "wh40000\r",
+       "You don't have that many hit points in the bank.",
+       {.BankHitPoints = 30000}},
+      {"stops at 32,767 hit points",
+       {.HitPoints = 32000, .BankHitPoints = 30000},
+       "wh1\r",
        "Here you are, `5767 `3hit points.",
-       With(d, [](Holdings& h) { h.HitPoints = 32767; h.BankHitPoints = 29233; })},
-      {"withdrawal stops at 32,767 forest fights",
-       With(d, [](Holdings& h) { h.ForestFights = 32767; h.BankForestFights = 5; }), "wf5\r",
+       {.HitPoints = 32767, .BankHitPoints = 29233}},
+      {"nothing fits beside 32,767 forest fights",
+       {.ForestFights = 32767, .BankForestFights = 5},
+       "wf5\r",
        "Here you are, `50 `3forest fights.",
-       With(d, [](Holdings& h) { h.ForestFights = 32767; h.BankForestFights = 5; })},
-      {"withdrawal stops at the largest gold",
-       With(d, [](Holdings& h) { h.Gold = kMaxGold - 10; h.BankGold = 100; }), "wg100\r",
+       {.ForestFights = 32767, .BankForestFights = 5}},
+      {"stops at the largest gold",
+       {.Gold = kMaxGold - 10, .BankGold = 100},
+       "wg100\r",
        "Here you are, `510 `3gold pieces.",
-       With(d, [](Holdings& h) { h.Gold = kMaxGold; h.BankGold = 90; })},
+       {.Gold = kMaxGold, .BankGold = 90}},
   };
   for (const TransactionCase& c : cases) {
     HostFixture host;
@@ -274,8 +329,8 @@ TEST(BankTest, TransactionsMoveBetweenHandAndBank) {
     EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + c.keys + "k" + std::string(kLeaveAll)), 0)
         << c.name;
     const std::string expected_line = Clerk(c.line) + MainScreen(kAfterMore);
-    EXPECT_NE(Transcript().find(expected_line), std::string::npos)
-        << c.name << "\n" << Transcript();
+    EXPECT_NE(Transcript().find(expected_line), std::string::npos) << c.name << "\n"
+                                                                   << Transcript();
     const Holdings after = Stored(host, 0);
     EXPECT_EQ(after, c.after) << c.name;
     ExpectSameTotals(c.before, after, c.name);
@@ -303,21 +358,18 @@ TEST(BankTest, TheMainScreenEchoesOnlyDepositAndWithdrawal) {
     std::string_view key;
     std::string echo_then;  // what follows the main screen's prompt
   } cases[] = {
-      {"d", "D\n" + KindMenu("deposit")},
-      {"D", "D\n" + KindMenu("deposit")},
-      {"w", "W\n" + KindMenu("withdrawl")},
-      {"W", "W\n" + KindMenu("withdrawl")},
-      {"l", std::string(kLeaving)},
-      {"L", std::string(kLeaving)},
-      {"\r", std::string(kLeaving)},
-      {"x", std::string(kLeaving)},
+      {"d", "D\n" + KindMenu("deposit")},   {"D", "D\n" + KindMenu("deposit")},
+      {"w", "W\n" + KindMenu("withdrawl")}, {"W", "W\n" + KindMenu("withdrawl")},
+      {"l", std::string(kLeaving)},         {"L", std::string(kLeaving)},
+      {"\r", std::string(kLeaving)},        {"x", std::string(kLeaving)},
       {"h", std::string(kLeaving)},
   };
   for (const auto& c : cases) {
     HostFixture host;
     host.RunDoor(std::string(kEnterBank) + std::string(c.key) + "x" + std::string(kLeaveAll));
     EXPECT_NE(Transcript().find(MainScreen(kAfterPrompt) + c.echo_then), std::string::npos)
-        << "key '" << c.key << "'\n" << Transcript();
+        << "key '" << c.key << "'\n"
+        << Transcript();
   }
 }
 
@@ -329,8 +381,7 @@ TEST(BankTest, LeavingWithoutATransactionWritesTheRecordAndReleasesTheLock) {
   EXPECT_TRUE(host.Exists("program/bank.daX"));  // start-up's lock, not yet released
 
   EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + std::string(kLeaveAll)), 0);
-  EXPECT_NE(Transcript().find(MainScreen(kAfterPrompt) + std::string(kLeaving)),
-            std::string::npos);
+  EXPECT_NE(Transcript().find(MainScreen(kAfterPrompt) + std::string(kLeaving)), std::string::npos);
   EXPECT_EQ(host.ReadFile("program/bank.dat"), std::string(kBankRecordSize, '\0'));
   EXPECT_FALSE(host.Exists("program/bank.daX"));
 }
@@ -340,7 +391,10 @@ TEST(BankTest, LeavingWritesOnlyTheCallersRecord) {
   host.WriteNodeInfo(1, "Second");
   const std::vector<BankRecord> records = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
   host.WriteBankRecords(records);
-  EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + "wu5\rk" "dh1\rk" + std::string(kLeaveAll)),
+  EXPECT_EQ(host.RunDoor(std::string(kEnterBank) +
+                         "wu5\rk"
+                         "dh1\rk" +
+                         std::string(kLeaveAll)),
             0);
   EXPECT_NE(Transcript().find("You have `95`3 user fights in the bank?"), std::string::npos);
   EXPECT_EQ(host.ReadBankRecord(0), records[0]);
@@ -356,7 +410,11 @@ TEST(BankTest, ANewPlayerPastTheEndOfTheBankFileStartsFromZeros) {
   HostFixture host;
   host.WriteNodeInfo(2, "Newbie");
   host.WriteBankRecords({{7, 8, 9}});
-  EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + "wh0\rk" "dh5\rk" "dg1\rk" + std::string(kLeaveAll)),
+  EXPECT_EQ(host.RunDoor(std::string(kEnterBank) +
+                         "wh0\rk"
+                         "dh5\rk"
+                         "dg1\rk" +
+                         std::string(kLeaveAll)),
             0);
   EXPECT_NE(Transcript().find(AmountScreen("0`3 hit points in the bank", "withdrawl")),
             std::string::npos);
@@ -385,11 +443,25 @@ TEST(BankTest, ANewPlayerWhoseLineDropsStillGetsTheRecord) {
 // A visit of every kind both ways; the line drops after every prefix of its keys, so at every
 // prompt and in the middle of every typed amount.
 TEST(BankTest, ADroppedLineLeavesBothFilesAgreeing) {
-  const Holdings before = {.HitPoints = 40, .ForestFights = 10, .PlayerFights = 3, .Gold = 1000,
-                           .BankGold = 0, .BankHitPoints = 100, .BankForestFights = 5,
+  const Holdings before = {.HitPoints = 40,
+                           .ForestFights = 10,
+                           .PlayerFights = 3,
+                           .Gold = 1000,
+                           .BankGold = 0,
+                           .BankHitPoints = 100,
+                           .BankForestFights = 5,
                            .BankPlayerFights = 0};
   const std::string visit =
-      "dh10\rk" "df1\rk" "wh30\rk" "dg1\rk" "wg400\rk" "du3\rk" "wf2\rk" "wx" "dh99\rk" "lk";
+      "dh10\rk"
+      "df1\rk"
+      "wh30\rk"
+      "dg1\rk"
+      "wg400\rk"
+      "du3\rk"
+      "wf2\rk"
+      "wx"
+      "dh99\rk"
+      "lk";
   for (size_t length = 0; length <= visit.size(); ++length) {
     const std::string keys = std::string(kEnterBank) + visit.substr(0, length);
     const std::string name = "dropped after '" + visit.substr(0, length) + "'";
@@ -399,8 +471,13 @@ TEST(BankTest, ADroppedLineLeavesBothFilesAgreeing) {
     EXPECT_TRUE(Transcript().ends_with("{DROP}")) << name;
     ExpectSameTotals(before, Stored(host, 0), name);
     if (length >= visit.find("dh99")) {
-      const Holdings after = {.HitPoints = 60, .ForestFights = 2, .PlayerFights = 0, .Gold = 400,
-                              .BankGold = 600, .BankHitPoints = 80, .BankForestFights = 13,
+      const Holdings after = {.HitPoints = 60,
+                              .ForestFights = 2,
+                              .PlayerFights = 0,
+                              .Gold = 400,
+                              .BankGold = 600,
+                              .BankHitPoints = 80,
+                              .BankForestFights = 13,
                               .BankPlayerFights = 3};
       EXPECT_EQ(Stored(host, 0), after) << name;
     }

@@ -58,8 +58,12 @@ std::string ModuleListPath(const std::string& host_path) {
 ModuleList ReadModuleList(const std::string& path) { return ParseModuleList(ReadTextFile(path)); }
 
 void WriteModuleList(const std::string& path, const ModuleList& lines) {
-  CheckedFile file = CheckedFile::Create(path);
-  file.Write(FormatModuleList(lines));
+  // Written over the old content and only then cut to length: a write that fails half way
+  // (a full disk) leaves the old lines after it instead of an emptied list.
+  const std::string content = FormatModuleList(lines);
+  CheckedFile file = CheckedFile::OpenReadWrite(path);
+  file.WriteAt(0, {reinterpret_cast<const uint8_t*>(content.data()), content.size()});
+  file.Truncate(content.size());
   file.Sync();
   file.Close();
 }

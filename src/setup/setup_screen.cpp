@@ -50,7 +50,6 @@ std::string AskHostPath() {
     if (!path.ends_with('/')) path += '/';
     if (FileExists(ModuleListPath(path))) {
       LocalWriteLn("`0VERIFIED!");
-      ConsoleFlush();  // on the screen before the list is touched, and before a failure's report
       return path;
     }
     LocalWriteLn("`4INVALID");
@@ -86,7 +85,6 @@ void Unregister(const std::string& host_path) {
   const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(list_path));
   if (!removed) {
     LocalWriteLn("The Quillabyrne has not been installed yet!");
-    ConsoleFlush();
     EndProgram(0);
   }
   WriteModuleList(list_path, *removed);
