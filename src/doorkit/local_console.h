@@ -28,6 +28,8 @@ void ConsoleFlush();
 std::string ConsoleReadLine(size_t max_length);
 // One key, without echo or Enter; 255 when there is no more input.
 int ConsoleReadKey();
+// True once a read has found the console's input at its end.
+bool ConsoleInputEnded();
 // Writes what was gathered, then waits.
 void ConsolePause(int milliseconds);
 

@@ -33,6 +33,7 @@ TerminalStream& OwnStream() {
 }
 
 TerminalStream* g_stream = nullptr;
+bool g_input_ended = false;
 
 }  // namespace
 
@@ -62,6 +63,7 @@ std::string ConsoleReadLine(size_t max_length) {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) g_input_ended = true;
     if (n <= 0 || c == '\n') break;
     if (c == '\r') continue;
     if (line.size() < max_length) line += c;
@@ -85,10 +87,15 @@ int ConsoleReadKey() {
   do {
     n = ::read(STDIN_FILENO, &key, 1);
   } while (n < 0 && errno == EINTR);
-  if (n <= 0) key = 255;
+  if (n <= 0) {
+    g_input_ended = true;
+    key = 255;
+  }
   if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return key;
 }
+
+bool ConsoleInputEnded() { return g_input_ended; }
 
 void ConsolePause(int milliseconds) {
   ConsoleFlush();

@@ -13,6 +13,7 @@ namespace quill {
 BankRecord BankAccount;
 BankRecord BankAccountOnDisk;
 bool BankRecordRead = false;
+bool BankSaveUnfinished = false;
 
 BankRecord DecodeBankRecord(const std::array<uint8_t, kBankRecordSize>& bytes) {
   return {GetI16(bytes, 0), GetI16(bytes, 2), GetI16(bytes, 4)};
@@ -36,6 +37,7 @@ void ReadBankRecord() {
 }
 
 void SaveBankRecord() {
+  BankSaveUnfinished = true;
   const std::string path = BankFilePath();
   RequireFile(path, true);
   CheckedFile file = CheckedFile::OpenReadWrite(path);
@@ -50,6 +52,7 @@ void SaveBankRecord() {
   file.Close();
   BankAccountOnDisk = BankAccount;
   ReleaseLock(path);
+  BankSaveUnfinished = false;
 }
 
 }  // namespace quill

@@ -32,10 +32,14 @@ extern BankRecord BankAccount;
 extern BankRecord BankAccountOnDisk;
 // True once the record has been read at start-up.
 extern bool BankRecordRead;
+// True from the start of a SaveBankRecord to its successful end: a save that failed is not
+// tried again at the program's end.
+extern bool BankSaveUnfinished;
 
 // Reads record PlayerIndex of bank.dat (the lock is already held).
 void ReadBankRecord();
-// Takes bank.dat's lock, writes Bank at PlayerIndex to the disk and releases the lock.
+// Takes bank.dat's lock, writes BankAccount at PlayerIndex (extending the file with zero records
+// up to it), makes it reach the disk and releases the lock.
 void SaveBankRecord();
 
 }  // namespace quill

@@ -137,6 +137,12 @@ QUILL_CHECKED uint64_t CheckedFile::Size() {
   return static_cast<uint64_t>(info.st_size);
 }
 
+QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {
+  QUILL_REPORT_HELD_ERROR();
+  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) QUILL_FAIL_ERRNO();
+}
+
 QUILL_CHECKED void CheckedFile::Sync() {
   QUILL_REPORT_HELD_ERROR();
   if (fd_ < 0) QUILL_FAIL(kFileNotOpen);

@@ -36,6 +36,8 @@ class CheckedFile {
   // The whole content, from the start.
   std::string ReadAll();
   uint64_t Size();
+  // Cuts the file (or extends it with zeros) to size bytes.
+  void Truncate(uint64_t size);
   // Makes what was written reach the disk.
   void Sync();
   // Closes, testing the result.

@@ -27,6 +27,8 @@ class TextLines {
   int32_t ReadNumberLine();
   // The next text line, cut to 255 characters.
   std::string ReadTextLine();
+  // True once every character is read: from here on every line reads as empty (or as 0).
+  bool AtEnd() const { return rest_.empty(); }
 
  private:
   void SkipLineEnd();

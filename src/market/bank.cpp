@@ -1,8 +1,195 @@
-// Placeholder until the shop lands: returns to the square at once.
+// The United Ashen Wyrm Bank: the caller deposits and withdraws hit points, forest fights, user
+// fights and gold. Gold moves between the player record's Gold and BankGold; the other three
+// kinds between the player record and the bank record, which goes to bank.dat when the caller
+// leaves.
+//
+// Nothing is created or destroyed here: every transaction takes one amount out of one field and
+// puts the same amount into another. A field never passes its range; what would not fit stays
+// where it was.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "doorkit/door_kit.h"
+#include "hostfiles/bank_record.h"
+#include "hostfiles/field_arithmetic.h"
+#include "hostfiles/player_record.h"
+#include "market/market_square.h"
 #include "market/shops.h"
+#include "text/color_text.h"
 
 namespace quill {
+namespace {
 
-void Bank() {}
+// A record field the bank moves amounts in and out of: 16-bit counts or 32-bit gold.
+using Field = std::variant<int16_t*, int32_t*>;
+
+int64_t ValueOf(Field field) {
+  return std::visit([](auto* value) -> int64_t { return *value; }, field);
+}
+
+int64_t RoomInField(Field field) {
+  return std::visit([](auto* value) { return RoomIn(*value); }, field);
+}
+
+// Moves amount (>= 0, at most what `from` holds) from one field to the other, as much of it as
+// `to` has room for. Returns what was moved.
+int64_t MoveAmount(Field from, Field to, int64_t amount) {
+  const int64_t moved = std::min(amount, RoomInField(to));
+  std::visit([moved](auto* value) { AddToField(*value, -moved); }, from);
+  std::visit([moved](auto* value) { AddToField(*value, moved); }, to);
+  return moved;
+}
+
+// The most the bank holds of each counted kind.
+constexpr int64_t kBankCeiling = 30000;
+
+struct Kind {
+  char letter;            // the same key in both menus
+  std::string_view name;  // as the texts name it
+  Field held;             // in the caller's hand
+  Field banked;           // in the bank
+  bool capped;            // the bank holds at most kBankCeiling of it
+  int64_t kept_by_all;    // what a deposit with the answer 1 ("all") leaves in hand
+};
+
+constexpr std::array<Kind, 4> kKinds{{
+    {'H', "hit points", &Player.HitPoints, &BankAccount.BankHitPoints, true, 1},
+    {'F', "forest fights", &Player.ForestFights, &BankAccount.BankForestFights, true, 0},
+    {'U', "user fights", &Player.PlayerFights, &BankAccount.BankPlayerFights, true, 0},
+    {'G', "gold pieces", &Player.Gold, &Player.BankGold, false, 0},
+}};
+
+// The answer that means the whole amount, never a single unit.
+constexpr int64_t kAll = 1;
+
+void BankHead() { ShopHead("`% United `4Ashen Wyrm `%Bank"); }
+
+// The key as a plain line of its own.
+void Echo(char key) { KitWriteLine(std::string(1, key)); }
+
+// The kind menu under its question; nullptr for any key that names no kind.
+const Kind* ChooseKind(std::string_view question, std::string_view nothing_item) {
+  BankHead();
+  DoorWriteLn(question);
+  BlankLines(2);
+  for (std::string_view item : {"`2      (`4H`2)it points", "`2      (`4F`2)orest fights",
+                                "`2      (`4U`2)ser fights", "`2      (`4G`2)old pieces"}) {
+    DoorWriteLn(item);
+    BlankLine();
+  }
+  DoorWriteLn(nothing_item);
+  BlankLine();
+  DoorWrite("`2What do you wish to do? [`5D`2]:`% ");
+  const char key = ReadUpperKey();
+  for (const Kind& kind : kKinds) {
+    if (kind.letter == key) return &kind;
+  }
+  return nullptr;
+}
+
+// Shows what is held where the amount comes from and reads the amount, always in 32 bits. A
+// negative amount counts as 0: it moves nothing.
+int64_t AskAmount(const Kind& kind, Field source, std::string_view where, std::string_view verb) {
+  BankHead();
+  DoorWriteLn("`2\"`3You have `9" + NumberToText(static_cast<int32_t>(ValueOf(source))) + "`3 " +
+              std::string(kind.name) + std::string(where) + "?`2\"");
+  BlankLine();
+  DoorWriteLn("`2\"`3How much will you " + std::string(verb) + "?`2\"");
+  BlankLines(2);
+  DoorWrite("`2Well, answer him!  [`51 = All`2]>  `%");
+  return std::max<int64_t>(KitReadLongNumber(), 0);
+}
+
+// The clerk's last line of a transaction, then back to the main screen.
+void ClerkSays(const std::string& line) {
+  BlankLine();
+  DoorWriteLn(line);
+  MorePrompt();
+}
+
+void LackingLine(const Kind& kind, std::string_view where) {
+  ClerkSays("`2\"`3You don't have that many " + std::string(kind.name) + std::string(where) +
+            ".`2\"");
+}
+
+void MovedLine(std::string_view opening, const Kind& kind, int64_t moved) {
+  ClerkSays(std::string(opening) + NumberToText(static_cast<int32_t>(moved)) + " `3" +
+            std::string(kind.name) + ".`2\"");
+}
+
+void Deposit() {
+  const Kind* kind = ChooseKind("`2\"`3And what would you like to deposit?`2\"",
+                                "`2      (`4D`2)on't deposit anything");
+  if (kind == nullptr) return;
+  int64_t amount = AskAmount(*kind, kind->held, " left", "deposit");
+  const int64_t held = ValueOf(kind->held);
+  if (amount > held) {
+    LackingLine(*kind, "");
+    return;
+  }
+  if (amount == kAll) amount = held - kind->kept_by_all;
+  if (kind->capped && ValueOf(kind->banked) + amount > kBankCeiling) {
+    ClerkSays("`2\"`3You can only deposit up to 30,000 " + std::string(kind->name) + ".`2\"");
+    return;
+  }
+  MovedLine("`2\"`3Thank you for your deposit of `5", *kind,
+            MoveAmount(kind->held, kind->banked, amount));
+}
+
+void Withdrawal() {
+  const Kind* kind = ChooseKind("`2\"`3And what would you like to withdrawl?`2\"",
+                                "`2      (`4D`2)on't withdrawl anything");
+  if (kind == nullptr) return;
+  int64_t amount = AskAmount(*kind, kind->banked, " in the bank", "withdrawl");
+  const int64_t banked = ValueOf(kind->banked);
+  if (amount > banked) {
+    LackingLine(*kind, " in the bank");
+    return;
+  }
+  if (amount == kAll) amount = banked;
+  MovedLine("`2\"`3Here you are, `5", *kind, MoveAmount(kind->banked, kind->held, amount));
+}
+
+void LeaveBank() {
+  KitClearScreen();
+  BlankLine();
+  DoorWriteLn("`2You leave the bank. Saving bank data.");
+  BlankLines(2);
+  MorePrompt();
+  SaveBankRecord();
+}
+
+}  // namespace
+
+void Bank() {
+  for (;;) {
+    BankHead();
+    DoorWriteLn("`2 A polite clerk approaches.  `2\"`3Can I help you " + Salutation + "?`2\"");
+    BlankLines(2);
+    for (std::string_view item :
+         {"`2      (`4D`2)eposit", "`2      (`4W`2)ithdrawl", "`2      (`4L`2)eave the bank"}) {
+      DoorWriteLn(item);
+      BlankLine();
+    }
+    DoorWrite("`2What do you wish to do? [`5L`2]:`% ");
+    switch (const char key = ReadUpperKey()) {
+      case 'D':
+        Echo(key);
+        Deposit();
+        break;
+      case 'W':
+        Echo(key);
+        Withdrawal();
+        break;
+      default:
+        LeaveBank();
+        return;
+    }
+  }
+}
 
 }  // namespace quill

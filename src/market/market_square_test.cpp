@@ -72,14 +72,18 @@ TEST(MarketSquareTest, EnteringShowsTheSquareAndGLeaves) {
 
 TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   HostFixture host;
+  // Each visit opens a shop and leaves it again at once.
+  constexpr std::string_view kVisits[] = {"ulk", "Ulk", "r k ", "R k ", "a l ",
+                                          "A l ", "ckLk", "CkLk", "ekLk", "EkLk"};
   std::string keys = "yk";
-  for (int i = 0; i < 50; ++i) keys += "rRaAcCeEuU"[i % 10];
+  for (int i = 0; i < 50; ++i) keys += kVisits[i % std::size(kVisits)];
   keys += "\rk";
   host.RunDoor(keys);
   const std::string transcript = Transcript();
   const std::string_view menu = "      (`4R`2)`@ahkar`2's Pet Shop\n";
   size_t count = 0;
-  for (size_t at = transcript.find(menu); at != std::string::npos; at = transcript.find(menu, at + 1)) {
+  for (size_t at = transcript.find(menu); at != std::string::npos;
+       at = transcript.find(menu, at + 1)) {
     ++count;
   }
   EXPECT_EQ(count, 51u);

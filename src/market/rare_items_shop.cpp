@@ -1,8 +1,69 @@
-// Placeholder until the shop lands: returns to the square at once.
+// Carl's rare items shop (C): a gem, a horse (one at most) and kids, priced by Level. Every kid
+// gets a name from names.txt and two lines in the host game's daily news.
+#include <string>
+
+#include "hostfiles/field_arithmetic.h"
+#include "hostfiles/player_record.h"
+#include "market/counter_shop.h"
+#include "market/kid_names.h"
 #include "market/shops.h"
+#include "text/color_text.h"
 
 namespace quill {
+namespace {
 
-void RareItemsShop() {}
+// Gold and Kids change first: should names.txt or lognow.txt fail, the record saved at the end
+// still holds the purchase.
+void BuyKid() {
+  AddToField(Player.Kids, 1);
+  const std::string name = DrawKidName();
+  AnnounceKid(name);
+  DoorWriteLn("`2\"`4This kid's name is `$" + name + "`4.`2\"");
+}
+
+constexpr CounterItem kRareItems[] = {
+    {.menu_line = "  `4A.`2 Gem..................................`5",
+     .name = "Gem",
+     .price_per_level = 3000,
+     .Effect = [] { AddToField(Player.Gems, 1); }},
+    {.menu_line = " `4 B.`2 Horse................................`5",
+     .name = "Horse",
+     .price_per_level = 1000,
+     .Effect = [] { Player.HasHorse = 1; },
+     .Refused = [] { return Player.HasHorse == 1; },
+     .refusal_line = "`2\"`4You already have a horse. I doubt you can take care of two.`2\""},
+    {.menu_line = "`4  C.`2 Kid..................................`5",
+     .name = "Kid",
+     .price_per_level = 2000,
+     .Effect = BuyKid},
+};
+
+constexpr std::string_view kArrival[] = {
+    "`2You enter the store and see many strange and rare things.",
+    "`2For once your mind is a total blank.",
+};
+
+constexpr std::string_view kLeaving[] = {
+    "`2As you walk out the store, your mind continues thinking about what strange",
+    "things were in there.",
+};
+
+constexpr CounterShop kRareItemsShop{
+    .title = "`6Carl`%'s World of the Unknown",
+    .arrival = kArrival,
+    .welcome = "`2\"`4Welcome to my shop,`2\" an old man says.`2 \"`4May I help you?`2\"",
+    .buy_choice = "`2      (`4B`2)uy something",
+    .leave_choice = "`2      (`4L`2)eave the store",
+    .leaving = kLeaving,
+    .keeper_color = "`4",
+    .price_color = "`0",
+    .blank_lines_before_price = 0,
+    .thanks = "`2\"`4Thank you! Please come back again!`2\"",
+    .items = kRareItems,
+};
+
+}  // namespace
+
+void RareItemsShop() { VisitCounterShop(kRareItemsShop); }
 
 }  // namespace quill

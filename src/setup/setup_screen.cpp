@@ -1,10 +1,126 @@
-// Placeholder until setup lands.
+// The setup screen on the local console: the host game's directory, the registration, and the
+// menu that offers to remove it again.
 #include "setup/setup_screen.h"
 
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "doorkit/local_console.h"
+#include "errorlog/dos_error.h"
+#include "hostfiles/checked_file.h"
+#include "hostfiles/file_checks.h"
+#include "hostfiles/module_files.h"
+#include "setup/module_list.h"
 #include "startup/program_end.h"
+#include "text/color_text.h"
 
 namespace quill {
+namespace {
 
-void SetupScreen() { EndProgram(0); }
+// The console's line input takes no more.
+constexpr size_t kMaxPathLength = 126;
+// The key with code 255; the console also gives it when its input has ended.
+constexpr int kKey255 = 255;
+
+// The working directory as an absolute path ending in '/': the path that an empty line takes.
+std::string WorkingDirectory() {
+  char path[PATH_MAX];
+  if (::getcwd(path, sizeof path) == nullptr) {
+    RaiseRunTimeError(DosErrorFromErrno(errno), __builtin_return_address(0));
+  }
+  std::string directory(path);
+  if (!directory.ends_with('/')) directory += '/';
+  return directory;
+}
+
+// Asks until the directory holds a module list; returns it ending in '/'.
+std::string AskHostPath() {
+  const std::string default_path = WorkingDirectory();
+  for (;;) {
+    LocalWriteLn("");
+    LocalWrite("  `2Please enter your KELD path `0(`$" + default_path + "`0)`!:`% ");
+    std::string path = ConsoleReadLine(kMaxPathLength);
+    // Without a console there is nobody to ask again.
+    if (path.empty() && ConsoleInputEnded()) EndProgram(0);
+    if (path.empty()) path = default_path;
+    LocalWriteLn("");
+    LocalWrite("`2Path is...");
+    if (!path.ends_with('/')) path += '/';
+    if (FileExists(ModuleListPath(path))) {
+      LocalWriteLn("`0VERIFIED!");
+      return path;
+    }
+    LocalWriteLn("`4INVALID");
+  }
+}
+
+void WaitForMore() {
+  LocalWriteLn("`2<`0MORE`2>");
+  ConsoleReadKey();
+}
+
+// The bank needs its file to exist; an empty one holds no player's record yet.
+void CreateBankFileIfMissing() {
+  const std::string path = BankFilePath();
+  if (!FileExists(path)) CheckedFile::Create(path).Close();
+}
+
+void Register(const std::string& host_path) {
+  CreateBankFileIfMissing();
+  const std::string list_path = ModuleListPath(host_path);
+  const std::optional<ModuleList> registered =
+      ListWithEntry(ReadModuleList(list_path), EntryCommandLine(ProgramDir, host_path));
+  if (!registered) return;  // registered before: nothing written, nothing shown
+  WriteModuleList(list_path, *registered);
+  LocalWriteLn("");
+  LocalWriteLn("`%Installed!");
+  LocalWriteLn("");
+  WaitForMore();
+}
+
+void Unregister(const std::string& host_path) {
+  const std::string list_path = ModuleListPath(host_path);
+  const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(list_path));
+  if (!removed) {
+    LocalWriteLn("The Quillabyrne has not been installed yet!");
+    EndProgram(0);
+  }
+  WriteModuleList(list_path, *removed);
+  LocalWriteLn("`%Uninstalled!");
+  WaitForMore();
+}
+
+[[noreturn]] void Menu(const std::string& host_path) {
+  for (;;) {
+    ConsoleClearScreen();
+    LocalWriteLn("`0(`2U`0)`2ninstall Quillabyrne");
+    LocalWriteLn("`0(`2Q`0)`2uit CONFIG");
+    switch (ConsoleReadKey()) {
+      case 'Q':
+      case 'q':
+      case kKey255:
+        EndProgram(0);
+      case 'U':
+      case 'u':
+        Unregister(host_path);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void SetupScreen() {
+  ConsoleClearScreen();
+  LocalWriteLn("`%The `4Ashen Wyrm`% Quillabyrne Setup!");
+  LocalWriteLn("");
+  const std::string host_path = AskHostPath();
+  Register(host_path);
+  Menu(host_path);
+}
 
 }  // namespace quill

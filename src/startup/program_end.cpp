@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "doorkit/local_console.h"
+
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
 
 namespace quill {
@@ -41,12 +43,12 @@ int RunProgram(void (*body)(int, char**), int argc, char** argv) {
       ExitCode = end.exit_code;  // an exit procedure that ends the program hands on its code
     }
   }
+  ConsoleFlush();  // what the console still holds comes before the report
   if (ErrorAddr) {
     std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr->segment,
                  ErrorAddr->offset);
     ErrorAddr.reset();
   }
-  std::fflush(stdout);
   return ExitCode & 0xFF;
 }
 

@@ -1,6 +1,7 @@
 #include "startup/save_on_exit.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "hostfiles/player_record.h"
 #include "testing/host_fixture.h"
@@ -73,6 +74,40 @@ TEST(SaveOnExitTest, AMissingBankFileStillSavesThePlayerRecord) {
   EXPECT_EQ(host.PlayerFileBytes(), before);
   EXPECT_FALSE(host.Exists("host/player.daX"));
   EXPECT_EQ(host.ReadFile("error.log"), host.ProgramDir() + "/bank.dat Did Not Exist!\r\n");
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+// bank.dat on a full disk: every write to it fails with "Disk write error".
+TEST(SaveOnExitTest, ABankSaveThatFailsIsLoggedAndTheBankedAmountStaysInHand) {
+  const struct {
+    const char* name;
+    std::string_view keys;
+  } cases[] = {
+      {"leaving the bank", "yk" "u" "dh10\rk" "lk"},
+      {"the line dropped in the bank", "yk" "u" "dh10\rk"},
+  };
+  for (const auto& c : cases) {
+    HostFixture host;
+    host.Remove("program/bank.dat");
+    ASSERT_EQ(::symlink("/dev/full", host.Path("program/bank.dat").c_str()), 0);
+    const PlayerRecord before = host.ReadPlayer(0);
+    EXPECT_EQ(host.RunDoor(c.keys), 101) << c.name;
+    EXPECT_NE(testing::Transcript().find("Thank you for your deposit of `510 `3hit points."),
+              std::string::npos)
+        << c.name;
+    const PlayerRecord after = host.ReadPlayer(0);
+    EXPECT_EQ(after.HitPoints, before.HitPoints) << c.name;
+    EXPECT_EQ(EncodePlayerRecord(after), EncodePlayerRecord(before)) << c.name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+    const std::vector<std::string> log = LogLines(host.ReadFile("ERROR.LOG"));
+    ASSERT_EQ(log.size(), 8u) << c.name;  // one entry: the failed save is not tried twice
+    EXPECT_EQ(log[3], "I/O ERROR      :Disk write error") << c.name;
+  }
 }
 
 }  // namespace

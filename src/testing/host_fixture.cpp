@@ -33,6 +33,7 @@ void ResetModuleState() {
   PlayerFileLocked = false;
   BankAccount = BankAccountOnDisk = {};
   BankRecordRead = false;
+  BankSaveUnfinished = false;
   Salutation = "sir";
   ExitProc = nullptr;
 }

@@ -1,0 +1,203 @@
+#include "doorkit/drop_file.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "hostfiles/module_files.h"
+
+namespace quill {
+namespace {
+
+// A DOOR32.SYS minutes value above a day's worth is a writer's seconds.
+constexpr int kMostMinutes = 1440;
+
+// Sysops give themselves endless minutes; the seconds saturate.
+int Seconds(int minutes) { return std::min(minutes, INT_MAX / 60) * 60; }
+
+std::string_view Trim(std::string_view text) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The file's lines, read in line order; the first failure is kept and everything read after it
+// is of no account.
+struct Lines {
+  std::string_view file_name;
+  std::vector<std::string_view> lines;
+  std::string error;
+
+  bool Fail(int number, std::string_view why) {
+    if (error.empty()) {
+      error = std::string(file_name) + " line " + std::to_string(number) + ": " + std::string(why);
+    }
+    return false;
+  }
+
+  std::string_view Text(int number) {
+    if (number <= static_cast<int>(lines.size())) return lines[number - 1];
+    Fail(number, "missing; the file ends after line " + std::to_string(lines.size()));
+    return {};
+  }
+
+  // A whole number of at least `least`; `what` names it in the error.
+  std::optional<int> Number(int number, std::string_view what, int least = 0) {
+    const std::string_view text = Text(number);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty() && value >= least) {
+      return value;
+    }
+    Fail(number, std::string(what) + " should be a whole number" + (least == 0 ? " from 0" : "") +
+                     ", not \"" + std::string(text) + "\"");
+    return std::nullopt;
+  }
+};
+
+Lines SplitLines(std::string_view file_name, std::string_view content) {
+  Lines lines{file_name, {}, {}};
+  while (!content.empty()) {
+    const size_t end = content.find('\n');
+    lines.lines.push_back(Trim(content.substr(0, end)));
+    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+  }
+  return lines;
+}
+
+// "COM0", "COM0:" or "0": the caller sits at the BBS's own console.
+std::optional<int> LocalComPort(std::string_view port) {
+  if (port.size() >= 3 && SameText(port.substr(0, 3), "COM")) port.remove_prefix(3);
+  if (!port.empty() && port.back() == ':') port.remove_suffix(1);
+  if (port == "0") return 0;
+  return std::nullopt;
+}
+
+std::optional<DropFileInfo> Door32Sys(Lines& file) {
+  DropFileInfo info;
+  info.comm_type = file.Number(1, "the comm type");
+  // Writers leave the handle blank or -1 where there is none to hand over.
+  if (!file.Text(2).empty()) {
+    const std::optional<int> handle = file.Number(2, "the comm handle", INT_MIN);
+    if (handle && *handle >= 0) info.comm_handle = handle;
+  }
+  info.real_name = file.Text(6);
+  info.alias = file.Text(7);
+  if (info.alias.empty()) info.alias = info.real_name;
+  if (const std::optional<int> minutes = file.Number(9, "the minutes left")) {
+    info.seconds_left = *minutes > kMostMinutes ? *minutes : Seconds(*minutes);
+  }
+  if (const std::optional<int> emulation = file.Number(10, "the emulation")) {
+    info.ansi = *emulation != 0;
+  }
+  info.node = file.Text(11);
+  if (!file.error.empty()) return std::nullopt;
+  return info;
+}
+
+std::optional<DropFileInfo> DoorSys(Lines& file) {
+  DropFileInfo info;
+  info.comm_type = LocalComPort(file.Text(1));
+  info.node = file.Text(4);
+  info.real_name = file.Text(10);
+  // The seconds where they are a number, else the minutes.
+  if (const std::string_view seconds = file.Text(18); !seconds.empty() &&
+      seconds.find_first_not_of("0123456789") == std::string_view::npos) {
+    info.seconds_left = file.Number(18, "the seconds left");
+  } else if (const std::optional<int> minutes = file.Number(19, "the minutes left")) {
+    info.seconds_left = Seconds(*minutes);
+  }
+  const std::string_view graphics = file.Text(20);
+  if (SameText(graphics, "GR") || SameText(graphics, "RIP")) info.ansi = true;
+  if (SameText(graphics, "NG") || SameText(graphics, "7E")) info.ansi = false;
+  info.alias = file.lines.size() >= 36 ? file.lines[35] : std::string_view();
+  if (info.alias.empty()) info.alias = info.real_name;
+  if (!file.error.empty()) return std::nullopt;
+  return info;
+}
+
+std::optional<DropFileInfo> DorinfoDef(Lines& file, char node) {
+  DropFileInfo info;
+  info.comm_type = LocalComPort(file.Text(4));
+  for (const int part : {7, 8}) {  // first and last name; many leave the last one blank
+    const std::string_view name = file.Text(part);
+    if (!info.alias.empty() && !name.empty()) info.alias += ' ';
+    info.alias += name;
+  }
+  if (const std::optional<int> graphics = file.Number(10, "the graphics mode")) {
+    info.ansi = *graphics != 0;
+  }
+  if (const std::optional<int> minutes = file.Number(12, "the minutes left")) {
+    info.seconds_left = Seconds(*minutes);
+  }
+  if (std::isdigit(static_cast<unsigned char>(node))) info.node = std::string(1, node);
+  if (!file.error.empty()) return std::nullopt;
+  return info;
+}
+
+}  // namespace
+
+std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::string_view content,
+                                          std::string* error) {
+  std::string_view name = file_name;
+  if (const size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  Lines file = SplitLines(file_name, content);
+  std::optional<DropFileInfo> info;
+  if (SameText(name, "DOOR32.SYS")) {
+    info = Door32Sys(file);
+  } else if (SameText(name, "DOOR.SYS")) {
+    info = DoorSys(file);
+  } else if (name.size() == 12 && SameText(name.substr(0, 7), "DORINFO") &&
+             std::isalnum(static_cast<unsigned char>(name[7])) &&
+             SameText(name.substr(8), ".DEF")) {
+    info = DorinfoDef(file, name[7]);
+  } else {
+    file.error = std::string(file_name) +
+                 ": not a drop file the kit knows (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF)";
+  }
+  if (!info && error) *error = file.error;
+  return info;
+}
+
+std::optional<DropFileInfo> ReadDropFile(const std::string& path, std::string* error) {
+  const std::string found = ResolveFileCase(path);
+  auto fail = [&]() -> std::optional<DropFileInfo> {
+    if (error) *error = found + ": " + std::strerror(errno);
+    return std::nullopt;
+  };
+  const int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail();
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int read_error = errno;
+      ::close(fd);
+      errno = read_error;
+      return fail();
+    }
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return ParseDropFile(found, content, error);
+}
+
+}  // namespace quill

@@ -1,0 +1,139 @@
+#include "hostfiles/bank_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hostfiles/file_checks.h"
+#include "hostfiles/module_files.h"
+#include "hostfiles/node_info.h"
+#include "startup/clock.h"
+#include "testing/host_fixture.h"
+
+namespace quill {
+namespace {
+
+using testing::HostFixture;
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+void FakeSleep(int ms) { g_now += ms; }
+constexpr Clock kFakeClock{FakeNow, FakeSleep};
+
+// bank.dat in a fresh program directory, the caller at `index`, waits on a clock that takes no
+// time but counts it.
+class BankFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramDir = host_.ProgramDir();
+    UseClock(&kFakeClock);
+    g_now = 0;
+  }
+  void TearDown() override { UseClock(nullptr); }
+
+  void WriteBankFile(const std::string& bytes) { host_.WriteFile("program/bank.dat", bytes); }
+  std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
+
+  HostFixture host_;
+};
+
+std::string Bytes(const BankRecord& record) {
+  const auto encoded = EncodeBankRecord(record);
+  return std::string(encoded.begin(), encoded.end());
+}
+
+TEST(BankRecordTest, FieldsAreLittleEndianInTheirOrder) {
+  const BankRecord record{0x0102, -2, 30000};
+  EXPECT_EQ(Bytes(record), std::string("\x02\x01\xFE\xFF\x30\x75", 6));
+  EXPECT_EQ(DecodeBankRecord(EncodeBankRecord(record)), record);
+  const BankRecord extremes{-32768, 32767, -1};
+  EXPECT_EQ(DecodeBankRecord(EncodeBankRecord(extremes)), extremes);
+}
+
+TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
+  const std::string three = Bytes({1, 2, 3}) + Bytes({4, 5, 6}) + Bytes({7, 8, 9});
+  const struct {
+    const char* name;
+    std::string file;
+    uint16_t index;
+    BankRecord expected;
+  } cases[] = {
+      {"first", three, 0, {1, 2, 3}},
+      {"middle", three, 1, {4, 5, 6}},
+      {"last", three, 2, {7, 8, 9}},
+      {"just past the end", three, 3, {}},
+      {"far past the end", three, 65535, {}},
+      {"empty file", "", 0, {}},
+      {"torn record at the end", three + "\x0A\x0B\x0C", 3, {}},
+  };
+  for (const auto& c : cases) {
+    WriteBankFile(c.file);
+    PlayerIndex = c.index;
+    BankAccount = BankAccountOnDisk = {99, 99, 99};
+    BankRecordRead = false;
+    ReadBankRecord();
+    EXPECT_EQ(BankAccount, c.expected) << c.name;
+    EXPECT_EQ(BankAccountOnDisk, c.expected) << c.name;
+    EXPECT_TRUE(BankRecordRead) << c.name;
+    EXPECT_EQ(BankFile(), c.file) << c.name;  // reading changes nothing
+  }
+}
+
+TEST_F(BankFileTest, SavingOverwritesOnlyTheCallersRecord) {
+  const std::string before = Bytes({1, 2, 3}) + Bytes({4, 5, 6}) + Bytes({7, 8, 9});
+  WriteBankFile(before);
+  PlayerIndex = 1;
+  BankAccount = {-1, 300, 30000};
+  SaveBankRecord();
+  EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({-1, 300, 30000}) + Bytes({7, 8, 9}));
+  EXPECT_EQ(BankAccountOnDisk, BankAccount);
+}
+
+TEST_F(BankFileTest, SavingPastTheEndAddsZeroRecordsUpToTheCaller) {
+  const struct {
+    const char* name;
+    std::string file;
+    uint16_t index;
+    std::string expected;
+  } cases[] = {
+      {"empty file, first record", "", 0, Bytes({5, 6, 7})},
+      {"empty file, fourth record", "", 3, std::string(18, '\0') + Bytes({5, 6, 7})},
+      {"right after the end", Bytes({1, 2, 3}), 1, Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
+      {"records between", Bytes({1, 2, 3}), 3,
+       Bytes({1, 2, 3}) + std::string(12, '\0') + Bytes({5, 6, 7})},
+      {"torn record before the caller's is completed with zeros", Bytes({1, 2, 3}) + "\x0A\x0B", 2,
+       Bytes({1, 2, 3}) + std::string("\x0A\x0B\0\0\0\0", 6) + Bytes({5, 6, 7})},
+      {"torn record of the caller's own", Bytes({1, 2, 3}) + "\x0A\x0B", 1,
+       Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
+  };
+  for (const auto& c : cases) {
+    WriteBankFile(c.file);
+    PlayerIndex = c.index;
+    BankAccount = {5, 6, 7};
+    SaveBankRecord();
+    EXPECT_EQ(BankFile(), c.expected) << c.name;
+  }
+}
+
+TEST_F(BankFileTest, SavingTakesTheLockAndReleasesIt) {
+  WriteBankFile(Bytes({1, 2, 3}));
+  PlayerIndex = 0;
+
+  BankAccount = {4, 5, 6};
+  SaveBankRecord();
+  EXPECT_EQ(g_now, 0);  // no lock there: taken at once
+  EXPECT_FALSE(host_.Exists("program/bank.daX"));
+  EXPECT_EQ(BankFile(), Bytes({4, 5, 6}));
+
+  // A lock left behind (start-up's own, or another node's that never went) is waited for in
+  // polls and then broken.
+  host_.WriteFile("program/bank.daX", "");
+  BankAccount = {7, 8, 9};
+  SaveBankRecord();
+  EXPECT_EQ(g_now, kLockBreakPolls * kLockPollMs);
+  EXPECT_FALSE(host_.Exists("program/bank.daX"));
+  EXPECT_EQ(BankFile(), Bytes({7, 8, 9}));
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,123 @@
+#include "market/counter_shop.h"
+
+#include <string>
+
+#include "doorkit/door_kit.h"
+#include "hostfiles/field_arithmetic.h"
+#include "hostfiles/player_record.h"
+#include "market/market_square.h"
+#include "text/color_text.h"
+
+namespace quill {
+namespace {
+
+// The keeper's quoted words, in the shop's colour: `2"<colour><words>
+std::string KeeperSays(const CounterShop& shop, std::string_view words) {
+  return "`2\"" + std::string(shop.keeper_color) + std::string(words);
+}
+
+void Arrive(const CounterShop& shop) {
+  KitClearScreen();
+  for (std::string_view line : shop.arrival) {
+    DoorWriteLn(line);
+    BlankLine();
+  }
+  MorePrompt();
+}
+
+// False when the caller leaves.
+bool MainScreen(const CounterShop& shop) {
+  ShopHead(shop.title);
+  DoorWriteLn(shop.welcome);
+  BlankLines(2);
+  DoorWriteLn(shop.buy_choice);
+  BlankLine();
+  DoorWriteLn(shop.leave_choice);
+  BlankLine();
+  DoorWrite("`2What do you wish to do? [`5L`2]:`% ");
+  if (ReadUpperKey() != 'B') {
+    KitClearScreen();
+    for (std::string_view line : shop.leaving) DoorWriteLn(line);
+    BlankLine();
+    MorePrompt();
+    return false;
+  }
+  KitWriteLine("B");
+  return true;
+}
+
+// The item chosen, or nullptr for any other key.
+const CounterItem* Menu(const CounterShop& shop) {
+  ShopHead(shop.title);
+  DoorWriteLn(KeeperSays(shop, "Ok, ") + Salutation + ". What would you like?`2\"");
+  BlankLines(2);
+  for (const CounterItem& item : shop.items) {
+    DoorWriteLn(std::string(item.menu_line) + NumberToText(PriceAtLevel(item)));
+  }
+  BlankLine();
+  DoorWrite("`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
+  const size_t chosen = static_cast<size_t>(ReadUpperKey() - 'A');
+  return chosen < shop.items.size() ? &shop.items[chosen] : nullptr;
+}
+
+void Order(const CounterShop& shop, const CounterItem& item) {
+  ShopHead(shop.title);
+  if (item.Refused != nullptr && item.Refused()) {
+    DoorWriteLn(item.refusal_line);
+    BlankLine();
+    MorePrompt();
+    return;
+  }
+  int32_t price = PriceAtLevel(item);
+  bool add_on_taken = false;
+  if (item.add_on != nullptr) {
+    DoorWriteLn(item.add_on->question);
+    BlankLine();
+    DoorWrite(item.add_on->prompt);
+    add_on_taken = AskYesNo();
+    if (add_on_taken) AddToField(price, item.add_on->price);
+  }
+  BlankLines(shop.blank_lines_before_price);
+  DoorWriteLn(KeeperSays(shop, "That'll be $") + std::string(shop.price_color) +
+              NumberToText(price) + std::string(shop.keeper_color) + " please.`2\"");
+  BlankLine();
+  DoorWriteLn("`2You have `$" + NumberToText(Player.Gold) + "`2 gold.");
+  DoorWrite("`2Buy the " + std::string(item.name) + "? [`5N`2]:`% ");
+  if (!AskYesNo()) return;
+  if (Player.Gold < price) {
+    BlankLine();
+    DoorWriteLn(KeeperSays(shop, "I'm sorry, ") + Salutation + ", but you can't afford that.`2\"");
+    BlankLine();
+    MorePrompt();
+    return;
+  }
+  BlankLine();
+  DoorWriteLn(shop.thanks);
+  // A negative Level makes a negative price, which raises Gold: it stays within its field.
+  AddToField(Player.Gold, -int64_t{price});
+  BlankLine();
+  if (!shop.purchase_line.empty()) DoorWriteLn(shop.purchase_line);
+  item.Effect();
+  if (!item.effect_line.empty()) DoorWriteLn(item.effect_line);
+  if (add_on_taken) {
+    item.add_on->Effect();
+    DoorWriteLn(item.add_on->effect_line);
+  }
+  MorePrompt();
+}
+
+}  // namespace
+
+int32_t PriceAtLevel(const CounterItem& item) {
+  // At most 3000 x 32767 for the table's prices, well within 32 bits; held there all the same.
+  return SaturatedSum(int32_t{0}, int64_t{item.price_per_level} * Player.Level);
+}
+
+void VisitCounterShop(const CounterShop& shop) {
+  Arrive(shop);
+  while (MainScreen(shop)) {
+    if (const CounterItem* item = Menu(shop)) Order(shop, *item);
+  }
+}
+
+}  // namespace quill

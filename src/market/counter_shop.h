@@ -1,0 +1,71 @@
+// The counter shops: the restaurant and the rare items shop. Both run one dialogue, told apart only
+// by their tables:
+//
+//   arrival    clear screen; each arrival line followed by a blank line; MORE
+//   main       header; welcome; two blank lines; the buy and leave choices, each followed by a
+//              blank line; "What do you wish to do? [L]:". Any key but B leaves: clear screen,
+//              the leaving lines, a blank line, MORE. B is echoed and opens the menu.
+//   menu       header; "Ok, <salutation>. What would you like?"; two blank lines; one line per
+//              item, its menu line and its price; a blank line; "What do you wish to buy?".
+//              A key outside the items' letters goes back to the main screen silently.
+//   order      header; the item's refusal, if it applies (its line, a blank line, MORE: done);
+//              the item's add-on question, if it has one; the shop's blank lines; "That'll be
+//              $<price> please."; a blank line; "You have <gold> gold."; "Buy the <name>?".
+//              No: back to the main screen. Too little gold: the sorry line between blank lines,
+//              MORE. Otherwise: a blank line, the thank-you line, Gold lowered, a blank line, the
+//              shop's purchase line, the item's effect and effect line, the add-on's effect and
+//              line if it was taken, MORE.
+//
+// The header of every screen but the arrival is ShopHead of the shop's title. A price is the
+// item's price per Level times the caller's Level (plus the add-on's flat price), the same on
+// the menu and in the charge.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace quill {
+
+// Something offered with an item before its price is named; taken, it costs a flat price on top.
+struct CounterAddOn {
+  std::string_view question;  // a line, then a blank line
+  std::string_view prompt;    // the yes/no question
+  int32_t price;
+  void (*Effect)();
+  std::string_view effect_line;
+};
+
+struct CounterItem {
+  std::string_view menu_line;            // written before the price
+  std::string_view name;                 // as "Buy the <name>?" names it
+  int32_t price_per_level;
+  void (*Effect)();                      // the purchase's change, and any lines of its own
+  std::string_view effect_line = {};     // written after the effect, unless empty
+  const CounterAddOn* add_on = nullptr;  // offered before the price is named
+  bool (*Refused)() = nullptr;           // true: refusal_line ends the order before any price
+  std::string_view refusal_line = {};
+};
+
+struct CounterShop {
+  std::string_view title;
+  std::span<const std::string_view> arrival;
+  std::string_view welcome;
+  std::string_view buy_choice;
+  std::string_view leave_choice;
+  std::span<const std::string_view> leaving;
+  std::string_view keeper_color;  // of the keeper's words: "Ok, ...", "That'll be ...", "I'm sorry"
+  std::string_view price_color;   // of the amount in "That'll be $..."
+  int blank_lines_before_price;
+  std::string_view thanks;
+  std::string_view purchase_line = {};  // after the thank-you line's blank line, unless empty
+  std::span<const CounterItem> items;   // lettered A, B, C... in this order
+};
+
+// One visit: the arrival, then the main screen until the caller leaves.
+void VisitCounterShop(const CounterShop& shop);
+
+// The item's price at the caller's Level.
+int32_t PriceAtLevel(const CounterItem& item);
+
+}  // namespace quill

@@ -1,0 +1,143 @@
+#include "market/item_shop.h"
+
+#include <initializer_list>
+
+#include "doorkit/door_kit.h"
+#include "hostfiles/field_arithmetic.h"
+#include "market/market_square.h"
+#include "text/color_text.h"
+
+namespace quill {
+namespace {
+
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
+
+void WriteLines(std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) DoorWriteLn(line);
+}
+
+std::string_view OfferName(const ShopRow& row) {
+  return Player.Sex == kFemale && !row.female_offer_name.empty() ? row.female_offer_name
+                                                                 : row.offer_name;
+}
+
+std::string_view ListLine(const ShopRow& row) {
+  return Player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line
+                                                                : row.list_line;
+}
+
+void Buy(const ItemShop& shop) {
+  KitWriteLine("B");
+  ShopHead(shop.title);
+  if (Player.*shop.number != 0) {
+    DoorWriteLn(Join({"`2\"", shop.speech, "I'm sure you won't need that ", shop.item,
+                      Player.*shop.name, shop.speech, " once you have one of these"}));
+    DoorWriteLn(shop.held_refusal_end);
+    BlankLine();
+    MorePrompt();
+    return;
+  }
+  DoorWriteLn(shop.list_intro);
+  BlankLine();
+  for (const ShopRow& row : shop.rows) DoorWriteLn(ListLine(row));
+  BlankLine();
+  DoorWrite("`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
+  const char key = ReadUpperKey();
+  if (key < 'A' || key >= 'A' + kShopRows) return;
+
+  const int index = key - 'A';
+  const ShopRow& row = shop.rows[index];
+  const std::string_view offer = OfferName(row);
+  ShopHead(shop.title);
+  DoorWriteLn(Join({"`2\"", shop.speech, "Good choice! I'll sell you that ", shop.item, offer,
+                    shop.speech, " for ", shop.item, NumberToText(row.price), "`2\""}));
+  BlankLines(2);
+  DoorWriteLn(Join({"`2You have `$", NumberToText(Player.Gold), "`2 gold."}));
+  DoorWrite(Join({"`2Buy the `5", offer, "`2? [`5N`2]:`% "}));
+  if (!AskYesNo()) return;
+  if (Player.Gold < row.price) {
+    DoorWriteLn(Join({"`2\"", shop.speech, "I'm sorry. You don't have enough gold to buy this ",
+                      shop.item, offer, shop.speech, ".`2\""}));
+    BlankLine();
+    MorePrompt();
+    return;
+  }
+  BlankLine();
+  DoorWriteLn(Join({"`2\"", shop.speech, "Thank you! I know you'll be so happy with your new ",
+                    shop.item, offer, "`2\""}));
+  BlankLine();
+  // A caller lost at this prompt has not bought.
+  MorePrompt();
+  AddToField(Player.Gold, -int64_t{row.price});
+  Player.*shop.name = StripColorCodes(offer).substr(0, kMaxItemNameLength);
+  Player.*shop.number = static_cast<int16_t>(index + 1);
+  AddToField(Player.*shop.raised, row.bonus);
+}
+
+void Sell(const ItemShop& shop) {
+  BlankLine();
+  ShopHead(shop.title);
+  const int16_t number = Player.*shop.number;
+  if (number == 0) {
+    DoorWriteLn(Join({"`2\"", shop.speech, "I'm sorry, ", Salutation, ", but you don't have ",
+                      shop.missing_item, " for me to buy.`2\""}));
+    BlankLines(2);
+    MorePrompt();
+    return;
+  }
+  // An item whose number has no row (set by something other than this shop) is taken for
+  // nothing and takes nothing off, so that the caller can still free the slot.
+  const bool has_row = number >= 1 && number <= kShopRows;
+  const int32_t sell_price = has_row ? shop.rows[number - 1].price / 2 : 0;
+  const int16_t bonus = has_row ? shop.rows[number - 1].bonus : 0;
+  const std::string& held = Player.*shop.name;
+  DoorWriteLn(Join({"`2\"", shop.speech, "I'll buy your ", shop.item, held, shop.speech, " for ",
+                    shop.item, NumberToText(sell_price), "`2\""}));
+  BlankLines(2);
+  DoorWrite(Join({"`2Sell your `5", held, "`2? [`5N`2]:`% "}));
+  if (!AskYesNo()) return;
+  BlankLine();
+  DoorWriteLn(Join({"`2\"", shop.speech, "Thank you! And here's your money.`2\""}));
+  BlankLine();
+  // A caller lost at this prompt has not sold.
+  MorePrompt();
+  AddToField(Player.Gold, sell_price);
+  Player.*shop.name = shop.name_after_sale;
+  Player.*shop.number = 0;
+  AddToField(Player.*shop.raised, -int64_t{bonus});
+}
+
+}  // namespace
+
+void RunItemShop(const ItemShop& shop) {
+  KitClearScreen();
+  WriteLines(Salutation == "madam" ? shop.greeting_for_madam : shop.greeting_for_sir);
+  MorePrompt();
+  if (shop.sets_salutation) SetSalutationFromSex();
+
+  for (;;) {
+    ShopHead(shop.title);
+    DoorWriteLn(shop.menu_intro);
+    BlankLines(2);
+    for (std::string_view item : shop.menu_items) {
+      DoorWriteLn(item);
+      BlankLine();
+    }
+    DoorWrite(shop.menu_prompt);
+    switch (ReadUpperKey()) {
+      case 'B': Buy(shop); break;
+      case 'S': Sell(shop); break;
+      default:
+        KitClearScreen();
+        WriteLines(shop.leaving);
+        MorePrompt();
+        return;
+    }
+  }
+}
+
+}  // namespace quill

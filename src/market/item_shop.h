@@ -1,0 +1,59 @@
+// The dialogue that Rahkar's pet shop and April's clothes shop share. A caller buys one of
+// fifteen items with the gold in hand, or sells the item held back for half its price; the
+// record holds one item at a time (a number, 0 for none, and a name) and the item's bonus is
+// added to one statistic while it is held. Each shop is a table of its texts, colours, rows
+// and the record fields it works on; RunItemShop is the whole dialogue for any of them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "hostfiles/player_record.h"
+
+namespace quill {
+
+inline constexpr int kShopRows = 15;
+
+// One row of a shop's list. Its letter ('A' + index) picks it in the list; its number
+// (index + 1) is what the record holds while the item is owned. The female texts apply to a
+// character of Sex 5; left empty, the row reads the same for every caller.
+struct ShopRow {
+  std::string_view offer_name;  // in the dialogue; stored without colour codes
+  std::string_view list_line;   // the row's line in the list, the price with separators
+  int32_t price;                // a sale pays half of it
+  int16_t bonus;                // added on purchase, taken off again on sale
+  std::string_view female_offer_name = {};
+  std::string_view female_list_line = {};
+};
+
+// A shop's whole identity. Text lists are written line by line ("" a blank line); speech
+// and item are the colour codes of the shopkeeper's words and of item names and amounts
+// inside them.
+struct ItemShop {
+  std::span<const std::string_view> greeting_for_sir;    // once per visit, before a MORE
+  std::span<const std::string_view> greeting_for_madam;  // the same, chosen by Salutation
+  bool sets_salutation;    // the entry sets the Salutation from Sex after the greeting
+  std::string_view title;  // heads every screen of the shop
+  std::string_view menu_intro;
+  std::array<std::string_view, 3> menu_items;  // buy, sell, leave; a blank line after each
+  std::string_view menu_prompt;  // names the leave key as the default: any key but B and S
+  std::string_view speech;
+  std::string_view item;
+  std::string_view held_refusal_end;  // the second line of the offer to buy the item held
+  std::string_view list_intro;
+  std::string_view missing_item;  // "I'm sorry, sir, but you don't have <this> for me to buy."
+  std::span<const std::string_view> leaving;  // after a clear screen, before a MORE
+  std::array<ShopRow, kShopRows> rows;
+  int16_t PlayerRecord::*number;  // the row number of the item held, 0 for none
+  std::string PlayerRecord::*name;
+  int16_t PlayerRecord::*raised;  // the statistic that the bonus raises
+  std::string_view name_after_sale;
+};
+
+// Greets the caller, then runs the shop's menu until the caller leaves.
+void RunItemShop(const ItemShop& shop);
+
+}  // namespace quill

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "hostfiles/player_record.h"
+#include "testing/host_fixture.h"
+#include "testing/scripted_door.h"
+
+namespace quill {
+namespace {
+
+using testing::HostFixture;
+using testing::Transcript;
+
+constexpr std::string_view kArrival =
+    "\f`2You enter the store and see many strange and rare things.\n"
+    "\n"
+    "For once your mind is a total blank.\n"
+    "\n"
+    "`0<`2MORE`0>";
+
+constexpr std::string_view kHeader =
+    "\f\n"
+    "`6Carl`%'s World of the Unknown\n"
+    "`9-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n"
+    "\n";
+
+constexpr std::string_view kMainScreenBody =
+    "`2\"`4Welcome to my shop,`2\" an old man says. \"`4May I help you?`2\"\n"
+    "\n\n"
+    "      (`4B`2)uy something\n"
+    "\n"
+    "      (`4L`2)eave the store\n"
+    "\n"
+    "What do you wish to do? [`5L`2]:`% ";
+
+constexpr std::string_view kLeaving =
+    "\f`2As you walk out the store, your mind continues thinking about what strange\n"
+    "things were in there.\n"
+    "\n"
+    "`0<`2MORE`0>";
+
+constexpr std::string_view kThanks =
+    "Y\n\n`2\"`4Thank you! Please come back again!`2\"\n\n";
+
+constexpr std::string_view kSeparator =
+    "`.                                `2-`0=`2-`0=`2-`0=`2-\r\n";
+
+constexpr std::string_view kSquareTitle = "\f\n`%The `4Ashen Wyrm`% Quillabyrne\n";
+
+constexpr std::string_view kOneName = "1\r\nOnly\r\nNever\r\n";
+
+std::string News(std::string_view display_name, std::string_view kid) {
+  return "  `5" + std::string(display_name) + "`2 bought a kid named `!" + std::string(kid) +
+         "`2 from `6Carl.\r\n" + std::string(kSeparator);
+}
+
+void SetPlayer(HostFixture& host, int16_t level, int32_t gold,
+               void (*setup)(PlayerRecord&) = nullptr) {
+  PlayerRecord player = testing::SamplePlayer(1);
+  player.Level = level;
+  player.Gold = gold;
+  if (setup) setup(player);
+  host.WritePlayer(0, player);
+}
+
+// Enters the market, opens the shop, runs the keys after its arrival MORE, leaves it and the
+// market. Returns the shop's part of the transcript, from its arrival to its last MORE.
+std::string VisitRareShop(HostFixture& host, std::string_view keys, int expected_exit = 0) {
+  EXPECT_EQ(host.RunDoor("yk" "ck" + std::string(keys) + "lk" "gk"), expected_exit);
+  const std::string& transcript = Transcript();
+  const size_t start = transcript.find(kArrival);
+  if (start == std::string::npos) return "(no visit to the shop)";
+  const size_t end = transcript.find(kSquareTitle, start);
+  return transcript.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(RareItemsShopTest, AKidScreenByScreen) {
+  HostFixture host;
+  SetPlayer(host, 3, 10000);
+  host.WriteFile("program/names.txt", kOneName);
+  const std::string visit = VisitRareShop(host, "b" "c" "y" "k");
+  const std::string expected =
+      std::string(kArrival) + std::string(kHeader) + std::string(kMainScreenBody) + "B\n" +
+      std::string(kHeader) +
+      "`2\"`4Ok, sir. What would you like?`2\"\n"
+      "\n\n"
+      "  `4A.`2 Gem..................................`59000\n"
+      " `4 B.`2 Horse................................`53000\n"
+      "`4  C.`2 Kid..................................`56000\n"
+      "\n"
+      "`2What do you wish to buy? [`50 = Nothing`2]:   `% " +
+      std::string(kHeader) +
+      "`2\"`4That'll be $`06000`4 please.`2\"\n"
+      "\n"
+      "You have `$10000`2 gold.\n"
+      "Buy the Kid? [`5N`2]:`% Y\n"
+      "\n"
+      "`2\"`4Thank you! Please come back again!`2\"\n"
+      "\n"
+      "\"`4This kid's name is `$Only`4.`2\"\n"
+      "`0<`2MORE`0>" +
+      std::string(kHeader) + std::string(kMainScreenBody) + std::string(kLeaving);
+  EXPECT_EQ(visit, expected);
+  EXPECT_EQ(host.ReadFile("host/lognow.txt"), News("Tester", "Only"));
+  const PlayerRecord player = host.ReadPlayer(0);
+  EXPECT_EQ(player.Gold, 4000);
+  EXPECT_EQ(player.Kids, 1);
+}
+
+// One order each: the record afterwards must equal the record before with exactly these changes.
+TEST(RareItemsShopTest, OrdersChargeThePriceAndApplyTheEffect) {
+  struct Case {
+    const char* name;
+    int16_t level;
+    int32_t gold;
+    void (*setup)(PlayerRecord&);
+    const char* keys;  // from the menu key to the MORE after the order
+    const char* item;
+    const char* price;
+    std::string lines;  // from the purchase question's answer to the MORE
+    void (*change)(PlayerRecord&);
+    std::string news;
+  };
+  const std::string kid_line = "\"`4This kid's name is `$Only`4.`2\"\n`0<";
+  const std::string sorry = "Y\n\n`2\"`4I'm sorry, sir, but you can't afford that.`2\"\n\n`0<";
+  const Case cases[] = {
+      {"gem at level 2 with gold equal to the price", 2, 6000, [](PlayerRecord&) {}, "ayk",
+       "Gem", "6000", std::string(kThanks) + "`0<",
+       [](PlayerRecord& p) { p.Gold = 0; p.Gems += 1; }, ""},
+      {"horse at level 0 costs nothing", 0, 0, [](PlayerRecord&) {}, "byk", "Horse", "0",
+       std::string(kThanks) + "`0<", [](PlayerRecord& p) { p.HasHorse = 1; }, ""},
+      {"kid at level 0 costs nothing", 0, 0, [](PlayerRecord&) {}, "cyk", "Kid", "0",
+       std::string(kThanks) + kid_line, [](PlayerRecord& p) { p.Kids += 1; },
+       News("Tester", "Only")},
+      {"kid one gold short: sorry, no news", 3, 5999, [](PlayerRecord&) {}, "cyk", "Kid", "6000",
+       sorry, [](PlayerRecord&) {}, ""},
+      {"gem one gold short", 1, 2999, [](PlayerRecord&) {}, "ayk", "Gem", "3000", sorry,
+       [](PlayerRecord&) {}, ""},
+      {"capital keys act as the lower-case ones", 1, 1000, [](PlayerRecord&) {}, "BYk", "Horse",
+       "1000", std::string(kThanks) + "`0<",
+       [](PlayerRecord& p) { p.Gold = 0; p.HasHorse = 1; }, ""},
+      {"a horse is sold while HasHorse is not 1", 1, 1000,
+       [](PlayerRecord& p) { p.HasHorse = 2; }, "byk", "Horse", "1000",
+       std::string(kThanks) + "`0<", [](PlayerRecord& p) { p.Gold = 0; p.HasHorse = 1; }, ""},
+      {"gems and kids at the top of their fields stay there", 0, 0,
+       [](PlayerRecord& p) { p.Gems = INT16_MAX; p.Kids = INT16_MAX; }, "ayk" "b" "cyk", "Gem",
+       "0", std::string(kThanks) + "`0<", [](PlayerRecord&) {}, News("Tester", "Only")},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    host.WriteFile("program/names.txt", kOneName);
+    PlayerRecord before = testing::SamplePlayer(1);
+    before.Level = c.level;
+    before.Gold = c.gold;
+    c.setup(before);
+    host.WritePlayer(0, before);
+    const std::string visit = VisitRareShop(host, "b" + std::string(c.keys));
+
+    const std::string charge = "`2\"`4That'll be $`0" + std::string(c.price) +
+                               "`4 please.`2\"\n\nYou have `$" + std::to_string(c.gold) +
+                               "`2 gold.\nBuy the " + c.item + "? [`5N`2]:`% " + c.lines;
+    EXPECT_NE(visit.find(charge), std::string::npos) << c.name << "\n" << visit;
+    PlayerRecord expected = before;
+    c.change(expected);
+    EXPECT_EQ(host.ReadPlayer(0).raw, EncodePlayerRecord(expected)) << c.name;
+    EXPECT_EQ(host.ReadFile("host/lognow.txt"), c.news) << c.name;
+  }
+}
+
+TEST(RareItemsShopTest, TheGemCostsTheSameOnTheMenuAndInTheCharge) {
+  HostFixture host;
+  SetPlayer(host, 2, 100000);
+  const std::string visit = VisitRareShop(host, "b" "a" "n");
+  EXPECT_NE(visit.find("  `4A.`2 Gem..................................`56000\n"
+                       " `4 B.`2 Horse................................`52000\n"
+                       "`4  C.`2 Kid..................................`54000\n"),
+            std::string::npos)
+      << visit;
+  EXPECT_NE(visit.find("`2\"`4That'll be $`06000`4 please.`2\""), std::string::npos) << visit;
+}
+
+TEST(RareItemsShopTest, ASecondHorseIsRefusedBeforeAnyPrice) {
+  const std::string refusal =
+      std::string(kHeader) +
+      "`2\"`4You already have a horse. I doubt you can take care of two.`2\"\n\n`0<`2MORE`0>" +
+      std::string(kHeader) + std::string(kMainScreenBody);
+  {
+    SCOPED_TRACE("owned when the visit starts");
+    HostFixture host;
+    SetPlayer(host, 1, 5000, [](PlayerRecord& p) { p.HasHorse = 1; });
+    const std::string before = host.PlayerFileBytes();
+    const std::string visit = VisitRareShop(host, "b" "b" "k");
+    EXPECT_NE(visit.find("`2What do you wish to buy? [`50 = Nothing`2]:   `% " + refusal),
+              std::string::npos)
+        << visit;
+    EXPECT_EQ(visit.find("That'll be"), std::string::npos);
+    EXPECT_EQ(host.PlayerFileBytes(), before);
+  }
+  {
+    SCOPED_TRACE("bought in the same visit");
+    HostFixture host;
+    SetPlayer(host, 1, 5000);
+    const std::string visit = VisitRareShop(host, "b" "byk" "b" "b" "k");
+    const size_t sold = visit.find("Buy the Horse? [`5N`2]:`% Y\n");
+    ASSERT_NE(sold, std::string::npos) << visit;
+    const size_t refused = visit.find(refusal, sold);
+    EXPECT_NE(refused, std::string::npos) << visit;
+    EXPECT_EQ(visit.find("That'll be", sold), std::string::npos);
+    const PlayerRecord player = host.ReadPlayer(0);
+    EXPECT_EQ(player.HasHorse, 1);
+    EXPECT_EQ(player.Gold, 4000);
+  }
+}
+
+// Whatever the count says at or below 1, every kid is named after line 2.
+TEST(RareItemsShopTest, ACountOfOneOrLessNamesEveryKidAfterLineTwo) {
+  for (std::string_view count : {"1", "0", "-3", "  +1"}) {
+    HostFixture host;
+    SetPlayer(host, 0, 0);
+    host.WriteFile("program/names.txt", std::string(count) + "\r\nOnly\r\nNever\r\nNot me\r\n");
+    const std::string visit = VisitRareShop(host, "b" "cyk" "b" "cyk" "b" "cyk");
+    EXPECT_EQ(host.ReadFile("host/lognow.txt"),
+              News("Tester", "Only") + News("Tester", "Only") + News("Tester", "Only"))
+        << count;
+    EXPECT_EQ(host.ReadPlayer(0).Kids, 3) << count;
+  }
+}
+
+// Two kids, each with its own pair of lines ending with the separator, after what was there.
+TEST(RareItemsShopTest, TwoKidsAppendTwoPairsOfNewsLines) {
+  HostFixture host;
+  SetPlayer(host, 1, 4000);
+  host.WriteNodeInfo(0, "`#Grimwald the Bold");
+  host.WriteFile("program/names.txt", "2\r\n`@Ash\r\nBirch\r\n");
+  const std::string earlier = "  `2Somebody slew a dragon.\r\n";
+  host.WriteFile("host/lognow.txt", earlier);
+  const std::string visit = VisitRareShop(host, "b" "cyk" "b" "cyk");
+
+  std::string drawn[2];
+  size_t at = 0;
+  for (std::string& name : drawn) {
+    const std::string_view said = "\"`4This kid's name is `$";
+    at = visit.find(said, at);
+    ASSERT_NE(at, std::string::npos) << visit;
+    at += said.size();
+    name = visit.substr(at, visit.find("`4.`2\"\n", at) - at);
+    EXPECT_TRUE(name == "`@Ash" || name == "Birch") << name;
+  }
+  EXPECT_EQ(host.ReadFile("host/lognow.txt"),
+            earlier + News("`#Grimwald the Bold", drawn[0]) +
+                News("`#Grimwald the Bold", drawn[1]));
+  EXPECT_EQ(host.ReadPlayer(0).Kids, 2);
+}
+
+TEST(RareItemsShopTest, ACountBeyondTheNamesPresentDrawsAnEmptyName) {
+  HostFixture host;
+  SetPlayer(host, 0, 0);
+  // One chance in 2^31 of drawing line 2.
+  host.WriteFile("program/names.txt", "2147483647\r\nOnly\r\n");
+  const std::string visit = VisitRareShop(host, "b" "cyk");
+  EXPECT_NE(visit.find("\"`4This kid's name is `$`4.`2\"\n"), std::string::npos) << visit;
+  EXPECT_EQ(host.ReadFile("host/lognow.txt"), News("Tester", ""));
+}
+
+// A failing file ends the run after the purchase: the record saved holds the changed Gold and
+// Kids, and ERROR.LOG says why.
+TEST(RareItemsShopTest, AKidWhoseFilesFailEndsTheRunWithTheRecordSaved) {
+  struct Case {
+    const char* name;
+    void (*damage)(HostFixture&);
+    int exit_code;
+    const char* error;
+    bool news_file_left;
+  };
+  const Case cases[] = {
+      {"names.txt missing", [](HostFixture& h) { h.Remove("program/names.txt"); }, 2,
+       "DOS ERROR      :File not found", true},
+      {"count not a number",
+       [](HostFixture& h) { h.WriteFile("program/names.txt", "many\r\nOnly\r\n"); }, 106,
+       "I/O ERROR      :Bad numeric format", true},
+      {"lognow.txt missing", [](HostFixture& h) { h.Remove("host/lognow.txt"); }, 2,
+       "DOS ERROR      :File not found", false},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    SetPlayer(host, 1, 2500);
+    host.WriteFile("program/names.txt", kOneName);
+    c.damage(host);
+    const std::string visit = VisitRareShop(host, "b" "cyk", c.exit_code);
+    EXPECT_TRUE(visit.ends_with(std::string(kThanks))) << c.name << "\n" << visit;
+    const PlayerRecord player = host.ReadPlayer(0);
+    EXPECT_EQ(player.Gold, 500) << c.name;
+    EXPECT_EQ(player.Kids, 1) << c.name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+    const std::string log = host.ReadFile("ERROR.LOG");
+    EXPECT_NE(log.find("Run-time error occurred\r\nExitcode = " + std::to_string(c.exit_code) +
+                       "\r\n" + c.error + "\r\n"),
+              std::string::npos)
+        << c.name << "\n" << log;
+    EXPECT_EQ(host.Exists("host/lognow.txt"), c.news_file_left) << c.name;
+    if (c.news_file_left) EXPECT_EQ(host.ReadFile("host/lognow.txt"), "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quill
