@@ -34,6 +34,23 @@ std::optional<int> Whole(std::string_view value) {
 
 }  // namespace
 
+void ApplyDropFile(const DropFileInfo& drop_file, KitSettings& settings) {
+  constexpr int kTelnetCommType = 2;
+  if (!settings.mode && drop_file.comm_type == kTelnetCommType && drop_file.comm_handle) {
+    settings.mode = LineMode::kSocket;
+    settings.socket_fd = *drop_file.comm_handle;
+  }
+  if (settings.caller_name.empty()) settings.caller_name = drop_file.alias;
+  if (settings.node.empty()) settings.node = drop_file.node;
+  if (!settings.ansi) settings.ansi = drop_file.ansi;
+  settings.drop_file_seconds_left = drop_file.seconds_left;
+}
+
+std::optional<int64_t> SecondsLeft(const KitSettings& settings) {
+  if (settings.time_limit_minutes) return int64_t{*settings.time_limit_minutes} * 60;
+  return settings.drop_file_seconds_left;
+}
+
 std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error) {
   KitSettings settings;
   int line_number = 0;

@@ -4,6 +4,7 @@
 //   LOCAL                 the caller sits at the local console
 //   STDIO                 the caller is on standard input and output; the console is stderr
 //   SOCKET <fd>           the caller is on an inherited, connected socket
+//   (none of the three)   a DOOR32.SYS telnet socket with its handle, else LOCAL
 //   TELNET ON|OFF         speak telnet on the connection (default ON for SOCKET, OFF for STDIO)
 //   CHARSET CP437|UTF8    what the caller's terminal expects
 //   ANSI ON|OFF           colour and cursor sequences, or plain text
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/drop_file.h"
 #include "doorkit/terminal_stream.h"
 
 namespace quill {
@@ -35,6 +37,7 @@ struct KitSettings {
   std::optional<bool> ansi;
   bool status_line = true;
   std::optional<int> time_limit_minutes;
+  std::optional<int> drop_file_seconds_left;  // the drop file's time, where TIMELIMIT is not set
   int inactivity_seconds = 300;
   std::string drop_file;
   std::string caller_name;
@@ -48,6 +51,13 @@ struct KitSettings {
   std::string program_name;
   bool local_ansi = false;
 };
+
+// What the drop file tells where the control file says nothing: the line (a DOOR32.SYS telnet
+// socket with its handle), the caller's name, the node, ANSI and the time left.
+void ApplyDropFile(const DropFileInfo& drop_file, KitSettings& settings);
+
+// The seconds the caller has in the door: TIMELIMIT, else the drop file's; nothing: no limit.
+std::optional<int64_t> SecondsLeft(const KitSettings& settings);
 
 // The settings of a control file's content. On a malformed line, returns nothing and says in
 // *error which line and why.

@@ -74,6 +74,11 @@ void KitStart(const std::string& control_file_path) {
   std::optional<KitSettings> settings = ParseControlFile(content, &error);
   if (!settings) KitFailToOpen(control_file_path + ", " + error);
   g_settings = std::move(*settings);
+  if (!g_settings.drop_file.empty()) {
+    const std::optional<DropFileInfo> drop_file = ReadDropFile(g_settings.drop_file, &error);
+    if (!drop_file) KitFailToOpen(error);
+    ApplyDropFile(*drop_file, g_settings);
+  }
   if (g_settings.node.empty()) g_settings.node = NodeOfControlFile(control_file_path);
   g_color = -1;
   g_previous_exit = ExitProc;

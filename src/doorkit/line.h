@@ -13,6 +13,7 @@
 
 #include "doorkit/control_file.h"
 #include "doorkit/line_timers.h"
+#include "doorkit/telnet.h"
 #include "doorkit/terminal.h"
 #include "doorkit/terminal_stream.h"
 
@@ -26,7 +27,10 @@ struct Line {
   int input_fd = -1;  // -1 in LOCAL mode, where the keyboard is the caller's input
   int output_fd = -1;
   bool is_socket = false;
+  bool telnet = false;
+  TelnetState telnet_state;
   TerminalStream caller;     // what the caller's terminal gets
+  std::string wire;          // with telnet: the bytes for the connection, commands and escaped text
   std::string caller_input;  // bytes the caller sent, not yet taken
   bool caller_after_cr = false;
   bool caller_at_line_start = true;

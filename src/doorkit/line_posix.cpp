@@ -1,4 +1,5 @@
 // The real line: opening it in its mode, the caller's output, the status line and the end.
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "doorkit/door_kit.h"
@@ -24,7 +25,6 @@ void OpenLocal() {
   g_line.output_fd = STDOUT_FILENO;
   g_line.keyboard_terminal = MakeTerminalRaw(STDIN_FILENO);
   g_line.console = &g_line.caller;
-  if (g_line.caller.ansi) g_line.status_screen = &g_line.caller;
 }
 
 void OpenStdio() {
@@ -32,9 +32,35 @@ void OpenStdio() {
   g_line.output_fd = STDOUT_FILENO;
   // A BBS that runs its doors in a pseudo-terminal expects single keys and no echo there.
   g_line.input_terminal = MakeTerminalRaw(STDIN_FILENO);
+  g_line.telnet = g_line.settings.telnet.value_or(false);
   g_line.local.fd = STDERR_FILENO;
   g_line.local.ansi = false;  // a log, not a screen
   g_line.console = &g_line.local;
+}
+
+void OpenSocket(int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    KitFailToOpen("SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
+  }
+  g_line.input_fd = g_line.output_fd = fd;
+  g_line.is_socket = true;
+  g_line.telnet = g_line.settings.telnet.value_or(true);
+  if (g_line.telnet) g_line.wire = TelnetOpening(g_line.telnet_state);
+  // The process's own terminal, if it has one, is the sysop's screen and keyboard.
+  if (::isatty(STDOUT_FILENO)) {
+    g_line.local.fd = STDOUT_FILENO;
+    g_line.mirror = &g_line.local;
+  } else {
+    g_line.local.fd = STDERR_FILENO;
+    g_line.local.ansi = false;
+  }
+  g_line.console = &g_line.local;
+  if (fd != STDIN_FILENO && ::isatty(STDIN_FILENO)) {
+    g_line.keyboard_fd = STDIN_FILENO;
+    g_line.keyboard_terminal = MakeTerminalRaw(STDIN_FILENO);
+  }
 }
 
 void ShowStatusLineOn(TerminalStream* screen) {
@@ -70,16 +96,15 @@ void Open(const KitSettings& settings) {
   switch (g_line.mode) {
     case LineMode::kLocal: OpenLocal(); break;
     case LineMode::kStdio: OpenStdio(); break;
-    case LineMode::kSocket: KitFailToOpen("SOCKET lines are not supported yet");
+    case LineMode::kSocket: OpenSocket(settings.socket_fd); break;
   }
   g_line.caller.fd = g_line.output_fd;
   g_line.sysop_keys = g_line.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
-  g_line.timers = StartTimers(settings.time_limit_minutes
-                                  ? std::optional<int64_t>(int64_t{*settings.time_limit_minutes} * 60)
-                                  : std::nullopt,
-                              settings.inactivity_seconds, NowMs());
+  g_line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
   ConsoleUse(g_line.console);
-  ShowStatusLineOn(g_line.status_screen ? g_line.status_screen : g_line.mirror);
+  // The local screen: the caller's own in LOCAL mode (unless it is a plain one), the mirror else.
+  ShowStatusLineOn(g_line.mode == LineMode::kLocal ? (g_line.caller.ansi ? &g_line.caller : nullptr)
+                                                   : g_line.mirror);
   ClearScreens();
 }
 
@@ -106,12 +131,15 @@ void End() {
   }
   if (g_line.caller_gone) {
     g_line.caller.pending.clear();
+    g_line.wire.clear();
   } else {
     SendBeforeEnd(kEndSendMs);
   }
   if (g_line.console != &g_line.caller) StreamFlush(*g_line.console);
   RestoreTerminal(g_line.keyboard_terminal);
   RestoreTerminal(g_line.input_terminal);
+  // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
+  if (g_line.is_socket) ::close(g_line.input_fd);
   ConsoleUse(nullptr);
 }
 
@@ -145,6 +173,7 @@ void LineDropped() {
   if (g_line.console != &g_line.caller) {
     g_line.caller_gone = true;
     g_line.caller.pending.clear();
+    g_line.wire.clear();
   }
   TerminalStream& console = *g_line.console;
   StreamLineEnd(console);

@@ -19,7 +19,13 @@ namespace {
 // How long the rest of an escape sequence from the local keyboard is awaited.
 constexpr int kEscapeWaitMs = 100;
 
-std::string& Outgoing() { return g_line.caller.pending; }
+// With telnet, the caller's text goes on the wire escaped, after what is already there.
+std::string& Outgoing() {
+  if (!g_line.telnet) return g_line.caller.pending;
+  TelnetEscape(g_line.caller.pending, &g_line.wire);
+  g_line.caller.pending.clear();
+  return g_line.wire;
+}
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
@@ -42,7 +48,14 @@ void ReadCaller() {
                                      : ::read(g_line.input_fd, chunk, sizeof chunk);
   if (n < 0 && WouldBlock(errno)) return;
   if (n <= 0) LineDropped();  // end of input, EIO, ECONNRESET
-  g_line.caller_input.append(chunk, static_cast<size_t>(n));
+  const std::string_view bytes(chunk, static_cast<size_t>(n));
+  if (!g_line.telnet) {
+    g_line.caller_input.append(bytes);
+    return;
+  }
+  std::string reply;
+  TelnetReceive(g_line.telnet_state, bytes, &g_line.caller_input, &reply);
+  Outgoing() += reply;
 }
 
 void ReadKeyboard() {

@@ -50,11 +50,12 @@ inline void ExpectTheRecordSaved(const HostFixture& host, const std::string& con
 }
 
 // The program with its standard input, output and error on pipes, as a BBS that redirects the
-// caller starts it. Descriptors listed in `closed` are left closed in the program instead.
+// caller starts it. Descriptors listed in `closed` are left closed in the program instead; those
+// in `inherit` (a caller's socket) are handed to it under their numbers.
 class PipedProgram {
  public:
   PipedProgram(std::vector<std::string> argv, const std::string& cwd,
-               std::vector<int> closed = {}) {
+               std::vector<int> closed = {}, std::vector<int> inherit = {}) {
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -68,6 +69,7 @@ class PipedProgram {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       for (int fd : closed) ::close(fd);
+      for (int fd : inherit) ::fcntl(fd, F_SETFD, 0);
       if (::chdir(cwd.c_str()) != 0) ::_exit(126);
       ::execv(args[0], args.data());
       ::_exit(127);

@@ -1,0 +1,345 @@
+// The real program with the caller on a loopback TCP connection, as a BBS hands over a telnet
+// socket: the caller's side through a telnet client of the tests' own, the sysop's through the
+// program's terminal.
+#include <signal.h>
+
+#include <memory>
+
+#include "e2e_support.h"
+#include "telnet_client.h"
+
+namespace quill::testing {
+namespace {
+
+constexpr const char* kCarrierDropped = "Carrier Dropped, returning to BBS.";
+constexpr int kRows = 25;
+constexpr int kStatusRow = kRows - 1;
+
+// The sysop's function keys as xterm sends them.
+constexpr const char* kF7 = "\x1b[18~";
+constexpr const char* kF8 = "\x1b[19~";
+constexpr const char* kF9 = "\x1b[20~";
+constexpr const char* kF10 = "\x1b[21~";
+
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A DOOR32.SYS as the tests' BBS writes it: telnet on the program's descriptor, Rita, 30
+// minutes, ANSI, node 7.
+std::string Door32Sys(std::string_view emulation = "1", std::string_view minutes = "30") {
+  return "2\r\n{fd}\r\n115200\r\nTest BBS\r\n1\r\nRita Real\r\nRita\r\n100\r\n" +
+         std::string(minutes) + "\r\n" + std::string(emulation) + "\r\n7\r\n";
+}
+
+// One run: the host directory, the caller's connection and the program on the sysop's terminal.
+// "{fd}" in the control file and host/DOOR32.SYS stands for the descriptor the program gets the
+// connection on.
+class SocketDoor {
+ public:
+  explicit SocketDoor(HostFixture& host, std::string control = "SOCKET {fd}\r\nCHARSET UTF8\r\n",
+                      std::string door32_sys = Door32Sys(), bool utf8_caller = true) {
+    const auto [client, door] = LoopbackConnection();
+    host.WriteFile("host/node1.dat", Replace(control, "{fd}", std::to_string(door)));
+    host.WriteFile("host/DOOR32.SYS", Replace(door32_sys, "{fd}", std::to_string(door)));
+    PtyOptions options;
+    options.inherit_fds = {door};
+    sysop = std::make_unique<PtyTerminal>(
+        std::vector<std::string>{InstallBinary(host.ProgramDir()), "1", host.HostDir()},
+        host.Root(), kRows, 80, options);
+    ::close(door);  // the program's copy is the only one: its close ends the connection
+    caller = std::make_unique<TelnetClient>(client, utf8_caller);
+  }
+
+  void WalkIntoTheSquare() {
+    ASSERT_TRUE(caller->WaitFor("Shall you enter? [N]:")) << caller->ScreenText();
+    caller->Send("y");
+    ASSERT_TRUE(caller->WaitFor("<MORE>")) << caller->ScreenText();
+    caller->Send(" ");
+    ASSERT_TRUE(caller->WaitFor("What do you wish to do? [G]:")) << caller->ScreenText();
+  }
+
+  // From the square to the bank's amount prompt for a gold deposit.
+  void WalkToTheDepositAmount() {
+    caller->Send("u");
+    ASSERT_TRUE(caller->WaitFor("What do you wish to do? [L]:")) << caller->ScreenText();
+    caller->Send("d");
+    ASSERT_TRUE(caller->WaitFor("What do you wish to do? [D]:")) << caller->ScreenText();
+    caller->Send("g");
+    ASSERT_TRUE(caller->WaitFor("Well, answer him!  [1 = All]>")) << caller->ScreenText();
+  }
+
+  std::unique_ptr<PtyTerminal> sysop;
+  std::unique_ptr<TelnetClient> caller;
+};
+
+TEST(SocketTest, ACallerPlaysADepositOverTelnet) {
+  HostFixture host;
+  SocketDoor door(host);
+  door.WalkIntoTheSquare();
+  TelnetClient& caller = *door.caller;
+
+  // The door's offers come first, each once, and nothing answers the client's answers.
+  const std::string offers = caller.Commands();
+  // WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL BINARY, DO BINARY.
+  for (const std::string offer : {std::string("\xff\xfb\x01", 3), std::string("\xff\xfb\x03", 3),
+                                  std::string("\xff\xfb\x00", 3), std::string("\xff\xfd\x00", 3)}) {
+    EXPECT_NE(offers.find(offer), std::string::npos) << "offer missing";
+    EXPECT_EQ(offers.find(offer), offers.rfind(offer)) << "offer repeated";
+  }
+  EXPECT_EQ(caller.Wire().substr(0, 3), "\xff\xfb\x01");
+
+  EXPECT_EQ(caller.Row(1), "The Ashen Wyrm Quillabyrne");
+  EXPECT_EQ(caller.ForegroundAt(1, 0), 15);
+  EXPECT_EQ(caller.ForegroundAt(1, 4), 4);
+  EXPECT_EQ(caller.Row(kStatusRow), "") << "the caller never sees the status line";
+  EXPECT_EQ(caller.Data().find("Node 1"), std::string::npos);
+
+  // The sysop sees the caller's screen, and the status line below it.
+  ASSERT_TRUE(door.sysop->WaitFor("What do you wish to do? [G]:")) << door.sysop->ScreenText();
+  EXPECT_EQ(door.sysop->Row(1), "The Ashen Wyrm Quillabyrne");
+  EXPECT_EQ(door.sysop->ForegroundAt(1, 4), 4);
+  EXPECT_NE(door.sysop->Row(kStatusRow).find("The Quillabyrne - Node 1"), std::string::npos)
+      << door.sysop->ScreenText();
+
+  door.WalkToTheDepositAmount();
+  // A typed byte 255 is echoed as IAC IAC, erased again, and the Enter is CR NUL.
+  caller.Send("2\xff\xff");
+  ASSERT_TRUE(caller.WaitForData("2\xff")) << caller.ScreenText();
+  caller.Send("\b50");
+  caller.Enter();
+  ASSERT_TRUE(caller.WaitFor("Thank you for your deposit of 250 gold pieces.")) << caller.ScreenText();
+  EXPECT_NE(caller.Wire().find("2\xff\xff\b \b" "50\r\n"), std::string::npos);
+  EXPECT_NE(caller.ScreenText().find("Well, answer him!  [1 = All]>  250"), std::string::npos);
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do? [L]:")) << caller.ScreenText();
+  caller.Send("l");
+  ASSERT_TRUE(caller.WaitFor("You leave the bank.")) << caller.ScreenText();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do? [G]:")) << caller.ScreenText();
+  caller.Send("g");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.ScreenText();
+  caller.Send(" ");
+  EXPECT_TRUE(caller.WaitForClose()) << "the door closes the connection at the end";
+  EXPECT_NE(caller.ScreenText().find("This is version 1.1"), std::string::npos);
+  EXPECT_EQ(door.sysop->WaitExit(), 0);
+  EXPECT_EQ(host.ReadPlayer(0).Gold, 750);
+  EXPECT_EQ(host.ReadPlayer(0).BankGold, 250);
+  EXPECT_EQ(door.sysop->Row(kStatusRow), "") << "the status line is given back";
+  EXPECT_TRUE(SameTerminalModes(door.sysop->CurrentTermios(), door.sysop->TermiosAtStart()));
+}
+
+TEST(SocketTest, DroppedLinesAtAMenuAndInANumberEndTheRunAndSave) {
+  enum Trigger { kClose, kReset, kHangUpSignal, kTermSignal };
+  struct Case {
+    const char* name;
+    Trigger trigger;
+    bool in_number;
+  } cases[] = {
+      {"caller closes at a menu", kClose, false},
+      {"connection reset at a menu", kReset, false},
+      {"SIGHUP at a menu", kHangUpSignal, false},
+      {"SIGTERM at a menu", kTermSignal, false},
+      {"caller closes in a number", kClose, true},
+      {"connection reset in a number", kReset, true},
+      {"SIGHUP in a number", kHangUpSignal, true},
+      {"SIGTERM in a number", kTermSignal, true},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    SocketDoor door(host);
+    door.WalkIntoTheSquare();
+    if (c.in_number) {
+      door.WalkToTheDepositAmount();
+      door.caller->Send("12");
+      ASSERT_TRUE(door.caller->WaitFor("[1 = All]>  12")) << c.name;
+    }
+    SpoilTheRecordOnDisk(host);
+    switch (c.trigger) {
+      case kClose: door.caller->Close(); break;
+      case kReset: door.caller->Close(/*reset=*/true); break;
+      case kHangUpSignal: door.sysop->Signal(SIGHUP); break;
+      case kTermSignal: door.sysop->Signal(SIGTERM); break;
+    }
+    EXPECT_EQ(door.sysop->WaitExit(5000), 0) << c.name;
+    ASSERT_TRUE(door.sysop->WaitFor(kCarrierDropped)) << c.name << "\n"
+                                                      << door.sysop->ScreenText();
+    ExpectTheRecordSaved(host, c.name);
+    EXPECT_TRUE(SameTerminalModes(door.sysop->CurrentTermios(), door.sysop->TermiosAtStart()))
+        << c.name;
+  }
+}
+
+TEST(SocketTest, TheTimeLimitWarnsThenEnds) {
+  // DOOR.SYS gives the seconds left on line 18.
+  std::vector<std::string> lines(52, "0");
+  lines[0] = "COM1:";
+  lines[3] = "1";
+  lines[9] = "Rita Real";
+  lines[17] = "3";  // seconds
+  lines[19] = "GR";
+  lines[35] = "Rita";
+  std::string door_sys;
+  for (const std::string& line : lines) door_sys += line + "\r\n";
+  HostFixture host;
+  host.WriteFile("host/DOOR.SYS", door_sys);
+  SocketDoor door(host, "SOCKET {fd}\r\nCHARSET UTF8\r\nDROPFILE " + host.HostDir() + "door.sys\r\n");
+  ASSERT_TRUE(door.caller->WaitFor("(*** 1 minute left in this door ***)"))
+      << door.caller->ScreenText();
+  ASSERT_TRUE(door.caller->WaitFor("(*** Time limit exceeded ***)", 10000))
+      << door.caller->ScreenText();
+  EXPECT_TRUE(door.caller->WaitForClose());
+  EXPECT_EQ(door.sysop->WaitExit(), 0);
+  EXPECT_TRUE(door.caller->Data().ends_with("(*** Time limit exceeded ***)\r\n\r\n"));
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+}
+
+TEST(SocketTest, InactivityWarnsThenEnds) {
+  HostFixture host;
+  SocketDoor door(host, "SOCKET {fd}\r\nCHARSET UTF8\r\nINACTIVITY 2\r\n");
+  door.WalkIntoTheSquare();
+  SpoilTheRecordOnDisk(host);
+  ASSERT_TRUE(door.caller->WaitFor("(*** Are you still there? Press a key within 1 second ***)"))
+      << door.caller->ScreenText();
+  ASSERT_TRUE(door.caller->WaitFor("(*** No key for too long, returning you to the BBS ***)"))
+      << door.caller->ScreenText();
+  EXPECT_TRUE(door.caller->WaitForClose());
+  EXPECT_EQ(door.sysop->WaitExit(), 0);
+  ExpectTheRecordSaved(host, "inactivity");
+}
+
+TEST(SocketTest, TheSysopsKeysEndTheRun) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string caller_sees;  // the caller's last line; "" for none
+  } cases[] = {
+      {"F9 ejects the caller", kF9,
+       "The SYSOP has terminated the game and is returning you to the BBS!"},
+      {"F10 hangs up without a word", kF10, ""},
+      {"F8 takes the last minutes", kF8, "(*** Time limit exceeded ***)"},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    SocketDoor door(host, "SOCKET {fd}\r\nCHARSET UTF8\r\nTIMELIMIT 4\r\n");
+    door.WalkIntoTheSquare();
+    SpoilTheRecordOnDisk(host);
+    const size_t before = door.caller->Data().size();
+    door.sysop->Send(c.keys);
+    EXPECT_TRUE(door.caller->WaitForClose()) << c.name;
+    EXPECT_EQ(door.sysop->WaitExit(), 0) << c.name;
+    const std::string after = door.caller->Data().substr(before);
+    if (c.caller_sees.empty()) {
+      EXPECT_EQ(after, "") << c.name;
+    } else {
+      EXPECT_NE(after.find(c.caller_sees), std::string::npos) << c.name << ": " << after;
+    }
+    ExpectTheRecordSaved(host, c.name);
+  }
+}
+
+TEST(SocketTest, TheSysopGivesAndTakesMinutesOnTheStatusLine) {
+  HostFixture host;
+  SocketDoor door(host, "SOCKET {fd}\r\nCHARSET UTF8\r\nTIMELIMIT 10\r\nNAME Rita\r\n");
+  door.WalkIntoTheSquare();
+  PtyTerminal& sysop = *door.sysop;
+  ASSERT_TRUE(sysop.WaitFor("10 min left")) << sysop.ScreenText();
+  const std::string status = sysop.Row(kStatusRow);
+  EXPECT_EQ(status.substr(0, 6), " Rita ");
+  EXPECT_NE(status.find("The Quillabyrne - Node 1"), std::string::npos);
+  sysop.Send(kF7);
+  EXPECT_TRUE(sysop.WaitUntil([&] { return sysop.Row(kStatusRow).ends_with("15 min left"); }))
+      << sysop.Row(kStatusRow);
+  sysop.Send(std::string(kF8) + kF8);
+  EXPECT_TRUE(sysop.WaitUntil([&] { return sysop.Row(kStatusRow).ends_with("5 min left"); }))
+      << sysop.Row(kStatusRow);
+  EXPECT_EQ(door.caller->Data().find("min left"), std::string::npos);
+  door.caller->Close();
+  EXPECT_EQ(sysop.WaitExit(), 0);
+}
+
+TEST(SocketTest, TheStatusLineKeepsToTheBottomRowInItsColours) {
+  HostFixture host;
+  SocketDoor door(host);
+  PtyTerminal& sysop = *door.sysop;
+  ASSERT_TRUE(sysop.WaitFor("Shall you enter?")) << sysop.ScreenText();
+  auto expect_status_on = [&](int row, const char* when) {
+    EXPECT_NE(sysop.Row(row).find("The Quillabyrne - Node 1"), std::string::npos)
+        << when << "\n" << sysop.ScreenText();
+    for (int col : {0, 40, 79}) {
+      EXPECT_EQ(sysop.ForegroundAt(row, col), 14) << when << " col " << col;
+      EXPECT_EQ(sysop.BackgroundAt(row, col), 1) << when << " col " << col;
+    }
+  };
+  expect_status_on(kStatusRow, "at the entrance");
+  door.WalkIntoTheSquare();  // two clear-screens on the way
+  ASSERT_TRUE(sysop.WaitFor("What do you wish to do? [G]:"));
+  expect_status_on(kStatusRow, "after a clear-screen");
+  EXPECT_EQ(sysop.BackgroundAt(3, 0), 0) << "the module's text keeps its own background";
+
+  sysop.Resize(30, 100);
+  EXPECT_TRUE(sysop.WaitUntil([&] { return sysop.Row(29).find("Node 1") != std::string::npos; }))
+      << sysop.ScreenText();
+  expect_status_on(29, "after the terminal grew");
+  EXPECT_EQ(sysop.Row(kStatusRow).find("Node 1"), std::string::npos) << "the old row is cleared";
+
+  door.caller->Close();
+  EXPECT_EQ(sysop.WaitExit(), 0);
+  EXPECT_EQ(sysop.Row(29), "");
+}
+
+TEST(SocketTest, PlainCallersGetNoEscapeSequences) {
+  struct Case {
+    const char* name;
+    std::string control;
+  } cases[] = {
+      {"ANSI OFF", "SOCKET {fd}\r\nANSI OFF\r\n"},
+      {"a drop file that says ASCII", "DROPFILE DOOR32.SYS\r\n"},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    SocketDoor door(host, Replace(c.control, "DOOR32.SYS", host.HostDir() + "DOOR32.SYS"),
+                    Door32Sys(/*emulation=*/"0"), /*utf8_caller=*/false);
+    door.WalkIntoTheSquare();
+    door.caller->Close();
+    EXPECT_EQ(door.sysop->WaitExit(), 0) << c.name;
+    const std::string& data = door.caller->Data();
+    EXPECT_EQ(data.find('\x1b'), std::string::npos) << c.name;
+    EXPECT_EQ(data.substr(0, 1), "\f") << c.name;
+    EXPECT_NE(data.find("\f\r\nThe Ashen Wyrm Quillabyrne"), std::string::npos) << c.name;
+    // Code page 437 as it is: the byte 239 of Miles' name.
+    EXPECT_NE(data.find("Miles \xEF\xEF" "cDonald"), std::string::npos) << c.name;
+    // The sysop's mirror keeps its colours.
+    EXPECT_EQ(door.sysop->ForegroundAt(1, 4), 4) << c.name;
+  }
+}
+
+TEST(SocketTest, ADoor32SysHandsOverTheSocketAndKeywordsWinOverIt) {
+  HostFixture host;
+  SocketDoor door(host, "DROPFILE " + host.HostDir() + "DOOR32.SYS\r\nCHARSET UTF8\r\nNODE 3\r\n");
+  door.WalkIntoTheSquare();
+  PtyTerminal& sysop = *door.sysop;
+  ASSERT_TRUE(sysop.WaitFor("30 min left")) << sysop.ScreenText();
+  const std::string status = sysop.Row(kStatusRow);
+  EXPECT_EQ(status.substr(0, 6), " Rita ") << status;
+  EXPECT_NE(status.find("The Quillabyrne - Node 3"), std::string::npos) << status;
+  door.caller->Close();
+  EXPECT_EQ(sysop.WaitExit(), 0);
+}
+
+TEST(SocketTest, AnUnreadableDropFileIsTheKitsFailureToOpen) {
+  HostFixture host;
+  SocketDoor door(host, "DROPFILE " + host.HostDir() + "DOOR32.SYS\r\n",
+                  Door32Sys("1", /*minutes=*/"lots"));
+  EXPECT_EQ(door.sysop->WaitExit(), 0);
+  EXPECT_NE(door.sysop->ScreenText().find("DOOR32.SYS line 9"), std::string::npos)
+      << door.sysop->ScreenText();
+  EXPECT_TRUE(door.caller->WaitForClose());
+  EXPECT_EQ(host.ReadPlayer(0).Gold, 1000);
+}
+
+}  // namespace
+}  // namespace quill::testing
