@@ -135,7 +135,8 @@ void End() {
   } else {
     SendBeforeEnd(kEndSendMs);
   }
-  if (g_line.console != &g_line.caller) StreamFlush(*g_line.console);
+  // A line that failed to open has no console of its own yet.
+  if (g_line.console && g_line.console != &g_line.caller) StreamFlush(*g_line.console);
   RestoreTerminal(g_line.keyboard_terminal);
   RestoreTerminal(g_line.input_terminal);
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.

@@ -46,6 +46,32 @@ TEST(LocalConsoleTest, OtherTerminalKeysAreNoLetters) {
   }
 }
 
+TEST(LocalConsoleTest, TheConsolesLocaleChoosesTheCharset) {
+  struct Case {
+    const char* name;
+    const char* locale;
+    const char* control_file;
+    std::string miles;  // Miles' name as it reaches the terminal
+  } cases[] = {
+      {"a UTF-8 locale", "LC_ALL=C.UTF-8", "LOCAL\r\n", "Miles \u2229\u2229cDonald"},
+      {"the C locale", "LC_ALL=C", "LOCAL\r\n", "Miles \xEF\xEF" "cDonald"},
+      {"CHARSET wins over the locale", "LC_ALL=C", "LOCAL\r\nCHARSET UTF8\r\n",
+       "Miles \u2229\u2229cDonald"},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    host.WriteFile("host/node1.dat", c.control_file);
+    PtyOptions options;
+    options.env = {c.locale};
+    PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25,
+                     80, options);
+    WalkIntoTheSquare(term);
+    EXPECT_NE(term.RawOutput().find(c.miles), std::string::npos) << c.name;
+    term.Signal(SIGTERM);
+    EXPECT_EQ(term.WaitExit(), 0) << c.name;
+  }
+}
+
 TEST(LocalConsoleTest, ALoneEscapeIsAKey) {
   HostFixture host;
   PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());

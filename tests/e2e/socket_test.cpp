@@ -341,5 +341,18 @@ TEST(SocketTest, AnUnreadableDropFileIsTheKitsFailureToOpen) {
   EXPECT_EQ(host.ReadPlayer(0).Gold, 1000);
 }
 
+TEST(SocketTest, ADescriptorWithoutASocketIsTheKitsFailureToOpen) {
+  HostFixture host;
+  host.WriteFile("host/node1.dat", "SOCKET 0\r\n");  // the terminal, no socket
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  EXPECT_EQ(term.WaitExit(), 0);
+  EXPECT_NE(term.ScreenText().find("SOCKET 0: no connected socket on that descriptor"),
+            std::string::npos)
+      << term.ScreenText();
+  EXPECT_EQ(host.ReadPlayer(0).Gold, 1000);
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+  EXPECT_TRUE(SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart()));
+}
+
 }  // namespace
 }  // namespace quill::testing
