@@ -58,6 +58,7 @@ class LineChild {
     EXPECT_EQ(::pipe(out), 0);
     EXPECT_EQ(::pipe(err), 0);
     pid_ = ::fork();
+    EXPECT_GT(pid_, 0) << "fork failed";
     if (pid_ == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
@@ -93,7 +94,9 @@ class LineChild {
     ::close(input_);
     input_ = -1;
   }
-  void Signal(int signal_number) { ::kill(pid_, signal_number); }
+  void Signal(int signal_number) {
+    if (pid_ > 0) ::kill(pid_, signal_number);
+  }
 
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
@@ -110,7 +113,7 @@ class LineChild {
     while (Pump(50)) {
       if (SteadyMs() > deadline) {
         ADD_FAILURE() << "the child did not end";
-        ::kill(pid_, SIGKILL);
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
         break;
       }
     }

@@ -322,7 +322,7 @@ int PtyTerminal::WaitExit(int timeout_ms) {
 }
 
 void PtyTerminal::Signal(int signal_number) {
-  if (!exited_) ::kill(pid_, signal_number);
+  if (!exited_ && pid_ > 0) ::kill(pid_, signal_number);
 }
 
 void PtyTerminal::Resize(int rows, int cols) {

@@ -64,6 +64,7 @@ class PipedProgram {
     for (std::string& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
     pid_ = ::fork();
+    EXPECT_GT(pid_, 0) << "fork failed";
     if (pid_ == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
@@ -83,7 +84,7 @@ class PipedProgram {
   }
   ~PipedProgram() {
     CloseInput();
-    if (exit_code_ < 0) {
+    if (exit_code_ < 0 && pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
