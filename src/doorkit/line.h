@@ -47,9 +47,10 @@ struct Line {
   SavedTerminal keyboard_terminal;
   TerminalStream local;              // the sysop's screen (SOCKET) or the log (standard error)
   TerminalStream* mirror = nullptr;  // the screen that shows the caller's text as well
+  TerminalStream* screen = nullptr;  // the sysop's screen (LOCAL: the caller's); none for a log
   TerminalStream* console = nullptr; // where the kit's notices and the console output go
 
-  // The status line, on the local screen.
+  // The status line, on the sysop's screen.
   TerminalStream* status_screen = nullptr;
   int rows = 0, columns = 0;
   bool status_due = false;  // to be drawn with the next output

@@ -25,6 +25,7 @@ void OpenLocal() {
   g_line.output_fd = STDOUT_FILENO;
   g_line.keyboard_terminal = MakeTerminalRaw(STDIN_FILENO);
   g_line.console = &g_line.caller;
+  if (g_line.caller.ansi) g_line.screen = &g_line.caller;
 }
 
 void OpenStdio() {
@@ -56,6 +57,7 @@ void OpenSocket(int fd) {
     g_line.local.fd = STDERR_FILENO;
     g_line.local.ansi = false;
   }
+  g_line.screen = g_line.mirror;
   g_line.console = &g_line.local;
   if (fd != STDIN_FILENO && ::isatty(STDIN_FILENO)) {
     g_line.keyboard_fd = STDIN_FILENO;
@@ -102,9 +104,7 @@ void Open(const KitSettings& settings) {
   g_line.sysop_keys = g_line.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
   g_line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
   ConsoleUse(g_line.console);
-  // The local screen: the caller's own in LOCAL mode (unless it is a plain one), the mirror else.
-  ShowStatusLineOn(g_line.mode == LineMode::kLocal ? (g_line.caller.ansi ? &g_line.caller : nullptr)
-                                                   : g_line.mirror);
+  ShowStatusLineOn(g_line.screen);
   ClearScreens();
 }
 
@@ -124,10 +124,11 @@ void Flush() {
 }
 
 void End() {
+  // The sysop's terminal gets its whole screen and its own colours back.
   if (g_line.status_screen) {
     StreamRaw(*g_line.status_screen, StatusLineRelease(g_line.rows));
-  } else if (g_line.console == &g_line.caller && g_line.caller.ansi && g_line.caller.color >= 0) {
-    StreamRaw(g_line.caller, "\x1b[0m");  // the sysop's terminal gets its own colours back
+  } else if (g_line.screen && g_line.screen->color >= 0) {
+    StreamRaw(*g_line.screen, "\x1b[0m");
   }
   if (g_line.caller_gone) {
     g_line.caller.pending.clear();
@@ -207,10 +208,7 @@ void ResizeStatusLine() {
   if (!size || size->first < 2) return;
   if (size->first != g_line.rows) {
     // The old row, if it is still on the screen, goes with the old region.
-    if (g_line.rows < size->first) {
-      StreamRaw(*g_line.status_screen,
-                "\x1b" "7\x1b[" + std::to_string(g_line.rows) + ";1H\x1b[0m\x1b[2K\x1b" "8");
-    }
+    if (g_line.rows < size->first) StreamRaw(*g_line.status_screen, StatusLineErase(g_line.rows));
     StreamRaw(*g_line.status_screen, StatusLineReserve(size->first));
   }
   g_line.rows = size->first;

@@ -57,7 +57,12 @@ std::string StatusLineReserve(int rows) {
          std::string(kRestoreCursor);
 }
 
+std::string StatusLineErase(int row) {
+  return std::string(kSaveCursor) + MoveTo(row) + "\x1b[0m\x1b[2K" + std::string(kRestoreCursor);
+}
+
 std::string StatusLineRelease(int rows) {
+  // The region's reset homes the cursor: the saved position puts it back.
   return std::string(kSaveCursor) + "\x1b[r" + MoveTo(rows) + "\x1b[0m\x1b[2K" +
          std::string(kRestoreCursor) + "\x1b[0m";
 }

@@ -25,6 +25,8 @@ std::string StatusLineText(const StatusLineContent& content, int columns);
 std::string StatusLineDraw(std::string_view text, int rows, int foreground, int background);
 // Keeps the bottom row out of the scrolling, cursor left where it was.
 std::string StatusLineReserve(int rows);
+// Blanks a row where the status line was, cursor left where it was.
+std::string StatusLineErase(int row);
 // Gives the row back: the whole screen scrolls again, the row is blank and the colours reset.
 std::string StatusLineRelease(int rows);
 

@@ -36,6 +36,7 @@ TEST(StatusLineTest, DrawingKeepsTheCursorAndItsColour) {
   EXPECT_EQ(StatusLineDraw("x", 24, 0, 7), "\x1b" "7\x1b[24;1H\x1b[0;30;47mx\x1b" "8");
   EXPECT_EQ(StatusLineReserve(25), "\x1b" "7\x1b[1;24r\x1b" "8");
   EXPECT_EQ(StatusLineRelease(25), "\x1b" "7\x1b[r\x1b[25;1H\x1b[0m\x1b[2K\x1b" "8\x1b[0m");
+  EXPECT_EQ(StatusLineErase(24), "\x1b" "7\x1b[24;1H\x1b[0m\x1b[2K\x1b" "8");
 }
 
 }  // namespace
