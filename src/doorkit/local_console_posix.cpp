@@ -72,7 +72,6 @@ std::string ConsoleReadLine(size_t max_length) {
 }
 
 int ConsoleReadKey() {
-  ConsoleFlush();
   termios saved;
   const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (tty) {
@@ -82,6 +81,8 @@ int ConsoleReadKey() {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
+  // Shown only once the echo is off, so that a key typed at the prompt never appears.
+  ConsoleFlush();
   unsigned char key = 255;
   ssize_t n;
   do {
