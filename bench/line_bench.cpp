@@ -83,15 +83,20 @@ class BenchHost {
   fs::path root_;
 };
 
-// One run of the program on pipes.
+// One run of a program on pipes: QUILLABY in door mode for the host, or any other command.
 class Run {
  public:
-  explicit Run(const BenchHost& host) {
+  explicit Run(const BenchHost& host)
+      : Run({(host.Root() / "program/QUILLABY").string(), "1",
+             (host.Root() / "host").string() + "/"},
+            host.Root()) {}
+  Run(const std::vector<std::string>& argv, const fs::path& cwd) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    const std::string program = (host.Root() / "program/QUILLABY").string();
-    const std::string host_dir = (host.Root() / "host").string() + "/";
-    const std::string root = host.Root().string();
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const std::string root = cwd.string();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -100,7 +105,7 @@ class Run {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
       if (::chdir(root.c_str()) != 0) ::_exit(126);
-      ::execl(program.c_str(), program.c_str(), "1", host_dir.c_str(), static_cast<char*>(nullptr));
+      ::execv(args[0], args.data());
       ::_exit(127);
     }
     ::close(in[0]);
@@ -142,6 +147,16 @@ class Run {
     pid_ = -1;
   }
   const std::string& Output() const { return output_text_; }
+  // Processor time the program has used so far, in clock ticks (user and system).
+  long CpuTicks() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string field;
+    std::getline(stat, field, ')');  // past the command name, which may hold blanks
+    for (int i = 0; i < 11 && stat >> field;) ++i;  // fields 3 to 13
+    long user = 0, system = 0;
+    stat >> user >> system;
+    return user + system;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -274,5 +289,49 @@ void BM_TimeToFirstScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TimeToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same first screen from the smallest program that can show it: cat of a file holding the
+// bytes QUILLABY sends for it. QUILLABY's time over this one is its start-up's cost.
+void BM_MinimalProgramFirstScreen(benchmark::State& state) {
+  BenchHost host("STDIO\r\n");
+  std::string screen;
+  {
+    Run run(host);
+    run.WaitFor("Shall you enter? [");
+    screen = run.Output();
+    run.Drop();
+  }
+  WriteFile(host.Root() / "screen", screen);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    Run run({"/bin/cat", (host.Root() / "screen").string()}, host.Root());
+    run.WaitFor("Shall you enter? [");
+    const auto shown = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+    run.Drop();
+  }
+}
+BENCHMARK(BM_MinimalProgramFirstScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// Processor time while the caller sits at a prompt for two seconds: the wait sleeps in poll().
+void BM_IdleCpuAtAPrompt(benchmark::State& state) {
+  BenchHost host("STDIO\r\nINACTIVITY 0\r\n");
+  long ticks = 0;
+  for (auto _ : state) {
+    host.ClearLocks();
+    Run run(host);
+    run.WaitFor("Shall you enter? [");
+    const long before = run.CpuTicks();
+    ::sleep(2);
+    ticks = run.CpuTicks() - before;
+    run.Drop();
+  }
+  state.counters["cpu_ticks_in_2s"] = static_cast<double>(ticks);
+  state.counters["ticks_per_second"] = static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+BENCHMARK(BM_IdleCpuAtAPrompt)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
