@@ -2,9 +2,9 @@
 #include "doorkit/door_kit.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
-#include <cctype>
 
 #include "doorkit/kit_failure.h"
 #include "doorkit/local_console.h"
@@ -40,17 +40,12 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
 
 // The node of a control file named node<N>.dat, as the host names it; "" for another name.
 std::string NodeOfControlFile(std::string_view path) {
-  std::string_view name = path.substr(path.rfind('/') + 1);
-  auto strip = [&](std::string_view affix, bool front) {
-    if (name.size() < affix.size()) return false;
-    const std::string_view part = front ? name.substr(0, affix.size()) : name.substr(name.size() - affix.size());
-    for (size_t i = 0; i < affix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(part[i])) != affix[i]) return false;
-    }
-    name = front ? name.substr(affix.size()) : name.substr(0, name.size() - affix.size());
-    return true;
-  };
-  return strip("node", true) && strip(".dat", false) ? std::string(name) : std::string();
+  const std::string name(path.substr(path.rfind('/') + 1));
+  if (name.size() <= 8 || ::strncasecmp(name.c_str(), "node", 4) != 0 ||
+      ::strcasecmp(name.c_str() + name.size() - 4, ".dat") != 0) {
+    return "";
+  }
+  return name.substr(4, name.size() - 8);
 }
 
 }  // namespace
