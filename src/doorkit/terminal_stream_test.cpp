@@ -1,0 +1,55 @@
+#include "doorkit/terminal_stream.h"
+
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+TEST(TerminalStreamTest, EachColourChangeSendsTheShortestSequence) {
+  const struct {
+    const char* name;
+    int from;  // -1: the terminal's state is not known
+    int to;
+    std::string_view sent;
+  } cases[] = {
+      {"first colour names everything", -1, 2, "\x1b[0;32m"},
+      {"first bright colour", -1, 15, "\x1b[0;1;37m"},
+      {"the colour in force sends nothing", 2, 2, ""},
+      {"brighter, same hue", 2, 10, "\x1b[1m"},
+      {"back to dim needs a reset", 10, 2, "\x1b[0;32m"},
+      {"another hue, same brightness", 15, 9, "\x1b[34m"},
+      {"another bright hue from dim", 2, 12, "\x1b[1;31m"},
+      {"blinking", 2, 18, "\x1b[5m"},
+      {"blinking off needs a reset", 18, 4, "\x1b[0;31m"},
+      {"PC brown is ANSI yellow", 7, 6, "\x1b[33m"},
+      {"32 and above change nothing", 2, 32, ""},
+      {"negative changes nothing", 2, -5, ""},
+  };
+  for (const auto& c : cases) {
+    TerminalStream stream;
+    stream.color = c.from;
+    StreamColor(stream, c.to);
+    EXPECT_EQ(stream.pending, c.sent) << c.name;
+  }
+}
+
+TEST(TerminalStreamTest, PlainTerminalsGetNoEscapeSequences) {
+  TerminalStream stream{.ansi = false};
+  StreamColor(stream, 4);
+  StreamText(stream, "red");
+  StreamClearScreen(stream);
+  StreamLineEnd(stream);
+  EXPECT_EQ(stream.pending, "red\f\r\n");
+}
+
+TEST(TerminalStreamTest, Utf8TerminalsGetTheCodePageGlyphs) {
+  TerminalStream stream{.charset = Charset::kUtf8};
+  StreamText(stream, "Miles \xEF\xEF" "cDonald \x80\xFF\x1b\t");
+  EXPECT_EQ(stream.pending, "Miles \u2229\u2229cDonald \u00C7\u00A0\x1b\t");
+  TerminalStream cp437;
+  StreamText(cp437, "\xEF\xEF");
+  EXPECT_EQ(cp437.pending, "\xEF\xEF");
+}
+
+}  // namespace
+}  // namespace quill
