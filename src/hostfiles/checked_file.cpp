@@ -14,8 +14,12 @@
 #define QUILL_CHECKED [[gnu::noinline]]
 #define QUILL_FAIL(dos_error) ::quill::RaiseRunTimeError((dos_error), __builtin_return_address(0))
 #define QUILL_FAIL_ERRNO() QUILL_FAIL(::quill::DosErrorFromErrno(errno))
-#define QUILL_REPORT_HELD_ERROR() \
-  if (g_held_error != 0) QUILL_FAIL(::quill::DosErrorFromErrno(std::exchange(g_held_error, 0)))
+// Every operation on an open file first reports an error held from an untested operation.
+#define QUILL_CHECK_OPEN()                                                                         \
+  do {                                                                                             \
+    if (g_held_error != 0) QUILL_FAIL(::quill::DosErrorFromErrno(std::exchange(g_held_error, 0))); \
+    if (fd_ < 0) QUILL_FAIL(kFileNotOpen);                                                         \
+  } while (false)
 
 namespace quill {
 namespace {
@@ -23,7 +27,8 @@ namespace {
 int g_held_error = 0;
 
 int OpenChecked(const std::string& path, int flags, const void* caller) {
-  if (g_held_error != 0) RaiseRunTimeError(DosErrorFromErrno(std::exchange(g_held_error, 0)), caller);
+  if (g_held_error != 0)
+    RaiseRunTimeError(DosErrorFromErrno(std::exchange(g_held_error, 0)), caller);
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) RaiseRunTimeError(DosErrorFromErrno(errno), caller);
   struct stat info;
@@ -32,6 +37,20 @@ int OpenChecked(const std::string& path, int flags, const void* caller) {
     RaiseRunTimeError(kFileAccessDenied, caller);
   }
   return fd;
+}
+
+// Reads up to out.size() bytes at offset, fewer only at the end of the file. Returns 0 or the
+// errno of a failed read; *done says how much was read.
+int ReadFully(int fd, uint64_t offset, std::span<uint8_t> out, size_t* done) {
+  *done = 0;
+  while (*done < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + *done, out.size() - *done, offset + *done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    *done += static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -53,8 +72,7 @@ QUILL_CHECKED CheckedFile CheckedFile::OpenAppend(const std::string& path) {
 }
 
 QUILL_CHECKED CheckedFile CheckedFile::Create(const std::string& path) {
-  return CheckedFile(
-      OpenChecked(path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)));
+  return CheckedFile(OpenChecked(path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)));
 }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -64,35 +82,21 @@ CheckedFile::~CheckedFile() {
 }
 
 QUILL_CHECKED void CheckedFile::ReadAt(uint64_t offset, std::span<uint8_t> out) {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) QUILL_FAIL_ERRNO();
-    if (n == 0) QUILL_FAIL(kReadPastEnd);
-    done += static_cast<size_t>(n);
-  }
+  QUILL_CHECK_OPEN();
+  size_t done;
+  if (const int error = ReadFully(fd_, offset, out, &done)) QUILL_FAIL(DosErrorFromErrno(error));
+  if (done < out.size()) QUILL_FAIL(kReadPastEnd);
 }
 
 QUILL_CHECKED size_t CheckedFile::ReadUpTo(uint64_t offset, std::span<uint8_t> out) {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) QUILL_FAIL_ERRNO();
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
+  QUILL_CHECK_OPEN();
+  size_t done;
+  if (const int error = ReadFully(fd_, offset, out, &done)) QUILL_FAIL(DosErrorFromErrno(error));
   return done;
 }
 
 QUILL_CHECKED void CheckedFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
+  QUILL_CHECK_OPEN();
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, offset + done);
@@ -103,8 +107,7 @@ QUILL_CHECKED void CheckedFile::WriteAt(uint64_t offset, std::span<const uint8_t
 }
 
 QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
+  QUILL_CHECK_OPEN();
   ssize_t n;
   do {
     n = ::write(fd_, data.data(), data.size());
@@ -115,43 +118,37 @@ QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
 }
 
 QUILL_CHECKED std::string CheckedFile::ReadAll() {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
+  QUILL_CHECK_OPEN();
   std::string content;
-  char chunk[8192];
-  for (uint64_t offset = 0;;) {
-    const ssize_t n = ::pread(fd_, chunk, sizeof chunk, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) QUILL_FAIL_ERRNO();
-    if (n == 0) return content;
-    content.append(chunk, static_cast<size_t>(n));
-    offset += static_cast<uint64_t>(n);
+  uint8_t chunk[8192];
+  for (size_t done = sizeof chunk; done == sizeof chunk;) {
+    if (const int error = ReadFully(fd_, content.size(), chunk, &done)) {
+      QUILL_FAIL(DosErrorFromErrno(error));
+    }
+    content.append(reinterpret_cast<const char*>(chunk), done);
   }
+  return content;
 }
 
 QUILL_CHECKED uint64_t CheckedFile::Size() {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
+  QUILL_CHECK_OPEN();
   struct stat info;
   if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO();
   return static_cast<uint64_t>(info.st_size);
 }
 
 QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
+  QUILL_CHECK_OPEN();
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) QUILL_FAIL_ERRNO();
 }
 
 QUILL_CHECKED void CheckedFile::Sync() {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
+  QUILL_CHECK_OPEN();
   if (::fsync(fd_) != 0) QUILL_FAIL_ERRNO();
 }
 
 QUILL_CHECKED void CheckedFile::Close() {
-  QUILL_REPORT_HELD_ERROR();
-  if (fd_ < 0) QUILL_FAIL(kFileNotOpen);
+  QUILL_CHECK_OPEN();
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO();
