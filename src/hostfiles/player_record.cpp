@@ -8,11 +8,32 @@
 namespace quill {
 namespace {
 
-constexpr size_t kHitPoints = 72, kMaxHitPoints = 78, kWeaponNumber = 80, kWeaponName = 82;
-constexpr size_t kForestFights = 105, kPlayerFights = 107, kGold = 109, kBankGold = 113;
-constexpr size_t kDefense = 117, kStrength = 119, kCharm = 121, kLevel = 127, kArmorName = 131;
-constexpr size_t kArmorNumber = 152, kGems = 156, kExperience = 158, kSex = 162;
-constexpr size_t kHasHorse = 180, kKids = 210;
+// The layout of the fields the module uses, each written down once.
+template <typename Field>
+struct FieldAt {
+  size_t offset;
+  Field PlayerRecord::*field;
+};
+
+constexpr FieldAt<int16_t> kShortFields[] = {
+    {72, &PlayerRecord::HitPoints},     {78, &PlayerRecord::MaxHitPoints},
+    {80, &PlayerRecord::WeaponNumber},  {105, &PlayerRecord::ForestFights},
+    {107, &PlayerRecord::PlayerFights}, {117, &PlayerRecord::Defense},
+    {119, &PlayerRecord::Strength},     {121, &PlayerRecord::Charm},
+    {127, &PlayerRecord::Level},        {152, &PlayerRecord::ArmorNumber},
+    {156, &PlayerRecord::Gems},         {180, &PlayerRecord::HasHorse},
+    {210, &PlayerRecord::Kids},
+};
+constexpr FieldAt<int32_t> kLongFields[] = {
+    {109, &PlayerRecord::Gold},
+    {113, &PlayerRecord::BankGold},
+    {158, &PlayerRecord::Experience},
+};
+constexpr FieldAt<std::string> kNameFields[] = {
+    {82, &PlayerRecord::WeaponName},
+    {131, &PlayerRecord::ArmorName},
+};
+constexpr size_t kSex = 162;
 
 uint64_t RecordOffset() { return uint64_t{PlayerIndex} * kPlayerRecordSize; }
 
@@ -22,51 +43,25 @@ PlayerRecord Player;
 bool PlayerRecordRead = false;
 
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes) {
-  PlayerRecord r;
-  r.raw = bytes;
-  r.HitPoints = GetI16(bytes, kHitPoints);
-  r.MaxHitPoints = GetI16(bytes, kMaxHitPoints);
-  r.WeaponNumber = GetI16(bytes, kWeaponNumber);
-  r.WeaponName = GetName(bytes, kWeaponName, kMaxItemNameLength);
-  r.ForestFights = GetI16(bytes, kForestFights);
-  r.PlayerFights = GetI16(bytes, kPlayerFights);
-  r.Gold = GetI32(bytes, kGold);
-  r.BankGold = GetI32(bytes, kBankGold);
-  r.Defense = GetI16(bytes, kDefense);
-  r.Strength = GetI16(bytes, kStrength);
-  r.Charm = GetI16(bytes, kCharm);
-  r.Level = GetI16(bytes, kLevel);
-  r.ArmorName = GetName(bytes, kArmorName, kMaxItemNameLength);
-  r.ArmorNumber = GetI16(bytes, kArmorNumber);
-  r.Gems = GetI16(bytes, kGems);
-  r.Experience = GetI32(bytes, kExperience);
-  r.Sex = bytes[kSex];
-  r.HasHorse = GetI16(bytes, kHasHorse);
-  r.Kids = GetI16(bytes, kKids);
-  return r;
+  PlayerRecord record;
+  record.raw = bytes;
+  for (const auto& [offset, field] : kShortFields) record.*field = GetI16(bytes, offset);
+  for (const auto& [offset, field] : kLongFields) record.*field = GetI32(bytes, offset);
+  for (const auto& [offset, field] : kNameFields) {
+    record.*field = GetName(bytes, offset, kMaxItemNameLength);
+  }
+  record.Sex = bytes[kSex];
+  return record;
 }
 
-std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& r) {
-  std::array<uint8_t, kPlayerRecordSize> bytes = r.raw;
-  PutI16(bytes, kHitPoints, r.HitPoints);
-  PutI16(bytes, kMaxHitPoints, r.MaxHitPoints);
-  PutI16(bytes, kWeaponNumber, r.WeaponNumber);
-  PutName(bytes, kWeaponName, kMaxItemNameLength, r.WeaponName);
-  PutI16(bytes, kForestFights, r.ForestFights);
-  PutI16(bytes, kPlayerFights, r.PlayerFights);
-  PutI32(bytes, kGold, r.Gold);
-  PutI32(bytes, kBankGold, r.BankGold);
-  PutI16(bytes, kDefense, r.Defense);
-  PutI16(bytes, kStrength, r.Strength);
-  PutI16(bytes, kCharm, r.Charm);
-  PutI16(bytes, kLevel, r.Level);
-  PutName(bytes, kArmorName, kMaxItemNameLength, r.ArmorName);
-  PutI16(bytes, kArmorNumber, r.ArmorNumber);
-  PutI16(bytes, kGems, r.Gems);
-  PutI32(bytes, kExperience, r.Experience);
-  bytes[kSex] = r.Sex;
-  PutI16(bytes, kHasHorse, r.HasHorse);
-  PutI16(bytes, kKids, r.Kids);
+std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record) {
+  std::array<uint8_t, kPlayerRecordSize> bytes = record.raw;
+  for (const auto& [offset, field] : kShortFields) PutI16(bytes, offset, record.*field);
+  for (const auto& [offset, field] : kLongFields) PutI32(bytes, offset, record.*field);
+  for (const auto& [offset, field] : kNameFields) {
+    PutName(bytes, offset, kMaxItemNameLength, record.*field);
+  }
+  bytes[kSex] = record.Sex;
   return bytes;
 }
 
