@@ -36,6 +36,9 @@ struct Line {
   bool caller_at_line_start = true;
   bool caller_screen_blank = false;  // nothing written since the last clear-screen
   bool caller_gone = false;  // nothing more goes to the caller
+  // The caller's keys have ended (end of input): the line drops when a key is next wanted, so
+  // that what is being written still goes out.
+  bool input_ended = false;
   SavedTerminal input_terminal;
 
   // The local side.

@@ -75,6 +75,7 @@ char NextKey() {
       NoteKey(g_line.timers, NowMs());
       return *key;
     }
+    if (g_line.input_ended) LineDropped();
     WaitForLine();
   }
 }

@@ -58,7 +58,7 @@ class LineChild {
     EXPECT_EQ(::pipe(out), 0);
     EXPECT_EQ(::pipe(err), 0);
     pid_ = ::fork();
-    EXPECT_GT(pid_, 0) << "fork failed";
+    EXPECT_NE(pid_, -1) << "fork failed";
     if (pid_ == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
@@ -224,6 +224,21 @@ TEST(LineTest, EndOfInputIsADroppedLine) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "\r\nCarrier Dropped, returning to BBS.\r\n");
   EXPECT_EQ(run.out.find("no key"), std::string::npos);
+}
+
+TEST(LineTest, InputThatHasEndedDropsTheLineOnlyWhenAKeyIsWanted) {
+  LineChild child("STDIO\r\n", [] {
+    KitReadKey();
+    KitWriteLine("goodbye");
+    KitPause(100);  // the end of input is seen here, while the goodbye goes out
+    KitWriteLine("and the rest");
+  });
+  child.Type("x");
+  child.CloseInput();
+  const LineRun& run = child.Finish();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.out.find("goodbye\r\nand the rest\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(LineTest, SignalsAtAWaitEndTheRun) {

@@ -47,7 +47,11 @@ void ReadCaller() {
   const ssize_t n = g_line.is_socket ? ::recv(g_line.input_fd, chunk, sizeof chunk, MSG_DONTWAIT)
                                      : ::read(g_line.input_fd, chunk, sizeof chunk);
   if (n < 0 && WouldBlock(errno)) return;
-  if (n <= 0) LineDropped();  // end of input, EIO, ECONNRESET
+  if (n < 0) LineDropped();  // EIO, ECONNRESET: the connection is broken
+  if (n == 0) {
+    g_line.input_ended = true;
+    return;
+  }
   const std::string_view bytes(chunk, static_cast<size_t>(n));
   if (!g_line.telnet) {
     g_line.caller_input.append(bytes);
@@ -63,8 +67,10 @@ void ReadKeyboard() {
   const ssize_t n = ::read(g_line.keyboard_fd, chunk, sizeof chunk);
   if (n < 0 && WouldBlock(errno)) return;
   if (n <= 0) {
-    if (g_line.mode == LineMode::kLocal) LineDropped();
-    g_line.keyboard_fd = -1;  // the sysop's terminal is gone; the caller plays on
+    // In LOCAL mode these are the caller's keys; elsewhere the sysop's terminal is gone and the
+    // caller plays on.
+    if (g_line.mode == LineMode::kLocal) g_line.input_ended = true;
+    g_line.keyboard_fd = -1;
     return;
   }
   g_line.keyboard_input.append(chunk, static_cast<size_t>(n));
@@ -134,9 +140,9 @@ void WaitForLine() {
   };
   watch(LineSignalFd(), POLLIN);
   int input = -1, output = -1, keyboard = -1;
-  if (g_line.input_fd >= 0) input = watch(g_line.input_fd, POLLIN);
+  if (g_line.input_fd >= 0 && !g_line.input_ended) input = watch(g_line.input_fd, POLLIN);
   if (sending) {
-    if (g_line.output_fd == g_line.input_fd) {
+    if (input >= 0 && g_line.output_fd == g_line.input_fd) {
       output = input;
       fds[input].events |= POLLOUT;
     } else {
