@@ -1,15 +1,11 @@
 // The real line in STDIO mode, in a forked child whose standard input, output and error are
 // pipes: what the caller types, what the caller gets, and how the line ends.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +14,7 @@
 #include "doorkit/door_kit.h"
 #include "startup/clock.h"
 #include "startup/program_end.h"
+#include "testing/piped_program.h"
 
 namespace quill {
 namespace {
@@ -37,117 +34,44 @@ void ChildProgram(int, char**) {
   g_body();
 }
 
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
+// The body on the real line with a node control file, in a forked child on pipes.
 class LineChild {
  public:
-  // Starts the body on the real line with this node control file.
-  LineChild(std::string_view control_file, std::function<void()> body) {
-    char dir[] = "/tmp/quill-line-XXXXXX";
-    EXPECT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
-    g_control_path = dir_ + "/node1.dat";
-    std::ofstream(g_control_path, std::ios::binary) << control_file;
-    g_body = std::move(body);
-    int in[2], out[2], err[2];
-    EXPECT_EQ(::pipe(in), 0);
-    EXPECT_EQ(::pipe(out), 0);
-    EXPECT_EQ(::pipe(err), 0);
-    pid_ = ::fork();
-    EXPECT_NE(pid_, -1) << "fork failed";
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
-      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-      char name[] = "QUILLABY";
-      char* argv[] = {name, nullptr};
-      ::_exit(RunProgram(ChildProgram, 1, argv));
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    input_ = in[1];
-    out_ = out[0];
-    err_ = err[0];
-  }
+  LineChild(std::string_view control_file, std::function<void()> body)
+      : dir_(MakeDirectory(control_file)), program_([body = std::move(body)] {
+          g_body = body;
+          char name[] = "QUILLABY";
+          char* argv[] = {name, nullptr};
+          return RunProgram(ChildProgram, 1, argv);
+        }) {}
+  ~LineChild() { std::filesystem::remove_all(dir_); }
 
-  ~LineChild() {
-    if (input_ >= 0) ::close(input_);
-    if (pid_ > 0 && exit_code_ < 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(out_);
-    ::close(err_);
-    std::filesystem::remove_all(dir_);
-  }
-
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void CloseInput() {
-    ::close(input_);
-    input_ = -1;
-  }
-  void Signal(int signal_number) {
-    if (pid_ > 0) ::kill(pid_, signal_number);
-  }
-
+  void Type(std::string_view bytes) { program_.Send(bytes); }
+  void CloseInput() { program_.CloseInput(); }
+  void Signal(int signal_number) { program_.Signal(signal_number); }
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
-    const int64_t deadline = SteadyMs() + timeout_ms;
-    while (run_.out.find(text) == std::string::npos) {
-      if (SteadyMs() > deadline || !Pump(50)) return run_.out.find(text) != std::string::npos;
-    }
-    return true;
+    return program_.WaitFor(text, timeout_ms);
   }
-
   // Reads everything until the child has ended.
-  const LineRun& Finish(int timeout_ms = 10000) {
-    const int64_t deadline = SteadyMs() + timeout_ms;
-    while (Pump(50)) {
-      if (SteadyMs() > deadline) {
-        ADD_FAILURE() << "the child did not end";
-        if (pid_ > 0) ::kill(pid_, SIGKILL);
-        break;
-      }
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    exit_code_ = run_.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run_;
+  LineRun Finish(int timeout_ms = 10000) {
+    const int exit_code = program_.WaitExit(timeout_ms);
+    if (exit_code < 0) ADD_FAILURE() << "the child did not end";
+    return {exit_code, program_.Output(), program_.Log()};
   }
 
  private:
-  // Reads what is there; false once both pipes are at their end.
-  bool Pump(int timeout_ms) {
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    if (::poll(fds, 2, timeout_ms) < 0) return true;
-    bool open = false;
-    for (int i = 0; i < 2; ++i) {
-      std::string& into = i == 0 ? run_.out : run_.err;
-      if (fds[i].revents) {
-        char chunk[4096];
-        const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
-        if (n > 0) into.append(chunk, static_cast<size_t>(n));
-        open |= n > 0;
-      } else {
-        open = true;
-      }
-    }
-    return open;
+  // A directory for the control file, which the child's kit start reads.
+  static std::string MakeDirectory(std::string_view control_file) {
+    char dir[] = "/tmp/quill-line-XXXXXX";
+    EXPECT_NE(::mkdtemp(dir), nullptr);
+    g_control_path = std::string(dir) + "/node1.dat";
+    std::ofstream(g_control_path, std::ios::binary) << control_file;
+    return dir;
   }
 
   std::string dir_;
-  pid_t pid_ = -1;
-  int input_ = -1, out_ = -1, err_ = -1;
-  int exit_code_ = -1;
-  LineRun run_;
+  testing::PipedProgram program_;
 };
 
 constexpr const char* kPlainStdio = "STDIO\r\nANSI OFF\r\n";

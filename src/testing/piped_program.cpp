@@ -1,0 +1,118 @@
+#include "testing/piped_program.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace quill::testing {
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+PipedProgram::PipedProgram(const std::function<int()>& child) {
+  int in[2], out[2], err[2];
+  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  pid_ = ::fork();
+  EXPECT_NE(pid_, -1) << "fork failed";
+  if (pid_ == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    // The child keeps no other end: its input must reach its end when the test closes it.
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::_exit(child());
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  input_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+}
+
+PipedProgram::PipedProgram(std::vector<std::string> argv, const std::string& cwd,
+                           std::vector<int> closed, std::vector<int> inherit)
+    : PipedProgram([&]() -> int {
+        for (int fd : closed) ::close(fd);
+        for (int fd : inherit) ::fcntl(fd, F_SETFD, 0);
+        if (::chdir(cwd.c_str()) != 0) return 126;
+        std::vector<char*> args;
+        for (std::string& arg : argv) args.push_back(arg.data());
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        return 127;
+      }) {}
+
+PipedProgram::~PipedProgram() {
+  CloseInput();
+  if (exit_code_ < 0 && pid_ > 0) {  // never -1: that would signal every process
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::close(out_);
+  ::close(err_);
+}
+
+void PipedProgram::Send(std::string_view bytes) {
+  EXPECT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+void PipedProgram::CloseInput() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+}
+
+void PipedProgram::Signal(int signal_number) {
+  if (pid_ > 0) ::kill(pid_, signal_number);
+}
+
+bool PipedProgram::WaitFor(std::string_view text, int timeout_ms) {
+  const int64_t deadline = SteadyMs() + timeout_ms;
+  while (out_text_.find(text) == std::string::npos) {
+    if (SteadyMs() > deadline || !Pump(50)) return out_text_.find(text) != std::string::npos;
+  }
+  return true;
+}
+
+int PipedProgram::WaitExit(int timeout_ms) {
+  if (exit_code_ >= 0) return exit_code_;
+  const int64_t deadline = SteadyMs() + timeout_ms;
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (SteadyMs() > deadline) return -1;
+    if (!Pump(20)) ::usleep(20 * 1000);
+  }
+  while (Pump(0)) {
+  }
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return exit_code_;
+}
+
+bool PipedProgram::Pump(int timeout_ms) {
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  ::poll(fds, 2, timeout_ms);
+  bool open = false;
+  for (int i = 0; i < 2; ++i) {
+    if (!fds[i].revents) {
+      open = true;
+      continue;
+    }
+    char chunk[4096];
+    const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+    if (n > 0) (i == 0 ? out_text_ : err_text_).append(chunk, static_cast<size_t>(n));
+    open |= n > 0;
+  }
+  return open;
+}
+
+}  // namespace quill::testing

@@ -1,0 +1,51 @@
+// A program with its standard input, output and error on pipes, as a BBS that redirects the
+// caller starts a door: either a forked copy of the test running a function, or a command.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill::testing {
+
+// Milliseconds on the steady clock, for the tests' own deadlines.
+int64_t SteadyMs();
+
+class PipedProgram {
+ public:
+  // Forks; the child runs the function and leaves with its result as exit code.
+  explicit PipedProgram(const std::function<int()>& child);
+  // Runs the command in cwd. Descriptors listed in `closed` are left closed in it instead of
+  // 0-2; those in `inherit` (a caller's socket) are handed to it under their numbers.
+  PipedProgram(std::vector<std::string> argv, const std::string& cwd,
+               std::vector<int> closed = {}, std::vector<int> inherit = {});
+  ~PipedProgram();  // a program still running is killed
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  void Send(std::string_view bytes);
+  void CloseInput();
+  void Signal(int signal_number);
+  // Reads the program's output until it holds the text; false after the timeout.
+  bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  // Reads everything and returns the exit code (128 + the signal that ended it); -1 after the
+  // timeout.
+  int WaitExit(int timeout_ms = 10000);
+  const std::string& Output() const { return out_text_; }  // standard output: the caller's
+  const std::string& Log() const { return err_text_; }     // standard error: the local log
+
+ private:
+  // Reads what is there; false once both pipes are at their end.
+  bool Pump(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int input_ = -1, out_ = -1, err_ = -1;
+  int exit_code_ = -1;
+  std::string out_text_, err_text_;
+};
+
+}  // namespace quill::testing
