@@ -105,6 +105,7 @@ void Open(Line& line, const KitSettings& settings) {
     line.local.writer = OpenNonBlockingWriter(line.local.stream.fd);
   line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
   line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
+  line.caller.progress_ms = NowMs();
   ConsoleUse(&LineConsole(line));
   ShowStatusLine(line);
   ClearScreens(line);

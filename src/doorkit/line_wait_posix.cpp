@@ -2,6 +2,7 @@
 // side's output and the signal pipe, with a timeout from the limits on the one clock. It sleeps
 // until something happens; no write in it ever blocks.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,35 +120,39 @@ int64_t StallMs(const Line& line) {
   return line.timers.inactivity_ms > 0 ? line.timers.inactivity_ms : kOutputStallMs;
 }
 
+// Acts on the limit event that is due; false when none is.
+bool ActOnLimitEvent(Line& line) {
+  const int64_t now = NowMs();
+  switch (DueLimitEvent(line.timers, now)) {
+    case LimitEvent::kNone:
+      return false;
+    case LimitEvent::kTimeWarning:
+      CallerNotice(line, "(*** " + CountText(MinutesLeft(line.timers, now).value_or(0), "minute") +
+                             " left in this door ***)");
+      return true;
+    case LimitEvent::kTimeUp:
+      if (!line.settings.timeout_text.empty()) CallerNotice(line, "(*** Time limit exceeded ***)");
+      CallerNotice(line, "");
+      EndProgram(0);
+    case LimitEvent::kInactivityWarning:
+      CallerNotice(line, "(*** Are you still there? Press a key within " +
+                             CountText(InactivityWarningLeadMs(line.timers) / 1000, "second") +
+                             " ***)");
+      return true;
+    case LimitEvent::kInactivityEnd:
+      CallerNotice(line, "(*** No key for too long, returning you to the BBS ***)");
+      EndProgram(0);
+  }
+  return false;
+}
+
 void ActOnLimits(Line& line) {
+  while (ActOnLimitEvent(line)) {
+  }
+  // After the limits: a caller without keys who also stopped reading reached the inactivity
+  // limit first, since the output moved after the last key.
   if (Sending(line.caller) && NowMs() - line.caller.progress_ms >= StallMs(line)) {
     LineDropped(line);
-  }
-  for (;;) {
-    const int64_t now = NowMs();
-    switch (DueLimitEvent(line.timers, now)) {
-      case LimitEvent::kNone:
-        return;
-      case LimitEvent::kTimeWarning:
-        CallerNotice(line, "(*** " +
-                               CountText(MinutesLeft(line.timers, now).value_or(0), "minute") +
-                               " left in this door ***)");
-        break;
-      case LimitEvent::kTimeUp:
-        if (!line.settings.timeout_text.empty()) {
-          CallerNotice(line, "(*** Time limit exceeded ***)");
-        }
-        CallerNotice(line, "");
-        EndProgram(0);
-      case LimitEvent::kInactivityWarning:
-        CallerNotice(line, "(*** Are you still there? Press a key within " +
-                               CountText(InactivityWarningLeadMs(line.timers) / 1000, "second") +
-                               " ***)");
-        break;
-      case LimitEvent::kInactivityEnd:
-        CallerNotice(line, "(*** No key for too long, returning you to the BBS ***)");
-        EndProgram(0);
-    }
   }
 }
 
@@ -162,6 +167,14 @@ int TimeoutMs(Line& line, bool sending) {
   if (sending) earliest(line.caller.progress_ms + StallMs(line));
   if (!due) return -1;
   return static_cast<int>(std::clamp<int64_t>(*due - NowMs(), 0, INT_MAX));
+}
+
+// Whether keys have come that are not taken yet, read or still on the caller's descriptor.
+bool KeysWaiting(const Line& line) {
+  if (!line.caller.input.empty() || !line.local.keyboard_input.empty()) return true;
+  int unread = 0;
+  return line.caller.input_fd >= 0 && ::ioctl(line.caller.input_fd, FIONREAD, &unread) == 0 &&
+         unread > 0;
 }
 
 }  // namespace
@@ -222,7 +235,12 @@ void SendToCaller(Line& line) {
 }
 
 void WaitForRoom(Line& line) {
-  while (!line.caller.gone && Outgoing(line.caller).size() > kCallerOutputMax) WaitForLine(line);
+  while (!line.caller.gone && Outgoing(line.caller).size() > kCallerOutputMax) {
+    // A caller whose keys wait for room is typing, not away: whether such a line is still
+    // read is for the output's stall to decide.
+    if (KeysWaiting(line)) NoteKey(line.timers, NowMs());
+    WaitForLine(line);
+  }
 }
 
 void SendBeforeEnd(Line& line, int milliseconds) {
