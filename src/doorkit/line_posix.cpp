@@ -145,8 +145,20 @@ void End() {
   ConsoleUse(nullptr);
 }
 
-constexpr DoorBackend kRealLine{Open,        ClearScreens, CallerWrite, CallerLineEnd, SetColor,
-                                LineReadKey, LineReadLine, SetStatus,   Flush,         End};
+struct RealLine final : DoorBackend {
+  void Open(const KitSettings& settings) override { quill::Open(settings); }
+  void ClearScreen() override { ClearScreens(); }
+  void Write(std::string_view text) override { CallerWrite(text); }
+  void LineEnd() override { CallerLineEnd(); }
+  void SetColor(int color) override { quill::SetColor(color); }
+  char ReadKey() override { return LineReadKey(); }
+  std::string ReadLine() override { return LineReadLine(); }
+  void SetStatus(const KitSettings& settings) override { quill::SetStatus(settings); }
+  void Flush() override { quill::Flush(); }
+  void End() override { quill::End(); }
+};
+
+RealLine g_real_line;
 
 }  // namespace
 
@@ -216,6 +228,6 @@ void ResizeStatusLine() {
   g_line.status_due = true;
 }
 
-const DoorBackend& RealDoorBackend() { return kRealLine; }
+DoorBackend& RealDoorBackend() { return g_real_line; }
 
 }  // namespace quill
