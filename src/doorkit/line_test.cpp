@@ -1,19 +1,18 @@
 // The real line in STDIO mode, in a forked child whose standard input, output and error are
 // pipes: what the caller types, what the caller gets, and how the line ends.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 #include "testing/piped_program.h"
 
 namespace quill {
