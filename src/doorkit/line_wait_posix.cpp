@@ -240,6 +240,7 @@ void WaitForRoom(Line& line) {
     // read is for the output's stall to decide.
     if (KeysWaiting(line)) NoteKey(line.timers, NowMs());
     WaitForLine(line);
+    ActOnSysopKeys(line);
   }
 }
 
