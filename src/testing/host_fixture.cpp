@@ -152,8 +152,8 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
   return DecodeBankRecord(record);
 }
 
-int HostFixture::RunDoor(std::string_view keys) {
-  door_.Script(keys);
+int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
+  door_.Script(keys, std::move(at_end));
   const ClockInUse clock(clock_);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");

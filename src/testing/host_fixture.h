@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,12 @@ class HostFixture {
   std::string Path(std::string_view relative) const;
 
   // Runs door mode for node 1 in-process on the scripted door with these keys, in Root() as the
-  // working directory, with waits that take no time. Returns the exit code.
-  int RunDoor(std::string_view keys);
+  // working directory, with waits that take no time. Returns the exit code. With at_end, the
+  // key read after the last key throws it instead of dropping the line.
+  int RunDoor(std::string_view keys, std::exception_ptr at_end = nullptr);
   // What the last RunDoor wrote (scripted_door.h).
   const std::string& Transcript() const { return door_.Transcript(); }
+  const ScriptedDoor& Door() const { return door_; }
 
  private:
   std::string root_, host_dir_, program_dir_;

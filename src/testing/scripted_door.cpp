@@ -4,14 +4,17 @@
 
 namespace quill::testing {
 
-void ScriptedDoor::Script(std::string_view keys) {
+void ScriptedDoor::Script(std::string_view keys, std::exception_ptr at_end) {
   keys_ = std::string(keys);
   next_ = 0;
+  at_end_ = std::move(at_end);
   transcript_.clear();
+  ended_ = false;
 }
 
 char ScriptedDoor::NextKey() {
   if (next_ >= keys_.size()) {
+    if (at_end_) std::rethrow_exception(at_end_);
     transcript_ += "{DROP}";
     EndProgram(0);
   }
