@@ -331,7 +331,9 @@ TEST_F(SetupTest, ListFailuresAreTheRunTimeErrorReportAndNothingIsLogged) {
     for (const char* log : {"host/error.log", "host/ERROR.LOG"}) {
       EXPECT_FALSE(host_.Exists(log)) << c.name << " " << log;
     }
-    if (!c.unreadable) EXPECT_EQ(host_.ReadFile("host/3rdparty.dat"), "A\r\n");  // kept whole
+    if (!c.unreadable) {
+      EXPECT_EQ(host_.ReadFile("host/3rdparty.dat"), "A\r\n");  // kept whole
+    }
   }
 }
 
