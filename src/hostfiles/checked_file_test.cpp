@@ -56,15 +56,15 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
   }
 }
 
-TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadAllTakesEverything) {
+TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadTextFileTakesEverything) {
   testing::HostFixture host;
   const std::string big(20000, 'q');
   host.WriteFile("big", big);
   CheckedFile file = CheckedFile::OpenRead(host.Path("big"));
   uint8_t tail[10];
   EXPECT_EQ(file.ReadUpTo(19995, tail), 5u);
-  EXPECT_EQ(file.ReadAll(), big);
   EXPECT_EQ(file.Size(), 20000u);
+  EXPECT_EQ(ReadTextFile(host.Path("big"), big.size()), big);
 }
 
 }  // namespace

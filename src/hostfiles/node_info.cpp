@@ -29,6 +29,6 @@ void ParseNodeInfo(std::string_view content) {
   }
 }
 
-void ReadNodeInfo() { ParseNodeInfo(ReadTextFile(NodeInfoPath())); }
+void ReadNodeInfo() { ParseNodeInfo(ReadTextFile(NodeInfoPath(), kNodeInfoBound)); }
 
 }  // namespace quill

@@ -17,10 +17,14 @@
 
 namespace quill {
 
+// The most info.<node> may hold: its 14 lines and whatever the host game writes after them.
+constexpr size_t kNodeInfoBound = 64 * 1024;
+
 extern uint16_t PlayerIndex;
 extern std::string DisplayName;
 
-// Reads NodeInfoPath() into PlayerIndex and DisplayName.
+// Reads NodeInfoPath() into PlayerIndex and DisplayName; a file that is not a regular file of
+// at most kNodeInfoBound bytes is a run-time error.
 void ReadNodeInfo();
 // The same for a file's content.
 void ParseNodeInfo(std::string_view content);

@@ -4,6 +4,7 @@
 
 #include "doorkit/door_kit.h"
 #include "startup/program_end.h"
+#include "testing/host_fixture.h"
 #include "testing/scripted_door.h"
 
 namespace quill {
@@ -21,12 +22,14 @@ class DoorWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::UseScriptedDoor("");
-    KitStart("/dev/null");
+    KitStart(ControlFile());
   }
   void TearDown() override {
     testing::UseRealDoor();
     ExitProc = nullptr;
   }
+  std::string ControlFile() const { return host_.Path("host/node1.dat"); }
+  testing::HostFixture host_;
 };
 
 TEST_F(DoorWriterTest, WalksColourCodes) {
@@ -43,7 +46,7 @@ TEST_F(DoorWriterTest, WalksColourCodes) {
   };
   for (const WriterCase& c : cases) {
     testing::UseScriptedDoor("");
-    KitStart("/dev/null");
+    KitStart(ControlFile());
     DoorWriteLn(c.text);
     EXPECT_EQ(testing::Transcript(), c.shown) << c.name;
   }
