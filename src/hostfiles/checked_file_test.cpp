@@ -15,6 +15,7 @@ std::string g_root;
 TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
   testing::HostFixture host;
   g_root = host.Root();
+  host.PlaceBadFile("fifo", testing::BadFile::kFifo, 0);
   const struct {
     const char* name;
     void (*operation)(int, char**);
@@ -35,6 +36,19 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
        },
        100},
       {"a full disk", [](int, char**) { CheckedFile::OpenAppend("/dev/full").Write("x"); }, 101},
+      {"a text file larger than its bound",
+       [](int, char**) { ReadTextFile(g_root + "/host/node1.dat", 6); }, 100},
+      {"a FIFO as a text file", [](int, char**) { ReadTextFile(g_root + "/fifo", 100); }, 5},
+      {"/dev/zero as a text file", [](int, char**) { ReadTextFile("/dev/zero", 100); }, 5},
+      {"a directory as a text file", [](int, char**) { ReadTextFile(g_root + "/host", 100); }, 5},
+      {"a FIFO as a record file",
+       [](int, char**) {
+         uint8_t record[236];
+         CheckedFile::OpenReadWrite(g_root + "/fifo").ReadAt(0, record);
+       },
+       5},
+      {"appending to a FIFO that nobody reads",
+       [](int, char**) { CheckedFile::OpenAppend(g_root + "/fifo").Write("x"); }, 152},
       {"a held error is the next operation's",
        [](int, char**) {
          HoldIoError(EACCES);

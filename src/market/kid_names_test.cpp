@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostfiles/module_files.h"
+#include "startup/program_end.h"
 #include "testing/host_fixture.h"
 
 namespace quill {
@@ -58,6 +59,17 @@ TEST_F(KidNamesTest, NamesAreUsedUnchangedAndCutTo255Characters) {
   EXPECT_EQ(DrawKidName(), long_name.substr(0, 255));
   WriteNames("1\r\n  `%Snow drop `2 \r\n");
   EXPECT_EQ(DrawKidName(), "  `%Snow drop `2 ");
+}
+
+TEST_F(KidNamesTest, ANamesFileThatIsNoRegularFileOrTooLargeIsARunTimeError) {
+  for (const testing::BadFile kind : testing::kBadFiles) {
+    host_.PlaceBadFile("program/names.txt", kind, kNamesFileBound);
+    char* argv[] = {nullptr};
+    ::testing::internal::CaptureStderr();
+    const int exit_code = RunProgram([](int, char**) { DrawKidName(); }, 0, argv);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exit_code, kind == testing::BadFile::kOneByteTooMany ? 100 : 5) << BadFileName(kind);
+  }
 }
 
 // The list that ships with the module: its count matches its names, so no kid goes unnamed.
