@@ -109,12 +109,15 @@ TEST(ErrorLogTest, ANormalEndTouchesNothing) {
   EXPECT_EQ(g_waited, 0);
 }
 
+// A FIFO that nobody reads would hold the program's end for ever.
 TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
-  testing::HostFixture host;
-  ASSERT_EQ(::mkdir(host.Path("ERROR.LOG").c_str(), 0777), 0);
-  testing::ConsoleCapture console;
-  EXPECT_EQ(EndWith(host, 255, false), 105);
-  EXPECT_EQ(console.Text(), "");  // a termination entry shows nothing before the failure
+  for (const testing::BadFile kind : {testing::BadFile::kDirectory, testing::BadFile::kFifo}) {
+    testing::HostFixture host;
+    host.PlaceBadFile("ERROR.LOG", kind, 0);
+    testing::ConsoleCapture console;
+    EXPECT_EQ(EndWith(host, 255, false), 105) << BadFileName(kind);
+    EXPECT_EQ(console.Text(), "") << BadFileName(kind);  // a termination entry shows nothing first
+  }
 }
 
 TEST(ErrorLogTest, AnyCaseOfTheNameIsTheSameLog) {
