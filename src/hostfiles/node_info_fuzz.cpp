@@ -9,7 +9,7 @@
 
 #include "hostfiles/node_info.h"
 #include "hostfiles/text_lines.h"
-#include "startup/program_end.h"
+#include "base/program_end.h"
 #include "testing/fuzz_require.h"
 
 namespace {

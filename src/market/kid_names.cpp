@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "hostfiles/checked_file.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/text_lines.h"
 

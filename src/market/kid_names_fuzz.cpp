@@ -13,7 +13,7 @@
 
 #include "hostfiles/text_lines.h"
 #include "market/kid_names.h"
-#include "startup/program_end.h"
+#include "base/program_end.h"
 #include "testing/fuzz_require.h"
 
 namespace {

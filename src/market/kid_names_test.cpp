@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hostfiles/module_files.h"
-#include "startup/program_end.h"
+#include "base/program_end.h"
+#include "hostfiles/host_paths.h"
 #include "testing/host_fixture.h"
 
 namespace quill {
