@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_end.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/text_lines.h"
-#include "base/program_end.h"
 #include "testing/fuzz_require.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_end.h"
 #include "hostfiles/text_lines.h"
 #include "market/kid_names.h"
-#include "base/program_end.h"
 #include "testing/fuzz_require.h"
 
 namespace {
