@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "doorkit/control_file.h"
-#include "testing/fuzz_require.h"
+#include "testing/fuzz_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "doorkit/drop_file.h"
-#include "testing/fuzz_require.h"
+#include "testing/fuzz_support.h"
 
 namespace {
 

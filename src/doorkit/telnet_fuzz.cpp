@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "doorkit/telnet.h"
-#include "testing/fuzz_require.h"
+#include "testing/fuzz_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "base/program_end.h"
 #include "hostfiles/text_lines.h"
 #include "market/kid_names.h"
-#include "testing/fuzz_require.h"
+#include "testing/fuzz_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "setup/module_list.h"
-#include "testing/fuzz_require.h"
+#include "testing/fuzz_support.h"
 
 namespace {
 

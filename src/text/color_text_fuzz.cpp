@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "doorkit/door_kit.h"
-#include "testing/fuzz_require.h"
+#include "testing/fuzz_support.h"
 #include "text/color_text.h"
 
 namespace {
