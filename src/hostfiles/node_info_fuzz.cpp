@@ -12,6 +12,7 @@
 
 #include "base/program_end.h"
 #include "hostfiles/node_info.h"
+#include "hostfiles/run.h"
 #include "hostfiles/text_lines.h"
 #include "testing/fuzz_support.h"
 
@@ -28,16 +29,14 @@ struct NodeInfo {
 };
 
 NodeInfo Read(std::string_view content) {
-  quill::PlayerIndex = 0;
-  quill::DisplayName.clear();
+  quill::Run run;
   try {
-    quill::ParseNodeInfo(content);
+    quill::ParseNodeInfo(content, run);
   } catch (const quill::ProgramEnd& end) {
-    Require(quill::ErrorAddr.has_value());
-    quill::ErrorAddr.reset();
+    Require(end.fault.has_value());
     return {end.exit_code, 0, ""};
   }
-  return {0, quill::PlayerIndex, quill::DisplayName};
+  return {0, run.PlayerIndex, run.DisplayName};
 }
 
 }  // namespace

@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   try {
     name = quill::KidNameFromList(content, random);
   } catch (const quill::ProgramEnd& end) {
-    Require(end.exit_code == 106 && quill::ErrorAddr.has_value());
-    quill::ErrorAddr.reset();
+    Require(end.exit_code == 106 && end.fault.has_value());
     return 0;
   }
   Require(name.empty() || NameLines(content).contains(name));

@@ -1,5 +1,5 @@
-// Feeds arbitrary texts to the door writers on a backend that records what reaches the line, and
-// checks it against a reference walk: the text that shows is the text without its colour codes
+// Feeds arbitrary texts to the door writers on the scripted door and checks what reaches the line
+// against a reference walk: the text that shows is the text without its colour codes
 // (StripColorCodes' too), and each colour is set where its code stands, in order, less those
 // that would set the colour already in force.
 #include <cstddef>
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/door_kit.h"
 #include "testing/fuzz_support.h"
+#include "testing/scripted_door.h"
 #include "text/color_text.h"
 
 namespace {
@@ -17,30 +17,6 @@ using quill::testing::Require;
 
 constexpr std::string_view kCodes = "1234567890!@#$%";  // colours 1 to 15
 
-// What reached the line, each colour set as its code: no backtick shows, so none is ambiguous.
-std::string g_line;
-
-const quill::DoorBackend kRecorder = {
-    .Open = [](const quill::KitSettings&) {},
-    .ClearScreen = [] {},
-    .Write = [](std::string_view text) { g_line.append(text); },
-    .LineEnd = [] { g_line += "\r\n"; },
-    .SetColor =
-        [](int color) {
-          Require(color >= 1 && color <= 15);
-          g_line += '`';
-          g_line += kCodes[static_cast<size_t>(color - 1)];
-        },
-    .ReadKey = [] { return 'Q'; },
-    .ReadLine = [] { return std::string(); },
-    .SetStatus = [](const quill::KitSettings&) {},
-    .Flush = [] {},
-    .End = [] {},
-};
-
-// The colour the kit holds in force from one input to the next.
-int g_in_force = -1;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -48,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const bool line_end = bytes[0] & 1;
   const std::string_view text(reinterpret_cast<const char*>(bytes + 1), size - 1);
 
+  // The line in the scripted door's notation: text as written, "`c" for a colour change, "\n"
+  // for the line end.
   std::string shown, line;
+  int in_force = -1;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '`') {
       shown += text[i];
@@ -59,15 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const size_t code = kCodes.find(text[i]);
     if (code == std::string_view::npos) continue;
     const int color = static_cast<int>(code) + 1;
-    if (color != g_in_force) line += text.substr(i - 1, 2);
-    g_in_force = color;
+    if (color != in_force) line += text.substr(i - 1, 2);
+    in_force = color;
   }
-  if (line_end) line += "\r\n";
+  if (line_end) line += '\n';
 
-  quill::KitUseBackend(&kRecorder);
-  g_line.clear();
+  const quill::testing::ScriptedKit kit;
   line_end ? quill::DoorWriteLn(text) : quill::DoorWrite(text);
-  Require(g_line == line);
+  Require(kit.Transcript() == line);
   Require(quill::StripColorCodes(text) == shown);
   return 0;
 }
