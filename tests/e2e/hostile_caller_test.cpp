@@ -199,6 +199,28 @@ TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
   ExpectTheRecordSaved(host, "ejected");
 }
 
+// A sysop's terminal that stops reading holds the caller up no more than one that is gone: the
+// caller goes through a few hundred screens while nothing reads the terminal.
+TEST(HostileCallerTest, ASysopScreenThatNobodyReadsDoesNotHoldTheCallerUp) {
+  HostFixture host;
+  const auto [client_fd, door] = LoopbackConnection();
+  host.WriteFile("host/node1.dat", "SOCKET " + std::to_string(door) + "\r\n");
+  PtyOptions options;
+  options.inherit_fds = {door};
+  PtyTerminal sysop({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
+                    options);
+  ::close(door);
+  TelnetClient caller(client_fd);
+  ASSERT_TRUE(caller.WaitForData("Shall you enter?")) << caller.Data();
+  caller.Send("y ");
+  std::string bounces;  // into the pet shop, past its greeting, a kick and out again
+  for (int i = 0; i < 200; ++i) bounces += "r k ";
+  caller.Send(bounces + "g ");
+  EXPECT_TRUE(caller.WaitForClose(60000)) << "the caller's last screen:\n" << caller.ScreenText();
+  EXPECT_NE(caller.Data().find("This is version 1.1"), std::string::npos);
+  EXPECT_EQ(sysop.WaitExit(), 0);
+}
+
 // Random keys of every kind, a few at a time.
 class RandomKeys {
  public:
