@@ -20,6 +20,12 @@
 
 namespace quill::testing {
 
+// What may stand where a reader wants a regular file of at most some bytes, and must be refused.
+enum class BadFile { kFifo, kLinkToDevZero, kDirectory, kOneByteTooMany };
+constexpr BadFile kBadFiles[] = {BadFile::kFifo, BadFile::kLinkToDevZero, BadFile::kDirectory,
+                                 BadFile::kOneByteTooMany};
+const char* BadFileName(BadFile kind);
+
 // A record with random bytes where the module reads nothing, and sane values in its fields.
 PlayerRecord SamplePlayer(uint32_t seed);
 
@@ -46,6 +52,9 @@ class HostFixture {
   void WriteFile(std::string_view relative, std::string_view content) const;
   std::string ReadFile(std::string_view relative) const;
   bool Exists(std::string_view relative) const;
+  // Puts a bad file of the kind in the place of whatever is there; the one too many is one
+  // byte larger than bound.
+  void PlaceBadFile(std::string_view relative, BadFile kind, size_t bound) const;
   void Remove(std::string_view relative) const;
   std::string Path(std::string_view relative) const;
 

@@ -1,8 +1,27 @@
 #include "testing/scripted_door.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
 #include "base/program_end.h"
 
 namespace quill::testing {
+
+const std::string& EmptyControlFile() {
+  struct File {
+    std::string path = "/tmp/quill-control-XXXXXX";
+    File() {
+      const int fd = ::mkstemp(path.data());
+      if (fd < 0) throw std::runtime_error("mkstemp failed");
+      ::close(fd);
+    }
+    ~File() { ::unlink(path.c_str()); }
+  };
+  static const File file;
+  return file.path;
+}
 
 void ScriptedDoor::Script(std::string_view keys, std::exception_ptr at_end) {
   keys_ = std::string(keys);

@@ -57,12 +57,15 @@ class ScriptedDoor final : public DoorBackend {
   bool ended_ = false;
 };
 
-// The kit started on a scripted door with these keys and no control file, for tests of what the
-// module writes. The kit's end step stays among exit procedures that never run.
+// An empty node control file (every setting the kit's default), made once for the process.
+const std::string& EmptyControlFile();
+
+// The kit started on a scripted door with these keys and an empty control file, for tests of
+// what the module writes. The kit's end step stays among exit procedures that never run.
 class ScriptedKit {
  public:
   explicit ScriptedKit(std::string_view keys = {}) : door_(keys) {
-    KitStart("/dev/null", door_, exits_);
+    KitStart(EmptyControlFile(), door_, exits_);
   }
   ScriptedKit(const ScriptedKit&) = delete;
   ScriptedKit& operator=(const ScriptedKit&) = delete;
