@@ -126,7 +126,7 @@ char KitReadKey() {
 
 void KitPause(int milliseconds) {
   Backend().Flush();
-  SleepMs(milliseconds);
+  PauseMs(milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) {

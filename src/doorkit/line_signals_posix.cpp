@@ -1,11 +1,14 @@
-#include "doorkit/line_signals.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
+
+#include "doorkit/line.h"
+#include "doorkit/line_signals.h"
+#include "startup/clock.h"
+#include "startup/program_end.h"
 
 namespace quill {
 namespace {
@@ -16,9 +19,15 @@ int g_pipe[2] = {-1, -1};
 void NoteSignal(int signal_number) {
   const int saved_errno = errno;
   switch (signal_number) {
-    case SIGINT: g_interrupt = 1; break;
-    case SIGWINCH: g_resized = 1; break;
-    default: g_hang_up = 1; break;
+    case SIGINT:
+      g_interrupt = 1;
+      break;
+    case SIGWINCH:
+      g_resized = 1;
+      break;
+    default:
+      g_hang_up = 1;
+      break;
   }
   const char byte = 0;
   // A full pipe already wakes the line; the byte is not needed then.
@@ -31,14 +40,19 @@ void NoteSignal(int signal_number) {
 void InstallLineSignals() {
   if (g_pipe[0] >= 0) return;
   if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigfillset(&action.sa_mask);
   // No SA_RESTART: a write blocked on a stalled caller returns, and the line sees the signal.
   action.sa_flags = 0;
-  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) {
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                            SIGPWR, SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT, SIGWINCH}) {
     ::sigaction(signal_number, &action, nullptr);
   }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    ::sigaction(signal_number, &action, nullptr);
+  }
+  UseSignalWake(g_pipe[0], ActOnLineSignals);
 }
 
 int LineSignalFd() { return g_pipe[0]; }
@@ -56,6 +70,17 @@ LineSignals TakeLineSignals() {
   if (taken.interrupt) g_interrupt = 0;
   if (taken.resized) g_resized = 0;
   return taken;
+}
+
+void ActOnLineSignals() {
+  if (SignalsAreHeld()) return;
+  const LineSignals came = TakeLineSignals();
+  if (came.hang_up) {
+    if (g_line.console == nullptr) EndProgram(0);  // the line failed to open: nobody to tell
+    LineDropped();
+  }
+  if (came.interrupt) EndProgram(255);  // Ctrl-Break
+  if (came.resized) ResizeStatusLine();
 }
 
 }  // namespace quill

@@ -78,13 +78,6 @@ void ReadKeyboard() {
   if (escape_waits && g_line.escape_wait_ends == 0) g_line.escape_wait_ends = NowMs() + kEscapeWaitMs;
 }
 
-void ActOnSignals() {
-  const LineSignals came = TakeLineSignals();
-  if (came.hang_up) LineDropped();
-  if (came.interrupt) EndProgram(255);  // Ctrl-Break
-  if (came.resized) ResizeStatusLine();
-}
-
 std::string CountText(int64_t count, std::string_view unit) {
   return std::to_string(count) + " " + std::string(unit) + (count == 1 ? "" : "s");
 }
@@ -152,7 +145,7 @@ void WaitForLine() {
   if (g_line.keyboard_fd >= 0) keyboard = watch(g_line.keyboard_fd, POLLIN);
 
   const int ready = ::poll(fds, count, TimeoutMs());
-  ActOnSignals();
+  ActOnLineSignals();
   if (ready > 0) {
     constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
     // What was written before the wait goes out before a drop is noticed.

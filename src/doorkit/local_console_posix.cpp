@@ -100,7 +100,7 @@ bool ConsoleInputEnded() { return g_input_ended; }
 
 void ConsolePause(int milliseconds) {
   ConsoleFlush();
-  SleepMs(milliseconds);
+  PauseMs(milliseconds);
 }
 
 }  // namespace quill

@@ -1,9 +1,6 @@
 #include "hostfiles/bank_record.h"
 
-#include <vector>
-
 #include "hostfiles/checked_file.h"
-#include "hostfiles/file_checks.h"
 #include "hostfiles/little_endian.h"
 #include "hostfiles/module_files.h"
 #include "hostfiles/node_info.h"
@@ -27,32 +24,20 @@ std::array<uint8_t, kBankRecordSize> EncodeBankRecord(const BankRecord& record) 
   return bytes;
 }
 
+uint64_t BankRecordOffset() { return uint64_t{PlayerIndex} * kBankRecordSize; }
+
+std::array<uint8_t, kBankRecordSize> ReadBankBytes(CheckedFile& file) {
+  std::array<uint8_t, kBankRecordSize> bytes{};  // what lies past the end reads as zeros
+  file.ReadUpTo(BankRecordOffset(), bytes);
+  return bytes;
+}
+
 void ReadBankRecord() {
   CheckedFile file = CheckedFile::OpenReadWrite(BankFilePath());
-  std::array<uint8_t, kBankRecordSize> bytes{};
-  if (file.ReadUpTo(uint64_t{PlayerIndex} * kBankRecordSize, bytes) < kBankRecordSize) bytes = {};
+  const auto bytes = ReadBankBytes(file);
   file.Close();
   BankAccount = BankAccountOnDisk = DecodeBankRecord(bytes);
   BankRecordRead = true;
-}
-
-void SaveBankRecord() {
-  BankSaveUnfinished = true;
-  const std::string path = BankFilePath();
-  RequireFile(path, true);
-  CheckedFile file = CheckedFile::OpenReadWrite(path);
-  const uint64_t offset = uint64_t{PlayerIndex} * kBankRecordSize;
-  const uint64_t size = file.Size();
-  if (size < offset) {
-    // Zero records for the players in between; a torn record at the end is completed too.
-    file.WriteAt(size, std::vector<uint8_t>(offset - size, 0));
-  }
-  file.WriteAt(offset, EncodeBankRecord(BankAccount));
-  file.Sync();
-  file.Close();
-  BankAccountOnDisk = BankAccount;
-  ReleaseLock(path);
-  BankSaveUnfinished = false;
 }
 
 }  // namespace quill

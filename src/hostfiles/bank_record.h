@@ -5,8 +5,9 @@
 //   offset 2  i16  BankPlayerFights
 //   offset 4  i16  BankHitPoints
 //
-// A new player of the host game has no record yet: a record past the end of the file reads as
-// zeros, and writing it extends the file with zero records up to it.
+// A new player of the host game has no record yet: a record past the end of the file (or the
+// part of it past the end) reads as zeros, and writing it at its offset leaves a gap before it
+// that reads as zeros too. No run writes any record but its own caller's.
 #pragma once
 
 #include <array>
@@ -32,14 +33,17 @@ extern BankRecord BankAccount;
 extern BankRecord BankAccountOnDisk;
 // True once the record has been read at start-up.
 extern bool BankRecordRead;
-// True from the start of a SaveBankRecord to its successful end: a save that failed is not
-// tried again at the program's end.
+// True from the start of a save of the bank record to its successful end: a save that failed is
+// not tried again at the program's end.
 extern bool BankSaveUnfinished;
 
+class CheckedFile;
+
+// Where the caller's record begins in bank.dat.
+uint64_t BankRecordOffset();
+// The caller's record as an open bank.dat holds it.
+std::array<uint8_t, kBankRecordSize> ReadBankBytes(CheckedFile& file);
 // Reads record PlayerIndex of bank.dat (the lock is already held).
 void ReadBankRecord();
-// Takes bank.dat's lock, writes BankAccount at PlayerIndex (extending the file with zero records
-// up to it), makes it reach the disk and releases the lock.
-void SaveBankRecord();
 
 }  // namespace quill

@@ -35,9 +35,9 @@ constexpr FieldAt<std::string> kNameFields[] = {
 };
 constexpr size_t kSex = 162;
 
-uint64_t RecordOffset() { return uint64_t{PlayerIndex} * kPlayerRecordSize; }
-
 }  // namespace
+
+uint64_t PlayerRecordOffset() { return uint64_t{PlayerIndex} * kPlayerRecordSize; }
 
 PlayerRecord Player;
 bool PlayerRecordRead = false;
@@ -68,7 +68,7 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
 void ReadPlayerRecord() {
   CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath());
   std::array<uint8_t, kPlayerRecordSize> bytes;
-  file.ReadAt(RecordOffset(), bytes);
+  file.ReadAt(PlayerRecordOffset(), bytes);
   file.Close();
   Player = DecodePlayerRecord(bytes);
   PlayerRecordRead = true;
@@ -76,9 +76,13 @@ void ReadPlayerRecord() {
 
 void WritePlayerRecord() {
   CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath());
-  file.WriteAt(RecordOffset(), EncodePlayerRecord(Player));
+  const auto bytes = EncodePlayerRecord(Player);
+  // Only where player.dat still holds the record: a file cut short meanwhile gets no invented
+  // records in front of it.
+  file.OverwriteAt(PlayerRecordOffset(), bytes);
   file.Sync();
   file.Close();
+  Player.raw = bytes;
 }
 
 }  // namespace quill

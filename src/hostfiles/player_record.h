@@ -57,14 +57,18 @@ struct PlayerRecord {
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes);
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record);
 
-// The caller's record, for the whole run.
+// The caller's record, for the whole run. Its raw bytes are the record as player.dat holds it
+// (as read, or as last written).
 extern PlayerRecord Player;
 // True once Player holds a record read whole from player.dat.
 extern bool PlayerRecordRead;
 
 // Reads record PlayerIndex of player.dat into Player (the lock is already held).
 void ReadPlayerRecord();
-// Writes Player back at PlayerIndex, to the disk (the lock is already held).
+// Writes Player back at PlayerIndex, to the disk (the lock is already held), where player.dat
+// still holds that record; otherwise run-time error 100 and nothing is written.
 void WritePlayerRecord();
+// Where the caller's record begins in player.dat.
+uint64_t PlayerRecordOffset();
 
 }  // namespace quill

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "doorkit/local_console.h"
+#include "startup/clock.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
 
@@ -34,6 +35,8 @@ int RunProgram(void (*body)(int, char**), int argc, char** argv) {
   } catch (const ProgramEnd& end) {
     ExitCode = end.exit_code;
   }
+  // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
+  const SignalsHeld held;
   while (ExitProc != nullptr) {
     const ExitProcedure procedure = ExitProc;
     ExitProc = nullptr;

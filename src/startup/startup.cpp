@@ -4,13 +4,14 @@
 #include <stdlib.h>
 
 #include "doorkit/door_kit.h"
-#include "doorkit/standard_streams.h"
 #include "doorkit/local_console.h"
+#include "doorkit/standard_streams.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/file_checks.h"
 #include "hostfiles/module_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_journal.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
 #include "startup/program_end.h"
@@ -48,6 +49,8 @@ void DoorMode(const char* node, const char* host_dir) {
   PlayerFileLocked = true;
   ReadPlayerRecord();
   RequireFile(BankFilePath(), true);
+  // A save that a killed run of this player left half done is finished before the records count.
+  if (FinishInterruptedSave()) ReadPlayerRecord();
   ReadBankRecord();
 
   Entrance();

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "hostfiles/module_files.h"
+#include "hostfiles/record_journal.h"
 #include "market/market_square.h"
 #include "startup/clock.h"
 #include "startup/program_end.h"
@@ -34,6 +35,7 @@ void ResetModuleState() {
   BankAccount = BankAccountOnDisk = {};
   BankRecordRead = false;
   BankSaveUnfinished = false;
+  RecordsInDoubt = false;
   Salutation = "sir";
   ExitProc = nullptr;
 }
