@@ -116,12 +116,8 @@ std::string NodeKeysPath(const HostFixture& host, int node) {
 }
 
 pid_t StartNode(const HostFixture& host, int node) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ExecChild(NodeCommand(host, node), host.Root(), NodeKeysPath(host, node),
-              host.Path("log." + std::to_string(node)), nullptr);
-  }
-  return pid;
+  return SpawnChild(NodeCommand(host, node), host.Root(), NodeKeysPath(host, node),
+                    host.Path("log." + std::to_string(node)), false);
 }
 
 }  // namespace quill::testing

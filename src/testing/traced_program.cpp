@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace quill::testing {
@@ -31,31 +32,38 @@ struct SyscallInfo {
 };
 constexpr uint8_t kInfoEntry = 1;
 
-void TraceMe() {
-  // The leak checker traces the process itself at its end, which a traced process cannot have.
-  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-  ::raise(SIGSTOP);
-}
-
 }  // namespace
 
-void ExecChild(const std::vector<std::string>& argv, const std::string& cwd,
-               const std::string& input_path, const std::string& output_path,
-               void (*before_exec)()) {
-  const int in = ::open(input_path.c_str(), O_RDONLY);
+pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
+                 const std::string& input_path, const std::string& output_path, bool traced) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  // The leak checker traces the process itself at its end, which a traced process cannot have.
+  static char kNoLeakCheck[] = "ASAN_OPTIONS=detect_leaks=0";
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!traced || std::string_view(*entry).substr(0, 13) != "ASAN_OPTIONS=") env.push_back(*entry);
+  }
+  if (traced) env.push_back(kNoLeakCheck);
+  env.push_back(nullptr);
   const std::string out_path = output_path.empty() ? "/dev/null" : output_path;
+
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // Only system calls from here on: another thread of the parent may hold any lock.
+  const int in = ::open(input_path.c_str(), O_RDONLY);
   const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
       ::chdir(cwd.c_str()) != 0) {
     ::_exit(126);
   }
   ::setsid();  // away from the test's terminal
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  if (before_exec != nullptr) before_exec();
-  ::execv(args[0], args.data());
+  if (traced) {
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    ::raise(SIGSTOP);
+  }
+  ::execve(args[0], args.data(), env.data());
   ::_exit(127);
 }
 
@@ -68,8 +76,7 @@ std::string PathOfDescriptor(pid_t pid, int64_t fd) {
 
 TracedEnd RunTraced(const TracedRun& run,
                     const std::function<TraceAction(pid_t, const SyscallEntry&)>& on_entry) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ExecChild(run.argv, run.cwd, run.input_path, run.output_path, TraceMe);
+  const pid_t pid = SpawnChild(run.argv, run.cwd, run.input_path, run.output_path, true);
   TracedEnd end;
   if (pid < 0) return end;
 

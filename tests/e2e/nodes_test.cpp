@@ -1,6 +1,7 @@
 // Many nodes at once and runs killed at every step, through the real QUILLABY.
 #include <gtest/gtest.h>
 
+#include "testing/kill_sweep.h"
 #include "testing/node_stress.h"
 
 namespace quill::testing {
@@ -19,6 +20,20 @@ TEST(NodesTest, ThirtyTwoNodesAtOnceKeepEveryRecordAndEndInTime) {
               static_cast<long long>(report.bound_ms));
   EXPECT_TRUE(report.faults.empty()) << Lines(report.faults);
   EXPECT_LE(report.slowest_ms, report.bound_ms);
+}
+
+TEST(NodesTest, ARunKilledAtAnyStepLeavesWholeRecordsThatTheNextRunKeeps) {
+  const KillSweepReport report = RunKillSweep({});
+  std::printf("%lld calls, %zu record writes, %d kill points: ",
+              static_cast<long long>(report.calls), report.record_writes.size(), report.points);
+  for (const auto& [state, count] : report.outcomes) std::printf("%d %s; ", count, state.c_str());
+  std::printf("\n");
+  EXPECT_TRUE(report.faults.empty()) << Lines(report.faults);
+  // Both saves were hit: some kills leave the bank visit saved, some the whole session.
+  EXPECT_GT(report.outcomes["as after the bank visit"], 0);
+  EXPECT_GT(report.outcomes["as after the whole session"], 0);
+  EXPECT_GT(report.outcomes["as before the run"], 0);
+  EXPECT_LE(report.slowest_next_ms, kNextRunBoundMs);
 }
 
 }  // namespace
