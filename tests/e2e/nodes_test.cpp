@@ -23,7 +23,7 @@ TEST(NodesTest, ThirtyTwoNodesAtOnceKeepEveryRecordAndEndInTime) {
 }
 
 TEST(NodesTest, ARunKilledAtAnyStepLeavesWholeRecordsThatTheNextRunKeeps) {
-  const KillSweepReport report = RunKillSweep({});
+  KillSweepReport report = RunKillSweep({});
   std::printf("%lld calls, %zu record writes, %d kill points: ",
               static_cast<long long>(report.calls), report.record_writes.size(), report.points);
   for (const auto& [state, count] : report.outcomes) std::printf("%d %s; ", count, state.c_str());
