@@ -18,14 +18,16 @@ struct LineSignals {
   bool resized = false;    // SIGWINCH: the local terminal changed its size
 };
 
-// Installs the handlers (once; later calls change nothing) and makes every wait act on them.
-void InstallLineSignals();
+struct Line;
+
+// Installs the handlers (once) and makes every wait act on the signals for this line.
+void InstallLineSignals(Line& line);
 // The descriptor that becomes readable when a signal has come.
 int LineSignalFd();
 // The signals that came since the last call.
 LineSignals TakeLineSignals();
 // Acts on the signals that came: a dropped line, Ctrl-Break (both end the program), a resize.
 // Nothing while signals are held.
-void ActOnLineSignals();
+void ActOnLineSignals(Line& line);
 
 }  // namespace quill

@@ -1,16 +1,11 @@
 #include "hostfiles/bank_record.h"
 
 #include "hostfiles/checked_file.h"
+#include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
-#include "hostfiles/module_files.h"
-#include "hostfiles/node_info.h"
+#include "hostfiles/run.h"
 
 namespace quill {
-
-BankRecord BankAccount;
-BankRecord BankAccountOnDisk;
-bool BankRecordRead = false;
-bool BankSaveUnfinished = false;
 
 BankRecord DecodeBankRecord(const std::array<uint8_t, kBankRecordSize>& bytes) {
   return {GetI16(bytes, 0), GetI16(bytes, 2), GetI16(bytes, 4)};
@@ -24,20 +19,20 @@ std::array<uint8_t, kBankRecordSize> EncodeBankRecord(const BankRecord& record) 
   return bytes;
 }
 
-uint64_t BankRecordOffset() { return uint64_t{PlayerIndex} * kBankRecordSize; }
+uint64_t BankRecordOffset(const Run& run) { return uint64_t{run.PlayerIndex} * kBankRecordSize; }
 
-std::array<uint8_t, kBankRecordSize> ReadBankBytes(CheckedFile& file) {
+std::array<uint8_t, kBankRecordSize> ReadBankBytes(const Run& run, CheckedFile& file) {
   std::array<uint8_t, kBankRecordSize> bytes{};  // what lies past the end reads as zeros
-  file.ReadUpTo(BankRecordOffset(), bytes);
+  file.ReadUpTo(BankRecordOffset(run), bytes);
   return bytes;
 }
 
-void ReadBankRecord() {
-  CheckedFile file = CheckedFile::OpenReadWrite(BankFilePath());
-  const auto bytes = ReadBankBytes(file);
+void ReadBankRecord(Run& run) {
+  CheckedFile file = CheckedFile::OpenReadWrite(BankFilePath(run.ProgramDir));
+  const auto bytes = ReadBankBytes(run, file);
   file.Close();
-  BankAccount = BankAccountOnDisk = DecodeBankRecord(bytes);
-  BankRecordRead = true;
+  run.BankAccount = run.BankAccountOnDisk = DecodeBankRecord(bytes);
+  run.BankRecordRead = true;
 }
 
 }  // namespace quill

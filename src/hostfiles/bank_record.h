@@ -28,22 +28,15 @@ struct BankRecord {
 BankRecord DecodeBankRecord(const std::array<uint8_t, kBankRecordSize>& bytes);
 std::array<uint8_t, kBankRecordSize> EncodeBankRecord(const BankRecord& record);
 
-// The caller's bank record, for the whole run, and what bank.dat holds of it.
-extern BankRecord BankAccount;
-extern BankRecord BankAccountOnDisk;
-// True once the record has been read at start-up.
-extern bool BankRecordRead;
-// True from the start of a save of the bank record to its successful end: a save that failed is
-// not tried again at the program's end.
-extern bool BankSaveUnfinished;
-
+struct Run;
 class CheckedFile;
 
 // Where the caller's record begins in bank.dat.
-uint64_t BankRecordOffset();
+uint64_t BankRecordOffset(const Run& run);
 // The caller's record as an open bank.dat holds it.
-std::array<uint8_t, kBankRecordSize> ReadBankBytes(CheckedFile& file);
-// Reads record PlayerIndex of bank.dat (the lock is already held).
-void ReadBankRecord();
+std::array<uint8_t, kBankRecordSize> ReadBankBytes(const Run& run, CheckedFile& file);
+// Reads record run.PlayerIndex of bank.dat into run.BankAccount and run.BankAccountOnDisk (the
+// lock is already held).
+void ReadBankRecord(Run& run);
 
 }  // namespace quill

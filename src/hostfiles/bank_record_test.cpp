@@ -4,10 +4,13 @@
 
 #include <string>
 
-#include "hostfiles/file_checks.h"
-#include "hostfiles/module_files.h"
+#include "base/clock.h"
+#include "doorkit/local_console.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
-#include "startup/clock.h"
+#include "hostfiles/run.h"
+#include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
 
 namespace quill {
@@ -15,26 +18,19 @@ namespace {
 
 using testing::HostFixture;
 
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int ms) { g_now += ms; }
-constexpr Clock kFakeClock{FakeNow, FakeSleep};
-
 // bank.dat in a fresh program directory, the caller at `index`, waits on a clock that takes no
 // time but counts it.
 class BankFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ProgramDir = host_.ProgramDir();
-    UseClock(&kFakeClock);
-    g_now = 0;
-  }
-  void TearDown() override { UseClock(nullptr); }
+  void SetUp() override { run_.ProgramDir = host_.ProgramDir(); }
 
   void WriteBankFile(const std::string& bytes) { host_.WriteFile("program/bank.dat", bytes); }
   std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
 
   HostFixture host_;
+  quill::Run run_;
+  testing::FakeClock clock_;
+  ClockInUse clock_in_use_{clock_};
 };
 
 std::string Bytes(const BankRecord& record) {
@@ -64,20 +60,18 @@ TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
       {"just past the end", three, 3, {}},
       {"far past the end", three, 65535, {}},
       {"empty file", "", 0, {}},
-      {"torn record at the end: what is there, zeros for the rest",
-       three + "\x0A\x0B\x0C",
-       3,
+      {"torn record at the end: what is there, zeros for the rest", three + "\x0A\x0B\x0C", 3,
        {0x0B0A, 0x000C, 0}},
   };
   for (const auto& c : cases) {
     WriteBankFile(c.file);
-    PlayerIndex = c.index;
-    BankAccount = BankAccountOnDisk = {99, 99, 99};
-    BankRecordRead = false;
-    ReadBankRecord();
-    EXPECT_EQ(BankAccount, c.expected) << c.name;
-    EXPECT_EQ(BankAccountOnDisk, c.expected) << c.name;
-    EXPECT_TRUE(BankRecordRead) << c.name;
+    run_.PlayerIndex = c.index;
+    run_.BankAccount = run_.BankAccountOnDisk = {99, 99, 99};
+    run_.BankRecordRead = false;
+    ReadBankRecord(run_);
+    EXPECT_EQ(run_.BankAccount, c.expected) << c.name;
+    EXPECT_EQ(run_.BankAccountOnDisk, c.expected) << c.name;
+    EXPECT_TRUE(run_.BankRecordRead) << c.name;
     EXPECT_EQ(BankFile(), c.file) << c.name;  // reading changes nothing
   }
 }

@@ -1,9 +1,9 @@
 #include "hostfiles/player_record.h"
 
 #include "hostfiles/checked_file.h"
+#include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
-#include "hostfiles/module_files.h"
-#include "hostfiles/node_info.h"
+#include "hostfiles/run.h"
 
 namespace quill {
 namespace {
@@ -37,10 +37,9 @@ constexpr size_t kSex = 162;
 
 }  // namespace
 
-uint64_t PlayerRecordOffset() { return uint64_t{PlayerIndex} * kPlayerRecordSize; }
-
-PlayerRecord Player;
-bool PlayerRecordRead = false;
+uint64_t PlayerRecordOffset(const Run& run) {
+  return uint64_t{run.PlayerIndex} * kPlayerRecordSize;
+}
 
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes) {
   PlayerRecord record;
@@ -65,24 +64,24 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
   return bytes;
 }
 
-void ReadPlayerRecord() {
-  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath());
+void ReadPlayerRecord(Run& run) {
+  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
   std::array<uint8_t, kPlayerRecordSize> bytes;
-  file.ReadAt(PlayerRecordOffset(), bytes);
+  file.ReadAt(PlayerRecordOffset(run), bytes);
   file.Close();
-  Player = DecodePlayerRecord(bytes);
-  PlayerRecordRead = true;
+  run.Player = DecodePlayerRecord(bytes);
+  run.PlayerRecordRead = true;
 }
 
-void WritePlayerRecord() {
-  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath());
-  const auto bytes = EncodePlayerRecord(Player);
+void WritePlayerRecord(Run& run) {
+  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
+  const auto bytes = EncodePlayerRecord(run.Player);
   // Only where player.dat still holds the record: a file cut short meanwhile gets no invented
   // records in front of it.
-  file.OverwriteAt(PlayerRecordOffset(), bytes);
+  file.OverwriteAt(PlayerRecordOffset(run), bytes);
   file.Sync();
   file.Close();
-  Player.raw = bytes;
+  run.Player.raw = bytes;
 }
 
 }  // namespace quill

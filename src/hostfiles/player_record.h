@@ -1,7 +1,7 @@
 // The caller's record of the host game's player.dat: a plain sequence of 236-byte records, no
 // header, record n at byte n * 236, numbers little-endian. The module works on one record, the
-// caller's (PlayerIndex): read at start, written back by the exit procedure. Every byte that the
-// module does not use goes back exactly as it was read.
+// caller's (the run's PlayerIndex): read at start, written back by the exit procedure. Every byte
+// that the module does not use goes back exactly as it was read.
 //
 //   offset width  field
 //     72   i16    HitPoints          117  i16   Defense
@@ -32,7 +32,8 @@ constexpr size_t kMaxItemNameLength = 20;
 constexpr uint8_t kFemale = 5;
 
 struct PlayerRecord {
-  std::array<uint8_t, kPlayerRecordSize> raw{};  // the record as read
+  std::array<uint8_t, kPlayerRecordSize>
+      raw{};  // the record as player.dat holds it: read, or written
   int16_t HitPoints = 0;
   int16_t MaxHitPoints = 0;
   int16_t WeaponNumber = 0;
@@ -57,18 +58,15 @@ struct PlayerRecord {
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes);
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record);
 
-// The caller's record, for the whole run. Its raw bytes are the record as player.dat holds it
-// (as read, or as last written).
-extern PlayerRecord Player;
-// True once Player holds a record read whole from player.dat.
-extern bool PlayerRecordRead;
+struct Run;
 
-// Reads record PlayerIndex of player.dat into Player (the lock is already held).
-void ReadPlayerRecord();
-// Writes Player back at PlayerIndex, to the disk (the lock is already held), where player.dat
-// still holds that record; otherwise run-time error 100 and nothing is written.
-void WritePlayerRecord();
+// Reads record run.PlayerIndex of player.dat into run.Player (the lock is already held).
+void ReadPlayerRecord(Run& run);
+// Writes run.Player back at run.PlayerIndex, to the disk (the lock is already held), where
+// player.dat still holds that record; otherwise run-time error 100 and nothing is written.
+// run.Player's raw bytes are then what player.dat holds.
+void WritePlayerRecord(Run& run);
 // Where the caller's record begins in player.dat.
-uint64_t PlayerRecordOffset();
+uint64_t PlayerRecordOffset(const Run& run);
 
 }  // namespace quill

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "base/file_case.h"
+#include "base/program_end.h"
+#include "base/signal_wait.h"
 #include "hostfiles/checked_file.h"
-#include "hostfiles/file_checks.h"
+#include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
-#include "hostfiles/module_files.h"
-#include "hostfiles/node_info.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
+#include "hostfiles/run.h"
 
 namespace quill {
 namespace {
@@ -49,7 +49,7 @@ bool BetweenStates(const std::array<uint8_t, kSize>& now, const std::array<uint8
   return true;
 }
 
-uint64_t SlotOffset() { return uint64_t{PlayerIndex} * kJournalSlotSize; }
+uint64_t SlotOffset(const Run& run) { return uint64_t{run.PlayerIndex} * kJournalSlotSize; }
 
 constexpr std::array<uint8_t, kJournalSlotSize> kClearedSlot{};
 
@@ -59,11 +59,11 @@ struct Written {
 };
 
 // Writes the after state: bank.dat first, then player.dat, then both synced.
-void WriteAfter(const JournalEntry& entry, CheckedFile& player_file, CheckedFile& bank_file,
-                Written& written) {
-  bank_file.WriteAt(BankRecordOffset(), entry.bank_after);
+void WriteAfter(const Run& run, const JournalEntry& entry, CheckedFile& player_file,
+                CheckedFile& bank_file, Written& written) {
+  bank_file.WriteAt(BankRecordOffset(run), entry.bank_after);
   written.bank = true;
-  player_file.OverwriteAt(PlayerRecordOffset(), entry.player_after);
+  player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_after);
   written.player = true;
   bank_file.Sync();
   player_file.Sync();
@@ -71,27 +71,25 @@ void WriteAfter(const JournalEntry& entry, CheckedFile& player_file, CheckedFile
 
 // After a failed save: what it wrote goes back as it was and the journal is cleared, where that
 // can be done; otherwise the journal stays for the next run, and this run writes nothing more.
-// The failure reported is the save's own.
-void PutBack(const JournalEntry& entry, const Written& written, CheckedFile& player_file,
+// The failure reported is the save's own: the caller throws it on.
+void PutBack(Run& run, const JournalEntry& entry, const Written& written, CheckedFile& player_file,
              CheckedFile& bank_file, CheckedFile& journal) {
-  const std::optional<FaultLocation> cause = ErrorAddr;
   try {
-    if (written.bank) bank_file.WriteAt(BankRecordOffset(), entry.bank_before);
-    if (written.player) player_file.OverwriteAt(PlayerRecordOffset(), entry.player_before);
+    if (written.bank) bank_file.WriteAt(BankRecordOffset(run), entry.bank_before);
+    if (written.player) player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_before);
     bank_file.Sync();
     player_file.Sync();
-    journal.WriteAt(SlotOffset(), kClearedSlot);
+    journal.WriteAt(SlotOffset(run), kClearedSlot);
   } catch (const ProgramEnd&) {
-    RecordsInDoubt = true;
+    run.RecordsInDoubt = true;
   }
-  ErrorAddr = cause;
 }
 
 }  // namespace
 
-bool RecordsInDoubt = false;
-
-std::string JournalFilePath() { return ResolveFileCase(ProgramDir + "/bank.jnl"); }
+std::string JournalFilePath(const std::string& program_dir) {
+  return ResolveFileCase(program_dir + "/bank.jnl");
+}
 
 std::array<uint8_t, kJournalSlotSize> EncodeJournalEntry(const JournalEntry& entry) {
   std::array<uint8_t, kJournalSlotSize> slot{};
@@ -134,70 +132,71 @@ JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now
   return repair;
 }
 
-void SaveRecords() {
+void SaveRecords(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held;
-  BankSaveUnfinished = true;
-  const std::string player_path = PlayerFilePath(), bank_path = BankFilePath();
-  RequireFile(player_path, true);
-  RequireFile(bank_path, true);
-  const JournalEntry entry{PlayerIndex, Player.raw, EncodePlayerRecord(Player),
-                           EncodeBankRecord(BankAccountOnDisk), EncodeBankRecord(BankAccount)};
+  run.BankSaveUnfinished = true;
+  const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run.ProgramDir);
+  RequireFile(player_path, say_on_console);
+  RequireFile(bank_path, say_on_console);
+  const JournalEntry entry{run.PlayerIndex, run.Player.raw, EncodePlayerRecord(run.Player),
+                           EncodeBankRecord(run.BankAccountOnDisk),
+                           EncodeBankRecord(run.BankAccount)};
 
   CheckedFile player_file = CheckedFile::OpenReadWrite(player_path);
   CheckedFile bank_file = CheckedFile::OpenReadWrite(bank_path);
   uint8_t probe[kPlayerRecordSize];
-  player_file.ReadAt(PlayerRecordOffset(), probe);  // 100 where player.dat lost the record
+  player_file.ReadAt(PlayerRecordOffset(run), probe);  // 100 where player.dat lost the record
   bool created = false;
-  CheckedFile journal = CheckedFile::OpenOrCreate(JournalFilePath(), &created);
-  journal.WriteAt(SlotOffset(), EncodeJournalEntry(entry));
+  CheckedFile journal = CheckedFile::OpenOrCreate(JournalFilePath(run.ProgramDir), &created);
+  journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
   journal.Sync();
-  if (created) SyncDirectory(ProgramDir);
+  if (created) SyncDirectory(run.ProgramDir);
 
   Written written;
   try {
-    WriteAfter(entry, player_file, bank_file, written);
+    WriteAfter(run, entry, player_file, bank_file, written);
   } catch (const ProgramEnd&) {
-    PutBack(entry, written, player_file, bank_file, journal);
+    PutBack(run, entry, written, player_file, bank_file, journal);
     throw;
   }
-  Player.raw = entry.player_after;
-  BankAccountOnDisk = BankAccount;
-  BankSaveUnfinished = false;
+  run.Player.raw = entry.player_after;
+  run.BankAccountOnDisk = run.BankAccount;
+  run.BankSaveUnfinished = false;
   // Not synced: a cleared slot that a power loss brings back finds both files in their after
   // state, which a repair leaves as they are.
-  journal.WriteAt(SlotOffset(), kClearedSlot);
+  journal.WriteAt(SlotOffset(run), kClearedSlot);
   journal.Close();
   bank_file.Close();
   player_file.Close();
   ReleaseLock(bank_path);
 }
 
-void SavePlayerRecord() {
+void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held;
-  RequireFile(PlayerFilePath(), true);
-  WritePlayerRecord();
+  RequireFile(PlayerFilePath(run), say_on_console);
+  WritePlayerRecord(run);
 }
 
-bool FinishInterruptedSave() {
-  const std::string journal_path = JournalFilePath();
+bool FinishInterruptedSave(Run& run) {
+  const std::string journal_path = JournalFilePath(run.ProgramDir);
   if (!FileExists(journal_path)) return false;
   CheckedFile journal = CheckedFile::OpenReadWrite(journal_path);
   std::array<uint8_t, kJournalSlotSize> slot{};
-  journal.ReadUpTo(SlotOffset(), slot);
-  const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, PlayerIndex);
+  journal.ReadUpTo(SlotOffset(run), slot);
+  const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
 
-  CheckedFile player_file = CheckedFile::OpenReadWrite(PlayerFilePath());
+  CheckedFile player_file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
   PlayerBytes player_now;
   // A player record that player.dat no longer holds is left for the read that follows to report.
-  if (player_file.ReadUpTo(PlayerRecordOffset(), player_now) < kPlayerRecordSize) return false;
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(BankFilePath());
-  const JournalRepair repair = RepairFor(*entry, player_now, ReadBankBytes(bank_file));
-  if (repair.bank) bank_file.WriteAt(BankRecordOffset(), *repair.bank);
-  if (repair.player) player_file.OverwriteAt(PlayerRecordOffset(), *repair.player);
+  if (player_file.ReadUpTo(PlayerRecordOffset(run), player_now) < kPlayerRecordSize) return false;
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(BankFilePath(run.ProgramDir));
+  const JournalRepair repair = RepairFor(*entry, player_now, ReadBankBytes(run, bank_file));
+  if (repair.bank) bank_file.WriteAt(BankRecordOffset(run), *repair.bank);
+  if (repair.player) player_file.OverwriteAt(PlayerRecordOffset(run), *repair.player);
   bank_file.Sync();
   player_file.Sync();
-  journal.WriteAt(SlotOffset(), kClearedSlot);
+  journal.WriteAt(SlotOffset(run), kClearedSlot);
   journal.Sync();
   journal.Close();
   bank_file.Close();

@@ -29,6 +29,7 @@
 #include <span>
 
 #include "hostfiles/bank_record.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/player_record.h"
 
 namespace quill {
@@ -62,25 +63,24 @@ struct JournalRepair {
 JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now,
                         const BankBytes& bank_now);
 
+struct Run;
+
 // Saves the caller's player record and bank record together, under both files' locks (taken
-// here; bank.dat's is released, player.dat's kept). A player record that player.dat no longer
-// holds is run-time error 100, and nothing is written. A save that fails puts both files back
-// as they were where it can; where it cannot, the journal stays for the next run to finish and
-// RecordsInDoubt is set.
-void SaveRecords();
+// here; bank.dat's is released, player.dat's kept), with signals held. A player record that
+// player.dat no longer holds is run-time error 100, and nothing is written. A save that fails
+// puts both files back as they were where it can; where it cannot, the journal stays for the
+// next run to finish and run.RecordsInDoubt is set. A missing file is named through
+// say_on_console.
+void SaveRecords(Run& run, ConsoleLine say_on_console);
 // Writes the caller's player record alone, under player.dat's lock (taken and kept here).
-void SavePlayerRecord();
+void SavePlayerRecord(Run& run, ConsoleLine say_on_console);
 
 // Finishes a save that a run of the same player left unfinished, if there is one. Called at
-// start-up while holding both files' locks, before the records are read. True when a file was
+// start-up while holding both files' locks, before the records count. True when a file was
 // written.
-bool FinishInterruptedSave();
+bool FinishInterruptedSave(Run& run);
 
-// Set when a failed save could not put the files back: the journal decides them, and nothing
-// more is written in this run.
-extern bool RecordsInDoubt;
-
-// The journal's path: ProgramDir + "/bank.jnl".
-std::string JournalFilePath();
+// The journal's path: program_dir + "/bank.jnl".
+std::string JournalFilePath(const std::string& program_dir);
 
 }  // namespace quill

@@ -1,9 +1,10 @@
 #include "market/market_square.h"
 
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "hostfiles/player_record.h"
+#include "market/shop_helpers.h"
 #include "market/shops.h"
-#include "startup/program_end.h"
 #include "text/color_text.h"
 
 namespace quill {
@@ -22,36 +23,11 @@ constexpr std::string_view kAuthorCredit =
 
 }  // namespace
 
-std::string Salutation = "sir";
-
-void SetSalutationFromSex() { Salutation = Player.Sex == kFemale ? "madam" : "sir"; }
-
-char ReadUpperKey() {
-  const char key = KitReadKey();
-  return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+void SetSalutationFromSex(Run& run) {
+  run.Salutation = run.Player.Sex == kFemale ? "madam" : "sir";
 }
 
-bool AskYesNo() {
-  const bool yes = ReadUpperKey() == 'Y';
-  KitWriteLine(yes ? "Y" : "N");
-  return yes;
-}
-
-void BlankLine() { KitWriteLine(""); }
-
-void BlankLines(int count) {
-  for (int i = 0; i < count; ++i) BlankLine();
-}
-
-void ShopHead(std::string_view title) {
-  KitClearScreen();
-  BlankLine();
-  DoorWriteLn(title);
-  DoorWriteLn(kRuleLine);
-  BlankLine();
-}
-
-void Entrance() {
+void Entrance(Run& run) {
   KitClearScreen();
   DoorWriteLn("`2After following a path into the woods, you come to a large building.");
   DoorWriteLn("There is a sign hanging above the door which proclaims:");
@@ -75,11 +51,11 @@ void Entrance() {
   DoorWriteLn("to yourself.");
   BlankLine();
   MorePrompt();
-  SetSalutationFromSex();
-  MarketSquare();
+  SetSalutationFromSex(run);
+  MarketSquare(run);
 }
 
-void MarketSquare() {
+void MarketSquare(Run& run) {
   for (;;) {
     KitClearScreen();
     BlankLine();
@@ -100,11 +76,21 @@ void MarketSquare() {
     }
     DoorWrite("`2What do you wish to do? [`5G`2]:`% ");
     switch (ReadUpperKey()) {
-      case 'R': PetShop(); break;
-      case 'A': ClothesShop(); break;
-      case 'C': RareItemsShop(); break;
-      case 'E': Restaurant(); break;
-      case 'U': Bank(); break;
+      case 'R':
+        PetShop(run);
+        break;
+      case 'A':
+        ClothesShop(run);
+        break;
+      case 'C':
+        RareItemsShop(run);
+        break;
+      case 'E':
+        Restaurant(run);
+        break;
+      case 'U':
+        Bank(run);
+        break;
       default:
         KitClearScreen();
         BlankLine();

@@ -3,18 +3,19 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "base/plain_text.h"
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
 #include "doorkit/standard_streams.h"
 #include "hostfiles/bank_record.h"
-#include "hostfiles/file_checks.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
 #include "hostfiles/record_journal.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
-#include "startup/program_end.h"
 #include "startup/save_on_exit.h"
 #include "text/color_text.h"
 
@@ -32,28 +33,29 @@ void ShowUsage() {
 
 }  // namespace
 
-void DoorMode(const char* node, const char* host_dir) {
-  HostDir = host_dir;
-  NodeNumber = node;
-  ReadNodeInfo();
+void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string_view node,
+              std::string_view host_dir) {
+  run.HostDir = host_dir;
+  run.NodeNumber = node;
+  ReadNodeInfo(run);
 
-  KitStart(NodeControlPath());
+  KitStart(NodeControlPath(run), backend, exits);
   KitSetLocalAnsi(true);
   KitSetStatusColors(14, 1);
   KitSetTimeoutText("**** TIMEOUT ****");
   KitSetProgramName("The Quillabyrne");
 
-  InstallSaveOnExit();
+  InstallSaveOnExit(run, exits);
 
-  RequireFile(PlayerFilePath(), true);
-  PlayerFileLocked = true;
-  ReadPlayerRecord();
-  RequireFile(BankFilePath(), true);
+  RequireFile(PlayerFilePath(run), ConsoleNote);
+  run.PlayerFileLocked = true;
+  ReadPlayerRecord(run);
+  RequireFile(BankFilePath(run.ProgramDir), ConsoleNote);
   // A save that a killed run of this player left half done is finished before the records count.
-  if (FinishInterruptedSave()) ReadPlayerRecord();
-  ReadBankRecord();
+  if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
+  ReadBankRecord(run);
 
-  Entrance();
+  Entrance(run);
 }
 
 std::string ExecutableDirectory() {
@@ -64,12 +66,18 @@ std::string ExecutableDirectory() {
   return directory;
 }
 
-void StartUp(int argc, char** argv) {
-  PrepareStandardStreams();
-  if (argc < 2) ShowUsage();
-  ProgramDir = ExecutableDirectory();
-  if (UpperText(argv[1]) == "CONFIG") SetupScreen();
-  DoorMode(argv[1], argc > 2 ? argv[2] : "");
+int StartUp(int argc, char** argv) {
+  Run run;  // outlives the exit procedures, which save it
+  return RunProgram([&](ExitProcedures& exits) {
+    // The last exit procedure: what the console still holds comes before any run-time error
+    // report.
+    exits.Install([](ProgramEnding&) { ConsoleFlush(); });
+    PrepareStandardStreams();
+    if (argc < 2) ShowUsage();
+    run.ProgramDir = ExecutableDirectory();
+    if (UpperText(argv[1]) == "CONFIG") SetupScreen(run.ProgramDir);
+    DoorMode(run, exits, RealDoorBackend(), argv[1], argc > 2 ? argv[2] : "");
+  });
 }
 
 }  // namespace quill

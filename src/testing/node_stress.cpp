@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "hostfiles/file_checks.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/record_journal.h"
 #include "testing/host_fixture.h"
 #include "testing/node_session.h"

@@ -1,0 +1,69 @@
+// The program's end: one place that runs the exit procedures, whatever ended the run.
+#include "base/program_end.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "base/signal_wait.h"
+
+extern "C" char __executable_start;  // provided by the linker: the first byte of the image
+
+namespace quill {
+namespace {
+
+// Runs a step of the program; an end it makes becomes the program's.
+template <typename Step>
+void Attempt(ProgramEnding& ending, Step step) {
+  try {
+    step();
+  } catch (const ProgramEnd& end) {
+    ending.Take(end);
+  }
+}
+
+}  // namespace
+
+void ProgramEnding::Take(const ProgramEnd& end) {
+  exit_code = end.exit_code;
+  if (end.fault) fault = end.fault;
+}
+
+void ExitProcedures::Install(Procedure procedure) { stack_.push_back(std::move(procedure)); }
+
+ExitProcedures::Procedure ExitProcedures::TakeLast() {
+  if (stack_.empty()) return {};
+  Procedure last = std::move(stack_.back());
+  stack_.pop_back();
+  return last;
+}
+
+void EndProgram(int exit_code) { throw ProgramEnd{exit_code, std::nullopt}; }
+
+FaultLocation FaultLocationOf(const void* code_address) {
+  const auto offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address) -
+                                            reinterpret_cast<uintptr_t>(&__executable_start));
+  return {static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset & 0xFFFF)};
+}
+
+void RaiseRunTimeError(int error_number, const void* fault_address) {
+  throw ProgramEnd{error_number, FaultLocationOf(fault_address)};
+}
+
+int RunProgram(const std::function<void(ExitProcedures&)>& body) {
+  ProgramEnding ending;
+  ExitProcedures exits;
+  Attempt(ending, [&] { body(exits); });
+  // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
+  const SignalsHeld held;
+  while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
+    // An exit procedure that ends the program hands on its code; the others still run.
+    Attempt(ending, [&] { procedure(ending); });
+  }
+  if (ending.fault) {
+    std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ending.exit_code,
+                 ending.fault->segment, ending.fault->offset);
+  }
+  return ending.exit_code & 0xFF;
+}
+
+}  // namespace quill

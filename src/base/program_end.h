@@ -1,0 +1,66 @@
+// How the program ends. Every end, planned or not, unwinds to RunProgram as a ProgramEnd;
+// RunProgram then runs the exit procedures that the run installed, each once and the last
+// installed first, prints the standard run-time error report if one is still pending, and returns
+// the exit code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quill {
+
+// Where a run-time error happened: the failing call's offset within the program image, split into
+// its high and low 16 bits (so `addr2line -e QUILLABY 0xSSSSOOOO` names the line).
+struct FaultLocation {
+  uint16_t segment;
+  uint16_t offset;
+  bool operator==(const FaultLocation&) const = default;
+};
+
+// Thrown to end the program; caught only by RunProgram (and by an exit procedure that hands its
+// own end on, see ProgramEnding::Take).
+struct ProgramEnd {
+  int exit_code;
+  std::optional<FaultLocation> fault;  // a run-time error's location
+};
+
+// How the program is ending, as the exit procedures see it.
+struct ProgramEnding {
+  int exit_code = 0;
+  // Set by a run-time error; cleared by whoever has reported it.
+  std::optional<FaultLocation> fault;
+
+  // A later end replaces the exit code; a later run-time error its location.
+  void Take(const ProgramEnd& end);
+};
+
+// The exit procedures of one run: a stack that RunProgram owns and empties once at the end.
+class ExitProcedures {
+ public:
+  using Procedure = std::function<void(ProgramEnding&)>;
+
+  // Runs at the program's end, before every procedure installed earlier.
+  void Install(Procedure procedure);
+  // The procedure installed last, taken off the stack; empty once none is left.
+  Procedure TakeLast();
+
+ private:
+  std::vector<Procedure> stack_;
+};
+
+// Ends the program with an exit code (0 for every planned end).
+[[noreturn]] void EndProgram(int exit_code);
+
+// The run-time error path: ends the program with a DOS error number as exit code, recording the
+// code address of the failing operation.
+[[noreturn]] void RaiseRunTimeError(int error_number, const void* fault_address);
+
+// Runs the program body and everything that follows its end. Returns the process exit code.
+int RunProgram(const std::function<void(ExitProcedures&)>& body);
+
+// The two hex words of a code address, relative to the start of the program image.
+FaultLocation FaultLocationOf(const void* code_address);
+
+}  // namespace quill

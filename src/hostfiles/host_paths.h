@@ -1,0 +1,18 @@
+// Where the run's files are: the host game's files in its directory, the module's own beside the
+// executable. Each path is resolved for case (base/file_case.h).
+#pragma once
+
+#include <string>
+
+namespace quill {
+
+struct Run;
+
+std::string NodeInfoPath(const Run& run);                  // HostDir + "info." + NodeNumber
+std::string NodeControlPath(const Run& run);               // HostDir + "node" + NodeNumber + ".dat"
+std::string PlayerFilePath(const Run& run);                // HostDir + "player.dat"
+std::string NewsFilePath(const Run& run);                  // HostDir + "lognow.txt"
+std::string BankFilePath(const std::string& program_dir);  // program_dir + "/bank.dat"
+std::string NamesFilePath(const Run& run);                 // ProgramDir + "/names.txt"
+
+}  // namespace quill
