@@ -2,8 +2,11 @@
 #include "base/program_end.h"
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
+#include "base/dos_error.h"
 #include "base/signal_wait.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
@@ -11,13 +14,27 @@ extern "C" char __executable_start;  // provided by the linker: the first byte o
 namespace quill {
 namespace {
 
-// Runs a step of the program; an end it makes becomes the program's.
+// An exception carries no code address of its own.
+constexpr FaultLocation kUnknownLocation{0, 0};
+
+// Runs a step of the program; an end it makes becomes the program's. Any other exception is a
+// run-time error too, so that the exit procedures still save the record and restore the terminal.
 template <typename Step>
 void Attempt(ProgramEnding& ending, Step step) {
   try {
     step();
   } catch (const ProgramEnd& end) {
     ending.Take(end);
+  } catch (const std::bad_alloc&) {
+    ending.Take({kHeapOverflow, kUnknownLocation});
+  } catch (const std::length_error&) {
+    // A size beyond any the heap could give.
+    ending.Take({kHeapOverflow, kUnknownLocation});
+  } catch (const std::logic_error&) {
+    // A position or value outside what the operation takes.
+    ending.Take({kRangeCheck, kUnknownLocation});
+  } catch (...) {
+    ending.Take({kUnhandledException, kUnknownLocation});
   }
 }
 

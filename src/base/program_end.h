@@ -58,6 +58,10 @@ class ExitProcedures {
 [[noreturn]] void RaiseRunTimeError(int error_number, const void* fault_address);
 
 // Runs the program body and everything that follows its end. Returns the process exit code.
+// Whatever the body or an exit procedure throws ends the program: a ProgramEnd as it says, any
+// other exception as a run-time error at location 0000:0000 (no code address is known), 203 for
+// memory that could not be had (std::bad_alloc, std::length_error), 201 for another
+// std::logic_error (a position or value out of range), 217 for anything else.
 int RunProgram(const std::function<void(ExitProcedures&)>& body);
 
 // The two hex words of a code address, relative to the start of the program image.

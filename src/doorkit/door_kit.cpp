@@ -1,10 +1,9 @@
 // The kit's front: the operations the module calls, on whichever backend is in place.
 #include "doorkit/door_kit.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
+#include "base/bounded_file.h"
 #include "base/clock.h"
 #include "base/signal_wait.h"
 #include "base/plain_text.h"
@@ -24,16 +23,6 @@ struct Kit {
 Kit g_kit;
 
 DoorBackend& Backend() { return g_kit.backend ? *g_kit.backend : RealDoorBackend(); }
-
-bool ReadWholeFile(const std::string& path, std::string* content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) content->append(chunk, static_cast<size_t>(n));
-  ::close(fd);
-  return n == 0;
-}
 
 // The node of a control file named node<N>.dat, as the host names it; "" for another name.
 std::string NodeOfControlFile(std::string_view path) {
@@ -57,8 +46,9 @@ const KitSettings& KitCurrentSettings() { return g_kit.settings; }
 
 void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitProcedures& exits) {
   std::string content;
-  if (!ReadWholeFile(control_file_path, &content)) {
-    KitFailToOpen("Cannot read the node control file " + control_file_path);
+  if (const int failure = ReadBoundedFile(control_file_path, kControlFileBound, &content)) {
+    KitFailToOpen("Cannot read the node control file " + control_file_path + ": " +
+                  FileReadFailureText(failure, kControlFileBound));
   }
   std::string error;
   std::optional<KitSettings> settings = ParseControlFile(content, &error);

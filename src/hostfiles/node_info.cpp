@@ -27,6 +27,6 @@ void ParseNodeInfo(std::string_view content, Run& run) {
   }
 }
 
-void ReadNodeInfo(Run& run) { ParseNodeInfo(ReadTextFile(NodeInfoPath(run)), run); }
+void ReadNodeInfo(Run& run) { ParseNodeInfo(ReadTextFile(NodeInfoPath(run), kNodeInfoBound), run); }
 
 }  // namespace quill

@@ -156,7 +156,9 @@ TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
         "I know you'll be so happy with your new " + StripColorCodes(c.offer) + "\"\n\n<MORE>";
     EXPECT_NE(plain.find(c.bought ? thanks : sorry), std::string::npos) << c.name;
     EXPECT_EQ(plain.find(c.bought ? sorry : thanks), std::string::npos) << c.name;
-    if (!c.bought) EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    if (!c.bought) {
+      EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    }
     const PlayerRecord after = host.ReadPlayer(0);
     EXPECT_EQ(after.*c.shop.held, c.stored) << c.name;
     EXPECT_EQ(after.*c.shop.number, c.number) << c.name;

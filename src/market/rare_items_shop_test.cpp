@@ -299,7 +299,9 @@ TEST(RareItemsShopTest, AKidWhoseFilesFailEndsTheRunWithTheRecordSaved) {
               std::string::npos)
         << c.name << "\n" << log;
     EXPECT_EQ(host.Exists("host/lognow.txt"), c.news_file_left) << c.name;
-    if (c.news_file_left) EXPECT_EQ(host.ReadFile("host/lognow.txt"), "") << c.name;
+    if (c.news_file_left) {
+      EXPECT_EQ(host.ReadFile("host/lognow.txt"), "") << c.name;
+    }
   }
 }
 

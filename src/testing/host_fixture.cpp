@@ -97,6 +97,42 @@ bool HostFixture::Exists(std::string_view relative) const {
 
 void HostFixture::Remove(std::string_view relative) const { ::unlink(Path(relative).c_str()); }
 
+const char* BadFileName(BadFile kind) {
+  switch (kind) {
+    case BadFile::kFifo:
+      return "a FIFO";
+    case BadFile::kLinkToDevZero:
+      return "a link to /dev/zero";
+    case BadFile::kDirectory:
+      return "a directory";
+    case BadFile::kOneByteTooMany:
+      return "one byte too many";
+  }
+  return "?";
+}
+
+void HostFixture::PlaceBadFile(std::string_view relative, BadFile kind, size_t bound) const {
+  const std::string path = Path(relative);
+  std::filesystem::remove_all(path);
+  bool made = true;
+  switch (kind) {
+    case BadFile::kFifo:
+      made = ::mkfifo(path.c_str(), 0666) == 0;
+      break;
+    case BadFile::kLinkToDevZero:
+      made = ::symlink("/dev/zero", path.c_str()) == 0;
+      break;
+    case BadFile::kDirectory:
+      made = ::mkdir(path.c_str(), 0777) == 0;
+      break;
+    case BadFile::kOneByteTooMany:
+      WriteFile(relative, std::string(bound + 1, '1'));
+      break;
+  }
+  if (!made)
+    throw std::runtime_error("cannot make " + std::string(BadFileName(kind)) + " at " + path);
+}
+
 void HostFixture::WritePlayers(const std::vector<PlayerRecord>& players) {
   std::string bytes;
   for (const PlayerRecord& player : players) {
@@ -151,8 +187,8 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
   return DecodeBankRecord(record);
 }
 
-int HostFixture::RunDoor(std::string_view keys) {
-  door_.Script(keys);
+int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
+  door_.Script(keys, std::move(at_end));
   const ClockInUse clock(clock_);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
