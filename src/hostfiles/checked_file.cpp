@@ -78,9 +78,7 @@ void HoldIoError(int error) {
   if (g_held_error == 0) g_held_error = error;
 }
 
-QUILL_CHECKED void ReportHeldError() {
-  if (g_held_error != 0) QUILL_FAIL(DosErrorFromErrno(std::exchange(g_held_error, 0)));
-}
+QUILL_CHECKED void ReportHeldError() { RaiseHeldError(__builtin_return_address(0)); }
 
 QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(const std::string& path) {
   return CheckedFile(OpenChecked(path, O_RDWR, __builtin_return_address(0)));
