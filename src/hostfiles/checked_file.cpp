@@ -1,6 +1,7 @@
 #include "hostfiles/checked_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,13 @@ int ReadFully(int fd, uint64_t offset, std::span<uint8_t> out, size_t* done) {
 
 // Writes all of data at offset. Returns 0 or the DOS error number of the failure.
 int WriteFully(int fd, uint64_t offset, std::span<const uint8_t> data) {
+  // A write across the file size limit would be cut short there, tearing the record: none of it
+  // is written, and it fails as the write past the limit would.
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      offset + data.size() > limit.rlim_cur) {
+    return DosErrorFromErrno(EFBIG);
+  }
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, offset + done);
