@@ -1,12 +1,11 @@
 // The buy-and-sell dialogue as both shops run it: what reaches player.dat, which keys do what,
-// and when the record changes. The shops' screens word for word are in pet_shop_test.cpp and
-// clothes_shop_test.cpp.
+// and when the record changes. The shops' screens word for word are golden files of the
+// end-to-end tests (tests/golden/screens/).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-#include "testing/expected_screen.h"
 #include "testing/host_fixture.h"
 #include "testing/scripted_door.h"
 #include "text/color_text.h"

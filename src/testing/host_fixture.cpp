@@ -50,6 +50,13 @@ PlayerRecord SamplePlayer(uint32_t seed) {
   return player;
 }
 
+std::string_view AfterSquarePrompt(std::string_view transcript) {
+  constexpr std::string_view kSquarePrompt = "What do you wish to do? [`5G`2]:`% ";
+  const size_t at = transcript.find(kSquarePrompt);
+  return at == std::string_view::npos ? std::string_view()
+                                      : transcript.substr(at + kSquarePrompt.size());
+}
+
 HostFixture::HostFixture() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quill-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -29,6 +29,10 @@ const char* BadFileName(BadFile kind);
 // A record with random bytes where the module reads nothing, and sane values in its fields.
 PlayerRecord SamplePlayer(uint32_t seed);
 
+// The transcript after the market square first asked for a shop, where a first shop visit
+// begins; empty if the square never asked.
+std::string_view AfterSquarePrompt(std::string_view transcript);
+
 class HostFixture {
  public:
   HostFixture();

@@ -331,8 +331,9 @@ void ExpectOnlyWhatTheShopsMake(const HostFixture& host, const PlayerRecord& sta
   for (size_t offset = 0; offset < kPlayerRecordSize; ++offset) {
     const bool behind_a_name = (offset > 82 + start.WeaponName.size() && offset <= 82 + 20) ||
                                (offset > 131 + start.ArmorName.size() && offset <= 131 + 20);
-    if (!behind_a_name)
+    if (!behind_a_name) {
       EXPECT_EQ(bytes[offset], start.raw[offset]) << context << ", offset " << offset;
+    }
   }
   EXPECT_EQ(host.PlayerFileBytes().substr(kPlayerRecordSize), other_records)
       << context << ": another player's record changed";
