@@ -105,13 +105,6 @@ void ReadKeyboard(Line& line) {
   if (escape_waits && local.escape_wait_ends == 0) local.escape_wait_ends = NowMs() + kEscapeWaitMs;
 }
 
-void ActOnSignals(Line& line) {
-  const LineSignals came = TakeLineSignals();
-  if (came.hang_up) LineDropped(line);
-  if (came.interrupt) EndProgram(255);  // Ctrl-Break
-  if (came.resized) ResizeStatusLine(line);
-}
-
 std::string CountText(int64_t count, std::string_view unit) {
   return std::to_string(count) + " " + std::string(unit) + (count == 1 ? "" : "s");
 }
@@ -215,7 +208,7 @@ void WaitForLine(Line& line) {
   }
 
   const int ready = ::poll(fds, count, TimeoutMs(line, sending));
-  ActOnSignals(line);
+  ActOnLineSignals(line);
   if (ready > 0) {
     // What was written before the wait goes out before a drop is noticed.
     if (output >= 0 && (fds[output].revents & (POLLOUT | kGone)) && !WriteCaller(caller)) {
