@@ -3,12 +3,16 @@
 // crashes nor hangs, holds no more memory than a small constant over an idle session's, and
 // leaves a record that only the shops could have made.
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +163,21 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
   }
 }
 
+// Processor time a running process has used, user and system, in clock ticks.
+int64_t ProcessorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  int64_t ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::stoll(field);
+  }
+  return ticks;
+}
+const int64_t kTicksPerSecond = ::sysconf(_SC_CLK_TCK);
+
 // The sysop's keys act while the caller's output is stuck: with no inactivity limit only the
 // sysop's eject can end this run within the test's time.
 TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
@@ -194,6 +213,12 @@ TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
     if (caller.SendSome(keys) > 0) last_taken = SteadyMs();
     sysop.ScreenText();  // the sysop's screen is read all along
   }
+  // A lone Escape while the output waits: it stays a key for later, and the wait goes on
+  // sleeping (a wait that spun would use the whole second).
+  const int64_t cpu_before = ProcessorTicks(sysop.Pid());
+  sysop.Send("\x1b");
+  sysop.WaitUntil([] { return false; }, 1000);
+  EXPECT_LT(ProcessorTicks(sysop.Pid()) - cpu_before, kTicksPerSecond / 2);
   sysop.Send("\x1b[20~");  // F9
   EXPECT_EQ(sysop.WaitExit(20000), 0);
   ExpectTheRecordSaved(host, "ejected");
