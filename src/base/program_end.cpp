@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/dos_error.h"
+#include "base/signal_wait.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
 
@@ -69,6 +70,8 @@ int RunProgram(const std::function<void(ExitProcedures&)>& body) {
   ProgramEnding ending;
   ExitProcedures exits;
   Attempt(ending, [&] { body(exits); });
+  // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
+  const SignalsHeld held;
   while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
     // An exit procedure that ends the program hands on its code; the others still run.
     Attempt(ending, [&] { procedure(ending); });

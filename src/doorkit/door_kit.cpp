@@ -5,6 +5,7 @@
 
 #include "base/bounded_file.h"
 #include "base/clock.h"
+#include "base/signal_wait.h"
 #include "base/plain_text.h"
 #include "base/program_end.h"
 #include "doorkit/kit_failure.h"
@@ -113,7 +114,7 @@ char KitReadKey() {
 
 void KitPause(int milliseconds) {
   Backend().Flush();
-  SleepMs(milliseconds);
+  PauseMs(milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/signal_wait.h"
 #include "doorkit/local_console.h"
 
 namespace quill {
@@ -105,7 +106,7 @@ bool ConsoleInputEnded() { return g_input_ended; }
 
 void ConsolePause(int milliseconds) {
   ConsoleFlush();
-  SleepMs(milliseconds);
+  PauseMs(milliseconds);
 }
 
 }  // namespace quill

@@ -1,6 +1,7 @@
 #include "hostfiles/checked_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,11 +61,32 @@ int ReadFully(int fd, uint64_t offset, std::span<uint8_t> out, size_t* done) {
   return 0;
 }
 
+// Writes all of data at offset. Returns 0 or the DOS error number of the failure.
+int WriteFully(int fd, uint64_t offset, std::span<const uint8_t> data) {
+  // A write across the file size limit would be cut short there, tearing the record: none of it
+  // is written, and it fails as the write past the limit would.
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      offset + data.size() > limit.rlim_cur) {
+    return DosErrorFromErrno(EFBIG);
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? DosErrorFromErrno(errno) : kDiskWriteError;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void HoldIoError(int error) {
   if (g_held_error == 0) g_held_error = error;
 }
+
+QUILL_CHECKED void ReportHeldError() { RaiseHeldError(__builtin_return_address(0)); }
 
 QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(const std::string& path) {
   return CheckedFile(OpenChecked(path, O_RDWR, __builtin_return_address(0)));
@@ -80,6 +102,17 @@ QUILL_CHECKED CheckedFile CheckedFile::OpenAppend(const std::string& path) {
 
 QUILL_CHECKED CheckedFile CheckedFile::Create(const std::string& path) {
   return CheckedFile(OpenChecked(path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)));
+}
+
+QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreate(const std::string& path, bool* created) {
+  const void* caller = __builtin_return_address(0);
+  // Exclusive first, so that the caller learns whether the file is new.
+  *created = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) return CheckedFile(fd);
+  if (errno != EEXIST) RaiseRunTimeError(DosErrorFromErrno(errno), caller);
+  *created = false;
+  return CheckedFile(OpenChecked(path, O_RDWR, caller));
 }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -104,13 +137,7 @@ QUILL_CHECKED size_t CheckedFile::ReadUpTo(uint64_t offset, std::span<uint8_t> o
 
 QUILL_CHECKED void CheckedFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
   QUILL_CHECK_OPEN();
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) QUILL_FAIL(n < 0 ? DosErrorFromErrno(errno) : kDiskWriteError);
-    done += static_cast<size_t>(n);
-  }
+  if (const int error = WriteFully(fd_, offset, data)) QUILL_FAIL(error);
 }
 
 QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
@@ -122,6 +149,14 @@ QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
   if (n < 0) QUILL_FAIL_ERRNO();
   // A regular file takes a whole write or fails; a short one means the disk is full.
   if (static_cast<size_t>(n) != data.size()) QUILL_FAIL(kDiskWriteError);
+}
+
+QUILL_CHECKED void CheckedFile::OverwriteAt(uint64_t offset, std::span<const uint8_t> data) {
+  QUILL_CHECK_OPEN();
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO();
+  if (static_cast<uint64_t>(info.st_size) < offset + data.size()) QUILL_FAIL(kReadPastEnd);
+  if (const int error = WriteFully(fd_, offset, data)) QUILL_FAIL(error);
 }
 
 QUILL_CHECKED uint64_t CheckedFile::Size() {
@@ -146,6 +181,16 @@ QUILL_CHECKED void CheckedFile::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO();
+}
+
+QUILL_CHECKED void SyncDirectory(const std::string& path) {
+  const void* caller = __builtin_return_address(0);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RaiseRunTimeError(DosErrorFromErrno(errno), caller);
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced) RaiseRunTimeError(DosErrorFromErrno(error), caller);
 }
 
 QUILL_CHECKED std::string ReadTextFile(const std::string& path, size_t bound) {

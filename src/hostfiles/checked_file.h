@@ -20,6 +20,9 @@ class CheckedFile {
   static CheckedFile OpenAppend(const std::string& path);
   // A file created anew, or emptied if it is there.
   static CheckedFile Create(const std::string& path);
+  // For reading and writing, created empty where it is not there (never truncated); *created
+  // says which.
+  static CheckedFile OpenOrCreate(const std::string& path, bool* created);
 
   CheckedFile(CheckedFile&& other) noexcept;
   CheckedFile& operator=(CheckedFile&&) = delete;
@@ -31,6 +34,9 @@ class CheckedFile {
   size_t ReadUpTo(uint64_t offset, std::span<uint8_t> out);
   // Writes all of data at offset.
   void WriteAt(uint64_t offset, std::span<const uint8_t> data);
+  // Writes all of data over bytes the file already holds; where it ends before offset +
+  // data.size(), "read past end of file" (100) and nothing is written.
+  void OverwriteAt(uint64_t offset, std::span<const uint8_t> data);
   // Writes all of data at the current position (the end, for OpenAppend) in one write call.
   void Write(std::string_view data);
   uint64_t Size();
@@ -46,9 +52,14 @@ class CheckedFile {
   int fd_;
 };
 
+// Makes a directory's entries (a file just created in it) reach the disk.
+void SyncDirectory(const std::string& path);
+
 // Keeps an errno of an operation that is not tested on the spot (a lock file's creation or
 // removal); the next checked operation reports it as its own failure.
 void HoldIoError(int error);
+// Reports a held error now, where no checked operation follows.
+void ReportHeldError();
 
 // The whole content of a text file of at most bound bytes, read in one operation. A file that is
 // not a regular one is "file access denied" (5), one larger than bound "disk read error" (100).

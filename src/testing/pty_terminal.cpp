@@ -354,9 +354,8 @@ std::string InstallBinary(const std::string& program_dir) {
 
 bool SameTerminalModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
-         a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
-         a.c_cc[VEOF] == b.c_cc[VEOF];
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] &&
+         a.c_cc[VINTR] == b.c_cc[VINTR] && a.c_cc[VEOF] == b.c_cc[VEOF];
 }
 
 }  // namespace quill::testing
