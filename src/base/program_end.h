@@ -16,7 +16,6 @@ namespace quill {
 struct FaultLocation {
   uint16_t segment;
   uint16_t offset;
-  bool operator==(const FaultLocation&) const = default;
 };
 
 // Thrown to end the program; caught only by RunProgram (and by an exit procedure that hands its

@@ -21,9 +21,10 @@ namespace {
 constexpr int kEscapeWaitMs = 100;
 // Input held untaken (the caller's or the keyboard's) up to which more is read.
 constexpr size_t kInputHeldMax = 4096;
-// Output the sysop's screen or the log may leave unread; past it that side's output is given
-// up, since a stuck local terminal must not hold the caller up.
-constexpr size_t kLocalOutputMax = kCallerOutputMax;
+// Output the sysop's screen or the log may leave unread, room for a screen a little slower than
+// the caller's; past it that side's output is given up, since a stuck local terminal must not
+// hold the caller up.
+constexpr size_t kLocalOutputMax = 4 * kCallerOutputMax;
 
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
@@ -233,6 +234,7 @@ void WaitForRoom(Line& line) {
     // read is for the output's stall to decide.
     if (KeysWaiting(line)) NoteKey(line.timers, NowMs());
     WaitForLine(line);
+    ActOnSysopKeys(line);
   }
 }
 

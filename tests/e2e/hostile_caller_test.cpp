@@ -159,6 +159,46 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
   }
 }
 
+// The sysop's keys act while the caller's output is stuck: with no inactivity limit only the
+// sysop's eject can end this run within the test's time.
+TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
+  HostFixture host;
+  const auto [client_fd, door] = LoopbackConnection();
+  // Small socket buffers: the door's output is stuck after a few screens, and a caller whose
+  // keys are taken no more for a second has a door that waits for room.
+  for (int fd : {client_fd, door}) {
+    for (int option : {SO_RCVBUF, SO_SNDBUF}) {
+      const int size = 4096;
+      ::setsockopt(fd, SOL_SOCKET, option, &size, sizeof size);
+    }
+  }
+  host.WriteFile("host/node1.dat", "SOCKET " + std::to_string(door) + "\r\nINACTIVITY 0\r\n");
+  PtyOptions options;
+  options.inherit_fds = {door};
+  options.env = kSanitizerQuarantineOff;
+  PtyTerminal sysop({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
+                    options);
+  ::close(door);
+  TelnetClient caller(client_fd);
+  ASSERT_TRUE(caller.WaitForData("Shall you enter?")) << caller.Data();
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitForData("MORE")) << caller.Data();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitForData("What do you wish to do?")) << caller.Data();
+  caller.Send("r ");
+  ASSERT_TRUE(caller.WaitForData("ell your weapon")) << caller.Data();
+  SpoilTheRecordOnDisk(host);
+  std::string keys;
+  for (int i = 0; i < 4096; ++i) keys += "s ";
+  for (int64_t last_taken = SteadyMs(); SteadyMs() - last_taken < 1000;) {
+    if (caller.SendSome(keys) > 0) last_taken = SteadyMs();
+    sysop.ScreenText();  // the sysop's screen is read all along
+  }
+  sysop.Send("\x1b[20~");  // F9
+  EXPECT_EQ(sysop.WaitExit(20000), 0);
+  ExpectTheRecordSaved(host, "ejected");
+}
+
 // Random keys of every kind, a few at a time.
 class RandomKeys {
  public:
