@@ -5,9 +5,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "doorkit/kit_failure.h"
 #include "doorkit/local_console.h"
+#include "doorkit/sysop_note.h"
 #include "hostfiles/text_lines.h"
 #include "startup/clock.h"
 #include "startup/program_end.h"
@@ -34,7 +38,9 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
   char chunk[4096];
   ssize_t n;
   while ((n = ::read(fd, chunk, sizeof chunk)) > 0) content->append(chunk, static_cast<size_t>(n));
+  const int error = errno;
   ::close(fd);
+  errno = error;
   return n == 0;
 }
 
@@ -51,7 +57,7 @@ std::string NodeOfControlFile(std::string_view path) {
 }  // namespace
 
 void KitFailToOpen(std::string_view why) {
-  ConsoleWriteLine(why);
+  SysopNote("The door kit cannot start: " + std::string(why));
   ConsolePause(3000);
   EndProgram(0);
 }
@@ -63,16 +69,22 @@ const KitSettings& KitCurrentSettings() { return g_settings; }
 void KitStart(const std::string& control_file_path) {
   std::string content;
   if (!ReadWholeFile(control_file_path, &content)) {
-    KitFailToOpen("Cannot read the node control file " + control_file_path);
+    KitFailToOpen(control_file_path + ": " + std::strerror(errno));
   }
   std::string error;
-  std::optional<KitSettings> settings = ParseControlFile(content, &error);
-  if (!settings) KitFailToOpen(control_file_path + ", " + error);
+  std::vector<std::string> warnings;
+  std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings);
+  if (!settings) KitFailToOpen(control_file_path + " " + error);
+  for (const std::string& warning : warnings) SysopNote(control_file_path + " " + warning);
   g_settings = std::move(*settings);
+  // Only a socket line keeps the caller off this terminal; until the line is open, the kit's
+  // notes show here for none but it.
+  ConsoleUse(nullptr, g_settings.mode != LineMode::kSocket);
   if (!g_settings.drop_file.empty()) {
     const std::optional<DropFileInfo> drop_file = ReadDropFile(g_settings.drop_file, &error);
     if (!drop_file) KitFailToOpen(error);
     ApplyDropFile(*drop_file, g_settings);
+    ConsoleUse(nullptr, g_settings.mode != LineMode::kSocket);
   }
   if (g_settings.node.empty()) g_settings.node = NodeOfControlFile(control_file_path);
   g_color = -1;

@@ -55,11 +55,11 @@ struct DoorBackend {
   void (*Write)(std::string_view text);
   void (*LineEnd)();
   void (*SetColor)(int color);
-  char (*ReadKey)();           // may end the program
-  std::string (*ReadLine)();   // echoes what is typed, ends with a line end; may end the program
+  char (*ReadKey)();          // may end the program
+  std::string (*ReadLine)();  // echoes what is typed, ends with a line end; may end the program
   void (*SetStatus)(const KitSettings& settings);  // the status line's settings changed
-  void (*Flush)();             // hands what was written to the line
-  void (*End)();               // releases the line, restores the terminal
+  void (*Flush)();                                 // hands what was written to the line
+  void (*End)();                                   // releases the line, restores the terminal
 };
 
 // The backend that KitStart opens; the real line unless a test has put a scripted one in place.

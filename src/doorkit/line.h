@@ -35,7 +35,7 @@ struct Line {
   bool caller_after_cr = false;
   bool caller_at_line_start = true;
   bool caller_screen_blank = false;  // nothing written since the last clear-screen
-  bool caller_gone = false;  // nothing more goes to the caller
+  bool caller_gone = false;          // nothing more goes to the caller
   // The caller's keys have ended (end of input): the line drops when a key is next wanted, so
   // that what is being written still goes out.
   bool input_ended = false;
@@ -48,10 +48,10 @@ struct Line {
   int64_t escape_wait_ends = 0;  // an escape's rest is awaited until then; 0: none awaited
   bool sysop_keys = false;
   SavedTerminal keyboard_terminal;
-  TerminalStream local;              // the sysop's screen (SOCKET) or the log (standard error)
-  TerminalStream* mirror = nullptr;  // the screen that shows the caller's text as well
-  TerminalStream* screen = nullptr;  // the sysop's screen (LOCAL: the caller's); none for a log
-  TerminalStream* console = nullptr; // where the kit's notices and the console output go
+  TerminalStream local;               // the sysop's screen (SOCKET) or the log (standard error)
+  TerminalStream* mirror = nullptr;   // the screen that shows the caller's text as well
+  TerminalStream* screen = nullptr;   // the sysop's screen (LOCAL: the caller's); none for a log
+  TerminalStream* console = nullptr;  // where the kit's notices and the console output go
 
   // The status line, on the sysop's screen.
   TerminalStream* status_screen = nullptr;

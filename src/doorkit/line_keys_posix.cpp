@@ -3,6 +3,7 @@
 
 #include "doorkit/line.h"
 #include "doorkit/local_keys.h"
+#include "doorkit/shown_text.h"
 #include "startup/clock.h"
 #include "startup/program_end.h"
 
@@ -80,11 +81,19 @@ char NextKey() {
   }
 }
 
-void Echo(std::string_view bytes) {
+// The caller's echo is what the caller typed, as typed; the mirror shows the typed line as its
+// text only, in its own character set: what it shows is brought up to the line's latest form.
+void Echo(std::string_view bytes, const std::string& line, std::string& mirrored) {
   StreamRaw(g_line.caller, bytes);
-  if (g_line.mirror) StreamRaw(*g_line.mirror, bytes);
   g_line.caller_at_line_start = false;
   g_line.caller_screen_blank = false;
+  if (!g_line.mirror) return;
+  const std::string shown = ShownText(line, g_line.caller.charset);
+  size_t same = 0;
+  while (same < shown.size() && same < mirrored.size() && shown[same] == mirrored[same]) ++same;
+  for (size_t gone = same; gone < mirrored.size(); ++gone) StreamRaw(*g_line.mirror, "\b \b");
+  StreamText(*g_line.mirror, std::string_view(shown).substr(same));
+  mirrored = shown;
 }
 
 }  // namespace
@@ -92,7 +101,7 @@ void Echo(std::string_view bytes) {
 char LineReadKey() { return NextKey(); }
 
 std::string LineReadLine() {
-  std::string line;
+  std::string line, mirrored;
   for (;;) {
     const char key = NextKey();
     if (key == '\r' || key == '\n') break;
@@ -103,10 +112,10 @@ std::string LineReadLine() {
         line.pop_back();
       }
       line.pop_back();
-      Echo("\b \b");
+      Echo("\b \b", line, mirrored);
     } else if (static_cast<unsigned char>(key) >= ' ' && line.size() < kTypedLineMax) {
       line += key;
-      Echo(std::string_view(&key, 1));
+      Echo(std::string_view(&key, 1), line, mirrored);
     }
   }
   CallerLineEnd();

@@ -92,18 +92,27 @@ void Open(const KitSettings& settings) {
   g_line.settings = settings;
   g_line.mode = settings.mode.value_or(LineMode::kLocal);
   g_line.local.charset = LocalCharset();
-  g_line.caller.charset = settings.charset.value_or(
-      g_line.mode == LineMode::kLocal ? LocalCharset() : Charset::kCp437);
+  g_line.caller.charset =
+      settings.charset.value_or(g_line.mode == LineMode::kLocal ? LocalCharset() : Charset::kCp437);
   g_line.caller.ansi = settings.ansi.value_or(true);
   switch (g_line.mode) {
-    case LineMode::kLocal: OpenLocal(); break;
-    case LineMode::kStdio: OpenStdio(); break;
-    case LineMode::kSocket: OpenSocket(settings.socket_fd); break;
+    case LineMode::kLocal:
+      OpenLocal();
+      break;
+    case LineMode::kStdio:
+      OpenStdio();
+      break;
+    case LineMode::kSocket:
+      OpenSocket(settings.socket_fd);
+      break;
   }
   g_line.caller.fd = g_line.output_fd;
   g_line.sysop_keys = g_line.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
   g_line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
-  ConsoleUse(g_line.console);
+  // In STDIO mode a BBS that runs its doors in a pseudo-terminal makes standard error the
+  // caller's screen as well.
+  ConsoleUse(g_line.console, g_line.console == &g_line.caller ||
+                                 SameOpenFile(g_line.console->fd, g_line.output_fd));
   ShowStatusLineOn(g_line.screen);
   ClearScreens();
 }
@@ -127,6 +136,7 @@ void End() {
   // The sysop's terminal gets its whole screen and its own colours back.
   if (g_line.status_screen) {
     StreamRaw(*g_line.status_screen, StatusLineRelease(g_line.rows));
+    g_line.status_screen = nullptr;  // a status line still due is never drawn after this
   } else if (g_line.screen && g_line.screen->color >= 0) {
     StreamRaw(*g_line.screen, "\x1b[0m");
   }
@@ -142,7 +152,7 @@ void End() {
   RestoreTerminal(g_line.input_terminal);
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
   if (g_line.is_socket) ::close(g_line.input_fd);
-  ConsoleUse(nullptr);
+  ConsoleUse(nullptr, true);
 }
 
 constexpr DoorBackend kRealLine{Open,        ClearScreens, CallerWrite, CallerLineEnd, SetColor,
@@ -198,8 +208,8 @@ void DrawStatusLineIfDue() {
   TerminalStream glyphs;
   glyphs.charset = g_line.status_screen->charset;
   StreamText(glyphs, text);
-  StreamRaw(*g_line.status_screen, StatusLineDraw(glyphs.pending, g_line.rows,
-                                                  s.status_foreground, s.status_background));
+  StreamRaw(*g_line.status_screen,
+            StatusLineDraw(glyphs.pending, g_line.rows, s.status_foreground, s.status_background));
 }
 
 void ResizeStatusLine() {

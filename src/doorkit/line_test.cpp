@@ -1,10 +1,9 @@
 // The real line in STDIO mode, in a forked child whose standard input, output and error are
 // pipes: what the caller types, what the caller gets, and how the line ends.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,12 +96,19 @@ TEST(LineTest, TypedLinesAreReadAsNumbers) {
   } cases[] = {
       {"plain", "123\r", "[123]"},
       {"backspace erases", "12\b3\r", "[13]"},
-      {"delete erases", "12\x7f" "3\r", "[13]"},
+      {"delete erases",
+       "12\x7f"
+       "3\r",
+       "[13]"},
       {"backspace on an empty line", "\b\b5\r", "[5]"},
       {"CR LF is one Enter", "7\r\n8\r\n", "[7][8]"},
       {"a lone LF is Enter", "9\n10\n", "[9][10]"},
       {"CR CR is two Enters", "4\r\r", "[4][0]"},
-      {"CR NUL leaves the NUL unseen", std::string("6\r\0" "2\r", 5), "[6][2]"},
+      {"CR NUL leaves the NUL unseen",
+       std::string("6\r\0"
+                   "2\r",
+                   5),
+       "[6][2]"},
       {"blanks and a sign", "  -42\r", "[-42]"},
       {"hex", "$1F\r", "[31]"},
       {"other text", "abc\r", "[0]"},
@@ -251,12 +257,16 @@ TEST(LineTest, CharsetDecidesTheBytesOfTheHighGlyphs) {
     const char* control_file;
     std::string out;
   } cases[] = {
-      {"code page 437 by default", "STDIO\r\nANSI OFF\r\n", "\f\xEF\xEF" "cDonald"},
+      {"code page 437 by default", "STDIO\r\nANSI OFF\r\n",
+       "\f\xEF\xEF"
+       "cDonald"},
       {"UTF-8", "STDIO\r\nANSI OFF\r\nCHARSET UTF8\r\n", "\f\u2229\u2229cDonald"},
   };
   for (const Case& c : cases) {
     LineChild child(c.control_file, [] {
-      KitWrite("\xEF\xEF" "cDonald");
+      KitWrite(
+          "\xEF\xEF"
+          "cDonald");
       KitReadKey();
     });
     child.CloseInput();

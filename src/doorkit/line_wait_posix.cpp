@@ -32,9 +32,9 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || e
 // Writes as much as the caller takes now. False when the line is gone.
 bool WriteSome() {
   std::string& out = Outgoing();
-  const ssize_t n = g_line.is_socket
-                        ? ::send(g_line.output_fd, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                        : ::write(g_line.output_fd, out.data(), out.size());
+  const ssize_t n = g_line.is_socket ? ::send(g_line.output_fd, out.data(), out.size(),
+                                              MSG_DONTWAIT | MSG_NOSIGNAL)
+                                     : ::write(g_line.output_fd, out.data(), out.size());
   if (n > 0) {
     out.erase(0, static_cast<size_t>(n));
     return true;
@@ -75,7 +75,8 @@ void ReadKeyboard() {
   }
   g_line.keyboard_input.append(chunk, static_cast<size_t>(n));
   const bool escape_waits = g_line.keyboard_input.front() == '\x1b';
-  if (escape_waits && g_line.escape_wait_ends == 0) g_line.escape_wait_ends = NowMs() + kEscapeWaitMs;
+  if (escape_waits && g_line.escape_wait_ends == 0)
+    g_line.escape_wait_ends = NowMs() + kEscapeWaitMs;
 }
 
 void ActOnSignals() {

@@ -15,8 +15,15 @@ Charset LocalCharset();
 
 // The stream that console output goes to.
 TerminalStream& ConsoleStream();
-// Makes console output go to another stream (the kit does this when it starts).
-void ConsoleUse(TerminalStream* stream);
+// Makes console output go to another stream (the kit does this when it starts). callers_screen:
+// the caller sees it, or may: in door mode until the kit knows where the caller is, in LOCAL mode,
+// and in STDIO mode where standard error is the caller's terminal too.
+void ConsoleUse(TerminalStream* stream, bool callers_screen = false);
+// Where the sysop's notes show: the console where it is the sysop's own; else standard error
+// where that is a place of its own (not the console, not standard output); else nowhere.
+TerminalStream* SysopScreen();
+// Whether two descriptors are the same file (the same terminal, pipe or socket).
+bool SameOpenFile(int a, int b);
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text);

@@ -37,7 +37,7 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
       {"a full disk", [](int, char**) { CheckedFile::OpenAppend("/dev/full").Write("x"); }, 101},
       {"a held error is the next operation's",
        [](int, char**) {
-         HoldIoError(EACCES);
+         HoldIoError(EACCES, "x.daX");
          CheckedFile::OpenRead(g_root + "/host/player.dat");
        },
        5},

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "doorkit/local_console.h"
+#include "doorkit/sysop_note.h"
 #include "hostfiles/checked_file.h"
 #include "hostfiles/module_files.h"
 #include "startup/clock.h"
@@ -23,13 +25,20 @@ bool TryCreateLock(const std::string& lock) {
     return true;
   }
   if (errno == EEXIST) return false;
-  HoldIoError(errno);
+  HoldIoError(errno, lock);
   return true;  // as if taken: the held error ends the run at the next checked operation
+}
+
+// Why the system finds no file there.
+std::string MissingReason(const std::string& path) {
+  struct stat info;
+  return std::strerror(::stat(path.c_str(), &info) == 0 ? EISDIR : errno);
 }
 
 void NoteMissingFile(const std::string& path) {
   ConsoleWriteLine(path + " does not exist!");
   ConsoleFlush();
+  SysopNote("A file the run needs is missing: " + path + ": " + MissingReason(path));
   CheckedFile log = CheckedFile::Create(ResolveFileCase("error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
@@ -68,7 +77,7 @@ void RequireFile(const std::string& path, bool stop_if_missing) {
 void ReleaseLock(const std::string& path) { DeleteIfExists(LockFilePath(path)); }
 
 void DeleteIfExists(const std::string& path) {
-  if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) HoldIoError(errno);
+  if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) HoldIoError(errno, path);
 }
 
 }  // namespace quill

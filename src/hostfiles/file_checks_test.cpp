@@ -98,7 +98,12 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(host.ReadFile("error.log"), path + " Did Not Exist!\r\n");
   EXPECT_FALSE(host.Exists("host/player.daX"));
-  EXPECT_EQ(console.Text(), path + " does not exist!\r\n");
+  // The sysop's screen gets the reason below the standard line; the sysop's log keeps it.
+  const std::string note =
+      "A file the run needs is missing: " + path + ": No such file or directory";
+  EXPECT_EQ(console.Text(), path + " does not exist!\r\n" + note + "\r\n");
+  EXPECT_NE(host.ReadFile("QUILLABY.LOG").find(": " + note + "\n"), std::string::npos)
+      << host.ReadFile("QUILLABY.LOG");
 }
 
 }  // namespace

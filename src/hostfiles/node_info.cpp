@@ -16,8 +16,8 @@ constexpr char kLineKinds[] = "nnttntttnnnttt";
 uint16_t PlayerIndex = 0;
 std::string DisplayName;
 
-void ParseNodeInfo(std::string_view content) {
-  TextLines lines(content);
+void ParseNodeInfo(std::string_view content, std::string_view name) {
+  TextLines lines(content, name);
   for (int line = 1; line <= 14; ++line) {
     if (kLineKinds[line - 1] == kNumber) {
       const int32_t number = lines.ReadNumberLine();
@@ -29,6 +29,9 @@ void ParseNodeInfo(std::string_view content) {
   }
 }
 
-void ReadNodeInfo() { ParseNodeInfo(ReadTextFile(NodeInfoPath())); }
+void ReadNodeInfo() {
+  const std::string path = NodeInfoPath();
+  ParseNodeInfo(ReadTextFile(path), path);
+}
 
 }  // namespace quill

@@ -22,7 +22,7 @@ extern std::string DisplayName;
 
 // Reads NodeInfoPath() into PlayerIndex and DisplayName.
 void ReadNodeInfo();
-// The same for a file's content.
-void ParseNodeInfo(std::string_view content);
+// The same for a file's content; name is the file's, for the cause of a run-time error.
+void ParseNodeInfo(std::string_view content, std::string_view name = "info.N");
 
 }  // namespace quill

@@ -9,7 +9,8 @@ namespace {
 
 // Lines 2 to 14 of a node information file, after line 1.
 constexpr std::string_view kRest =
-    "0\r\nReal Name\r\nAlias\r\n1\r\nSir Display\r\nCity\r\nPhone\r\n0\r\n0\r\n0\r\nx\r\ny\r\nz\r\n";
+    "0\r\nReal Name\r\nAlias\r\n1\r\nSir "
+    "Display\r\nCity\r\nPhone\r\n0\r\n0\r\n0\r\nx\r\ny\r\nz\r\n";
 
 // The exit code of a run that parses content: 0, or the run-time error's number.
 int ParseExitCode(std::string_view content) {

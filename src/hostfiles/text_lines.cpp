@@ -1,5 +1,6 @@
 #include "hostfiles/text_lines.h"
 
+#include "doorkit/sysop_note.h"
 #include "errorlog/dos_error.h"
 #include "startup/program_end.h"
 
@@ -53,7 +54,11 @@ void TextLines::SkipLineEnd() {
   while (length < rest_.size() && !EndsRun(rest_[length])) ++length;
   if (length == 0) return 0;
   const std::optional<int32_t> number = ParseNumberRun(rest_.substr(0, length));
-  if (!number) RaiseRunTimeError(kBadNumericFormat, __builtin_return_address(0));
+  if (!number) {
+    RaiseRunTimeError(
+        kBadNumericFormat, __builtin_return_address(0),
+        std::string(name_) + ": a number line holds " + QuotedLine(rest_.substr(0, length)));
+  }
   rest_.remove_prefix(length);
   SkipLineEnd();
   return *number;

@@ -12,6 +12,7 @@ namespace quill {
 int ExitCode = 0;
 std::optional<FaultLocation> ErrorAddr;
 ExitProcedure ExitProc = nullptr;
+RunTimeErrorNote NoteRunTimeError = nullptr;
 
 void EndProgram(int exit_code) { throw ProgramEnd{exit_code}; }
 
@@ -21,8 +22,9 @@ FaultLocation FaultLocationOf(const void* code_address) {
   return {static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset & 0xFFFF)};
 }
 
-void RaiseRunTimeError(int error_number, const void* fault_address) {
+void RaiseRunTimeError(int error_number, const void* fault_address, std::string_view cause) {
   ErrorAddr = FaultLocationOf(fault_address);
+  if (NoteRunTimeError) NoteRunTimeError(error_number, *ErrorAddr, cause);
   throw ProgramEnd{error_number};
 }
 

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include "doorkit/door_kit.h"
-#include "doorkit/standard_streams.h"
 #include "doorkit/local_console.h"
+#include "doorkit/standard_streams.h"
+#include "doorkit/sysop_note.h"
+#include "errorlog/error_log.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/file_checks.h"
 #include "hostfiles/module_files.h"
@@ -29,11 +31,23 @@ void ShowUsage() {
   EndProgram(0);
 }
 
+// Every run-time error reaches the sysop with its cause.
+void NoteForSysop(int error_number, FaultLocation where, std::string_view cause) {
+  std::string note = "Run-time error " + std::to_string(error_number) + " at " +
+                     HexWord(where.segment) + ":" + HexWord(where.offset) + " (" +
+                     ErrorDescription(error_number) + ")";
+  if (!cause.empty()) note += ": " + std::string(cause);
+  SysopNote(note);
+}
+
 }  // namespace
 
 void DoorMode(const char* node, const char* host_dir) {
   HostDir = host_dir;
   NodeNumber = node;
+  SetSysopNoteNode(NodeNumber);
+  // The caller may be on this terminal: until the kit knows, notes go only where it is not.
+  ConsoleUse(nullptr, true);
   ReadNodeInfo();
 
   KitStart(NodeControlPath());
@@ -63,6 +77,7 @@ std::string ExecutableDirectory() {
 
 void StartUp(int argc, char** argv) {
   PrepareStandardStreams();
+  NoteRunTimeError = NoteForSysop;
   if (argc < 2) ShowUsage();
   ProgramDir = ExecutableDirectory();
   if (UpperText(argv[1]) == "CONFIG") SetupScreen();
