@@ -373,5 +373,45 @@ TEST(SocketTest, ADescriptorWithoutASocketIsTheKitsFailureToOpen) {
   EXPECT_TRUE(SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart()));
 }
 
+TEST(SocketTest, ControlsFromTheCallerOrTheDropFileNeverReachTheSysopsScreen) {
+  HostFixture host;
+  // The alias would set the sysop's window title; the caller types a UTF-8 CSI erase, an OSC
+  // and its string terminator into a number.
+  SocketDoor door(host, "DROPFILE " + host.HostDir() + "DOOR32.SYS\r\nCHARSET UTF8\r\n",
+                  "2\r\n{fd}\r\n115200\r\nTest BBS\r\n1\r\nRita Real\r\n"
+                  "\x1b]0;owned\x07Rita\xc2\x9b"
+                  "2J\r\n100\r\n30\r\n1\r\n7\r\n");
+  door.WalkIntoTheSquare();
+  door.WalkToTheDepositAmount();
+  door.caller->Send(
+      "\xc2\x9b"
+      "2J\x1b]0;x\x07\xc2\x9d"
+      "0;t\xc2\x9c"
+      "1");
+  // The caller's own echo is what the caller typed.
+  EXPECT_TRUE(
+      door.caller->WaitForData("\xc2\x9b"
+                               "2J]0;x\xc2\x9d"
+                               "0;t\xc2\x9c"
+                               "1"));
+  PtyTerminal& sysop = *door.sysop;
+  ASSERT_TRUE(sysop.WaitFor("[1 = All]>  2J]0;x0;t1")) << sysop.ScreenText();
+  // The drop file's bytes are code page 437: C2 9B there is a box corner and a cent sign.
+  EXPECT_EQ(sysop.Row(kStatusRow).substr(0, 21),
+            " ]0;ownedRita\u252c\u00a2"
+            "2J ")
+      << sysop.ScreenText();
+  door.caller->Close();
+  EXPECT_EQ(sysop.WaitExit(), 0);
+
+  const std::string& raw = sysop.RawOutput();
+  EXPECT_EQ(raw.find("\x1b]"), std::string::npos) << "an OSC reached the sysop";
+  EXPECT_EQ(raw.find('\x07'), std::string::npos) << "a bell reached the sysop";
+  for (int c1 = 0x80; c1 <= 0x9f; ++c1) {
+    EXPECT_EQ(raw.find(std::string("\xc2") + static_cast<char>(c1)), std::string::npos)
+        << "a UTF-8 C1 control reached the sysop: " << c1;
+  }
+}
+
 }  // namespace
 }  // namespace quill::testing
