@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/plain_text.h"
 #include "doorkit/shown_text.h"
 #include "doorkit/sysop_note.h"
 
@@ -13,22 +14,8 @@ constexpr std::string_view kKeywords =
     "LOCAL, STDIO, SOCKET, TELNET, DROPFILE, CHARSET, ANSI, TIMELIMIT, INACTIVITY, NAME, NODE, "
     "STATUSLINE, SYSOPKEYS";
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  return text;
-}
-
 std::optional<bool> OnOff(std::string_view value) {
-  const std::string upper = Upper(value);
+  const std::string upper = UpperText(value);
   if (upper == "ON" || upper == "YES" || upper == "1") return true;
   if (upper == "OFF" || upper == "NO" || upper == "0") return false;
   return std::nullopt;
@@ -68,16 +55,13 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
   auto at_line = [&](std::string_view what) {
     return "line " + std::to_string(line_number) + ": " + std::string(what);
   };
-  while (!content.empty()) {
-    const size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+  for (std::string_view line : SplitLines(content)) {
     ++line_number;
     line = Trim(line.substr(0, line.find(';')));  // a comment runs to the line's end
     if (line.empty()) continue;
 
     const size_t gap = line.find_first_of(" \t");
-    const std::string keyword = Upper(line.substr(0, gap));
+    const std::string keyword = UpperText(line.substr(0, gap));
     const std::string_view value = gap == std::string_view::npos ? "" : Trim(line.substr(gap));
     // What the keyword accepts, and the value as the file has it.
     auto fail = [&](std::string_view accepted) -> std::optional<KitSettings> {
@@ -97,7 +81,7 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
       settings.mode = LineMode::kSocket;
       settings.socket_fd = *fd;
     } else if (keyword == "CHARSET") {
-      const std::string upper = Upper(value);
+      const std::string upper = UpperText(value);
       if (upper == "CP437") {
         settings.charset = Charset::kCp437;
       } else if (upper == "UTF8" || upper == "UTF-8") {

@@ -1,11 +1,11 @@
 // Keys from the caller and the local keyboard, and the typed line of the number reads.
 #include <optional>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/line.h"
 #include "doorkit/local_keys.h"
 #include "doorkit/shown_text.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {

@@ -2,14 +2,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/kit_failure.h"
 #include "doorkit/line.h"
 #include "doorkit/line_signals.h"
 #include "doorkit/local_console.h"
 #include "doorkit/status_line.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 #include "testing/piped_program.h"
 
 namespace quill {

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <climits>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/line.h"
 #include "doorkit/line_signals.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {

@@ -3,19 +3,20 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "base/plain_text.h"
+#include "base/program_end.h"
+#include "base/sysop_notes.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
 #include "doorkit/standard_streams.h"
 #include "doorkit/sysop_note.h"
-#include "errorlog/error_log.h"
 #include "hostfiles/bank_record.h"
-#include "hostfiles/file_checks.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
-#include "startup/program_end.h"
 #include "startup/save_on_exit.h"
 #include "text/color_text.h"
 
@@ -29,15 +30,6 @@ void ShowUsage() {
   LocalWriteLn("Otherwise just run it through KELD.");
   ConsolePause(1000);
   EndProgram(0);
-}
-
-// Every run-time error reaches the sysop with its cause.
-void NoteForSysop(int error_number, FaultLocation where, std::string_view cause) {
-  std::string note = "Run-time error " + std::to_string(error_number) + " at " +
-                     HexWord(where.segment) + ":" + HexWord(where.offset) + " (" +
-                     ErrorDescription(error_number) + ")";
-  if (!cause.empty()) note += ": " + std::string(cause);
-  SysopNote(note);
 }
 
 }  // namespace
@@ -58,10 +50,10 @@ void DoorMode(const char* node, const char* host_dir) {
 
   InstallSaveOnExit();
 
-  RequireFile(PlayerFilePath(), true);
+  RequireFile(PlayerFilePath(), ConsoleNote);
   PlayerFileLocked = true;
   ReadPlayerRecord();
-  RequireFile(BankFilePath(), true);
+  RequireFile(BankFilePath(), ConsoleNote);
   ReadBankRecord();
 
   Entrance();
@@ -76,8 +68,10 @@ std::string ExecutableDirectory() {
 }
 
 void StartUp(int argc, char** argv) {
+  // The last exit procedure: what the console still holds comes before any run-time error report.
+  ExitProc = [] { ConsoleFlush(); };
   PrepareStandardStreams();
-  NoteRunTimeError = NoteForSysop;
+  UseSysopNoteWriter(SysopNote);
   if (argc < 2) ShowUsage();
   ProgramDir = ExecutableDirectory();
   if (UpperText(argv[1]) == "CONFIG") SetupScreen();

@@ -77,9 +77,15 @@ void PipedProgram::Signal(int signal_number) {
 }
 
 bool PipedProgram::WaitFor(std::string_view text, int timeout_ms) {
+  return WaitUntil(
+      [text](const std::string& output) { return output.find(text) != std::string::npos; },
+      timeout_ms);
+}
+
+bool PipedProgram::WaitUntil(const std::function<bool(const std::string&)>& holds, int timeout_ms) {
   const int64_t deadline = SteadyMs() + timeout_ms;
-  while (out_text_.find(text) == std::string::npos) {
-    if (SteadyMs() > deadline || !Pump(50)) return out_text_.find(text) != std::string::npos;
+  while (!holds(out_text_)) {
+    if (SteadyMs() > deadline || !Pump(50)) return holds(out_text_);
   }
   return true;
 }

@@ -32,6 +32,9 @@ class PipedProgram {
   void Signal(int signal_number);
   // Reads the program's output until it holds the text; false after the timeout.
   bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  // Reads the program's output until the condition holds of it; false after the timeout or once
+  // the output has ended without it.
+  bool WaitUntil(const std::function<bool(const std::string&)>& holds, int timeout_ms = 5000);
   // Reads everything and returns the exit code (128 + the signal that ended it); -1 after the
   // timeout.
   int WaitExit(int timeout_ms = 10000);

@@ -67,8 +67,7 @@ TEST(SysopNotesTest, TheLogsErrorAddressIsTheStandardReportsOne) {
   ASSERT_NE(offset, std::string::npos) << error_log;
   const std::string address =
       error_log.substr(segment + 11, 4) + ":" + error_log.substr(offset + 11, 4);
-  EXPECT_NE(SysopLog(host).find("Run-time error 100 at " + address +
-                                " (I/O ERROR      :Disk read error, read past eof on Typed File)"),
+  EXPECT_NE(SysopLog(host).find("Run-time error 100 at " + address + ": reading "),
             std::string::npos)
       << SysopLog(host) << error_log;
 }

@@ -1,9 +1,10 @@
 // The program's end: one place that runs the exit procedures, whatever ended the run.
-#include "startup/program_end.h"
+#include "base/program_end.h"
 
 #include <cstdio>
+#include <string>
 
-#include "doorkit/local_console.h"
+#include "base/sysop_notes.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
 
@@ -12,7 +13,6 @@ namespace quill {
 int ExitCode = 0;
 std::optional<FaultLocation> ErrorAddr;
 ExitProcedure ExitProc = nullptr;
-RunTimeErrorNote NoteRunTimeError = nullptr;
 
 void EndProgram(int exit_code) { throw ProgramEnd{exit_code}; }
 
@@ -24,7 +24,11 @@ FaultLocation FaultLocationOf(const void* code_address) {
 
 void RaiseRunTimeError(int error_number, const void* fault_address, std::string_view cause) {
   ErrorAddr = FaultLocationOf(fault_address);
-  if (NoteRunTimeError) NoteRunTimeError(error_number, *ErrorAddr, cause);
+  // The address as the standard report and ERROR.LOG give it, then what failed.
+  char head[64];
+  std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number,
+                ErrorAddr->segment, ErrorAddr->offset);
+  NoteForSysop(cause.empty() ? std::string(head) : std::string(head) + ": " + std::string(cause));
   throw ProgramEnd{error_number};
 }
 
@@ -45,7 +49,6 @@ int RunProgram(void (*body)(int, char**), int argc, char** argv) {
       ExitCode = end.exit_code;  // an exit procedure that ends the program hands on its code
     }
   }
-  ConsoleFlush();  // what the console still holds comes before the report
   if (ErrorAddr) {
     std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr->segment,
                  ErrorAddr->offset);

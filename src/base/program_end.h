@@ -37,14 +37,10 @@ extern ExitProcedure ExitProc;
 
 // The run-time error path: ends the program with a DOS error number as exit code, recording the
 // code address of the failing operation. The cause, where there is one, says for the sysop what
-// failed: the operation, the file and the operating system's reason.
+// failed: the operation, the file and the operating system's reason; it goes to the sysop's
+// notes (sysop_notes.h) with the fault location.
 [[noreturn]] void RaiseRunTimeError(int error_number, const void* fault_address,
                                     std::string_view cause = {});
-
-// Called with every run-time error as it is raised, before the program's end begins; start-up
-// points it at the sysop's log.
-using RunTimeErrorNote = void (*)(int error_number, FaultLocation where, std::string_view cause);
-extern RunTimeErrorNote NoteRunTimeError;
 
 // Runs the program body and everything that follows its end. Returns the process exit code.
 int RunProgram(void (*body)(int argc, char** argv), int argc, char** argv);

@@ -1,4 +1,4 @@
-#include "hostfiles/file_checks.h"
+#include "hostfiles/lock_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "doorkit/local_console.h"
-#include "doorkit/sysop_note.h"
+#include "base/clock.h"
+#include "base/file_case.h"
+#include "base/program_end.h"
+#include "base/sysop_notes.h"
 #include "hostfiles/checked_file.h"
-#include "hostfiles/module_files.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {
@@ -35,10 +34,9 @@ std::string MissingReason(const std::string& path) {
   return std::strerror(::stat(path.c_str(), &info) == 0 ? EISDIR : errno);
 }
 
-void NoteMissingFile(const std::string& path) {
-  ConsoleWriteLine(path + " does not exist!");
-  ConsoleFlush();
-  SysopNote("A file the run needs is missing: " + path + ": " + MissingReason(path));
+void NoteMissingFile(const std::string& path, ConsoleLine say_on_console) {
+  say_on_console(path + " does not exist!");
+  NoteForSysop("A file the run needs is missing: " + path + ": " + MissingReason(path));
   CheckedFile log = CheckedFile::Create(ResolveFileCase("error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
@@ -58,9 +56,9 @@ std::string LockFilePath(const std::string& path) {
   return lock;
 }
 
-void RequireFile(const std::string& path, bool stop_if_missing) {
-  if (stop_if_missing && !FileExists(path)) {
-    NoteMissingFile(path);
+void RequireFile(const std::string& path, ConsoleLine say_on_console) {
+  if (!FileExists(path)) {
+    NoteMissingFile(path, say_on_console);
     EndProgram(0);
   }
   const std::string lock = LockFilePath(path);

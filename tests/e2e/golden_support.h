@@ -1,0 +1,126 @@
+// Golden files: what the real QUILLABY produced once, kept under tests/golden/ and compared byte
+// for byte. With QUILL_REGENERATE_GOLDEN=1 in the environment a test writes its golden files
+// from what the program produces now instead of comparing; read the diff before committing it.
+//
+// The program runs in STDIO mode on pipes: its standard output is exactly what the caller gets,
+// with nothing of the local console in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/host_fixture.h"
+#include "testing/piped_program.h"
+#include "testing/pty_terminal.h"
+
+namespace quill::testing {
+
+inline std::string GoldenPath(std::string_view relative) {
+  return std::string(QUILL_SOURCE_DIR) + "/tests/golden/" + std::string(relative);
+}
+
+inline bool RegeneratingGolden() {
+  const char* value = std::getenv("QUILL_REGENERATE_GOLDEN");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+inline std::string ReadGolden(std::string_view relative) {
+  std::ifstream in(GoldenPath(relative), std::ios::binary);
+  if (!in) ADD_FAILURE() << "no golden file " << GoldenPath(relative);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Bytes as C string escapes, for failure messages.
+inline std::string Escaped(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      text += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else if (byte == '\n') {
+      text += "\\n\n";  // a line break in the message too, so that it reads as the screen does
+    } else {
+      text += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return text;
+}
+
+// Compares the bytes with the golden file, naming the first byte that differs with what comes
+// before it; or rewrites the file when regenerating.
+inline void ExpectGolden(std::string_view relative, std::string_view actual) {
+  if (RegeneratingGolden()) {
+    std::filesystem::create_directories(std::filesystem::path(GoldenPath(relative)).parent_path());
+    std::ofstream out(GoldenPath(relative), std::ios::binary | std::ios::trunc);
+    out.write(actual.data(), static_cast<std::streamsize>(actual.size()));
+    EXPECT_TRUE(out.good()) << "cannot write " << GoldenPath(relative);
+    return;
+  }
+  const std::string expected = ReadGolden(relative);
+  if (expected == actual) return;
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  const size_t from = at > 300 ? at - 300 : 0;
+  ADD_FAILURE() << relative << ": " << actual.size() << " bytes, the golden file has "
+                << expected.size() << "; the first difference is at byte " << at
+                << ".\nBoth before it:\n"
+                << Escaped(expected.substr(from, at - from)) << "\nThe golden file goes on:\n"
+                << Escaped(expected.substr(at, 200)) << "\nThe program wrote:\n"
+                << Escaped(actual.substr(at, 200));
+}
+
+// The caller's bytes of one run.
+struct GoldenRun {
+  std::string output;  // standard output: what the caller got
+  std::string log;     // standard error: the local log
+  int exit_code = -1;
+};
+
+// True once the output after `from` shows a prompt, so that the program waits for a key: a
+// choice ("[G]:"), an amount ("[1 = All]>") or <MORE>.
+inline bool PromptShownAfter(const std::string& output, size_t from) {
+  for (std::string_view marker : {"]:", "]>", "MORE"}) {
+    if (output.find(marker, from) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Runs QUILLABY for node 1 in STDIO mode and sends each step's keys once the program waits for a
+// key, the first at the entrance's prompt; after the last, the program must end. The steps are
+// sent one by one so that a run that goes astray stops at the step where it did.
+inline GoldenRun RunOnPipes(HostFixture& host, const std::vector<std::string>& steps) {
+  host.WriteFile("host/node1.dat", "STDIO\r\nCHARSET CP437\r\nANSI ON\r\n");
+  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  GoldenRun run;
+  size_t mark = 0;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const bool waiting = program.WaitUntil(
+        [mark](const std::string& output) { return PromptShownAfter(output, mark); }, 10000);
+    if (!waiting) {
+      ADD_FAILURE() << "no prompt before step " << i << " (" << Escaped(steps[i])
+                    << "); the program wrote after the step before:\n"
+                    << Escaped(program.Output().substr(mark));
+      break;
+    }
+    mark = program.Output().size();
+    program.Send(steps[i]);
+  }
+  run.exit_code = program.WaitExit(20000);
+  run.output = program.Output();
+  run.log = program.Log();
+  return run;
+}
+
+}  // namespace quill::testing
