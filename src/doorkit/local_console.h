@@ -10,7 +10,8 @@
 
 namespace quill {
 
-// What the local terminal's locale expects: UTF-8 when it says so, code page 437 otherwise.
+// What the local terminal's locale expects: UTF-8 when it says so or when no locale is set,
+// code page 437 for any other.
 Charset LocalCharset();
 
 // The stream that console output goes to.

@@ -14,6 +14,8 @@
 namespace quill {
 namespace {
 
+// The locale in force names its character set; with none set at all (a container, a service
+// manager's environment) the terminal is taken for what nearly every terminal is today, UTF-8.
 bool LocaleIsUtf8() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
@@ -21,7 +23,7 @@ bool LocaleIsUtf8() {
       return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
              std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
   }
-  return false;
+  return true;
 }
 
 TerminalStream& OwnStream() {
