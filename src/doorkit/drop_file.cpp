@@ -129,7 +129,10 @@ std::optional<DropFileInfo> DorinfoDef(Lines& file, char node) {
   // both.
   const std::string_view first = file.Text(7), last = file.Text(8);
   info.alias = std::string(first);
-  if (!last.empty() && last != first) info.alias += (first.empty() ? "" : " ") + std::string(last);
+  if (!last.empty() && last != first) {
+    if (!first.empty()) info.alias += ' ';
+    info.alias += last;
+  }
   if (const std::optional<int> graphics = file.Number(10, "the graphics mode")) {
     info.ansi = *graphics != 0;
   }

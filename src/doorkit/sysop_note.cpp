@@ -51,7 +51,10 @@ void SysopNote(std::string_view text) {
 void SetSysopNoteNode(std::string_view node) { g_node = ShownText(node, Charset::kUtf8, 20); }
 
 std::string QuotedLine(std::string_view line) {
-  return "\"" + ShownText(line, Charset::kCp437, kQuotedChars) + "\"";
+  std::string quoted(1, '"');
+  quoted += ShownText(line, Charset::kCp437, kQuotedChars);
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace quill
