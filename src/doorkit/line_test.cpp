@@ -46,15 +46,21 @@ class LineChild {
   ~LineChild() { std::filesystem::remove_all(dir_); }
 
   void Type(std::string_view bytes) { program_.Send(bytes); }
+  // Types what the child's input takes now; returns the bytes taken.
+  size_t TypeSome(std::string_view bytes) { return program_.SendSome(bytes); }
   void CloseInput() { program_.CloseInput(); }
   void Signal(int signal_number) { program_.Signal(signal_number); }
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
     return program_.WaitFor(text, timeout_ms);
   }
-  // Reads everything until the child has ended.
-  LineRun Finish(int timeout_ms = 10000) {
-    const int exit_code = program_.WaitExit(timeout_ms);
+  bool WaitForLog(std::string_view text, int timeout_ms = 5000) {
+    return program_.WaitForLog(text, timeout_ms);
+  }
+  // Reads everything until the child has ended; with unread, the caller's output only then.
+  LineRun Finish(int timeout_ms = 10000, bool unread = false) {
+    const int exit_code =
+        unread ? program_.WaitExitUnread(timeout_ms) : program_.WaitExit(timeout_ms);
     if (exit_code < 0) ADD_FAILURE() << "the child did not end";
     return {exit_code, program_.Output(), program_.Log()};
   }
@@ -309,6 +315,59 @@ TEST(LineTest, TheTimeLimitWarnsOnceWhenFewMinutesAreLeft) {
   child.CloseInput();
   const LineRun& run = child.Finish();
   EXPECT_EQ(run.out, "\fone\r\n(*** 2 minutes left in this door ***)\r\ntwo");
+}
+
+// The exit procedures' run, marked in the log: "saved" stands for the module's save.
+void MarkTheExitProceduresInTheLog() {
+  static ExitProcedure kit_end_step = ExitProc;
+  kit_end_step = ExitProc;
+  ExitProc = [] {
+    ExitProc = kit_end_step;
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "saved", 5);
+  };
+}
+
+TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
+  enum Typing { kNoKeys, kKeysForEver };
+  struct Case {
+    const char* name;
+    const char* control_file;
+    Typing typing;
+    int signal_number;  // 0: none
+    int exit_code;
+    bool dropped;  // the log says "Carrier Dropped"
+  } cases[] = {
+      {"no key: the inactivity limit ends the run", "STDIO\r\nINACTIVITY 2\r\n", kNoKeys, 0, 0,
+       false},
+      {"keys typed but nothing read: the stalled output drops the line",
+       "STDIO\r\nINACTIVITY 2\r\n", kKeysForEver, 0, 0, true},
+      {"SIGTERM is a dropped line", "STDIO\r\n", kNoKeys, SIGTERM, 0, true},
+      {"SIGHUP is a dropped line", "STDIO\r\n", kKeysForEver, SIGHUP, 0, true},
+      {"SIGINT is Ctrl-Break", "STDIO\r\n", kNoKeys, SIGINT, 255, false},
+  };
+  for (const Case& c : cases) {
+    // Each key draws a screen far larger than a pipe holds.
+    LineChild child(c.control_file, [] {
+      MarkTheExitProceduresInTheLog();
+      [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "writing ", 8);
+      for (;;) {
+        KitWrite(std::string(100 * 1024, 'x'));
+        KitReadKey();
+      }
+    });
+    ASSERT_TRUE(child.WaitForLog("writing")) << c.name;
+    if (c.typing == kKeysForEver) {
+      // As much as the child's input takes: it stops reading once its output is full.
+      while (child.TypeSome(std::string(4096, 'k')) > 0) {
+      }
+    }
+    if (c.signal_number) child.Signal(c.signal_number);
+    const LineRun& run = child.Finish(30000, /*unread=*/true);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    EXPECT_NE(run.err.find("saved"), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find("Carrier Dropped") != std::string::npos, c.dropped)
+        << c.name << ": " << run.err;
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TerminalStream& ConsoleStream();
 void ConsoleUse(TerminalStream* stream, bool callers_screen = false);
 // Where the sysop's notes show: the console where it is the sysop's own; else standard error
 // where that is a place of its own (not the console, not standard output); else nowhere.
-TerminalStream* SysopScreen();
+TerminalStream* SysopNoteScreen();
 // Whether two descriptors are the same file (the same terminal, pipe or socket).
 bool SameOpenFile(int a, int b);
 

@@ -68,7 +68,7 @@ void ConsoleUse(TerminalStream* stream, bool callers_screen) {
   g_callers_screen = callers_screen;
 }
 
-TerminalStream* SysopScreen() {
+TerminalStream* SysopNoteScreen() {
   if (!g_callers_screen) return &ConsoleStream();
   const int console = ConsoleStream().fd;
   if (console == STDERR_FILENO || SameOpenFile(STDERR_FILENO, console) ||

@@ -40,7 +40,7 @@ void AppendToLog(std::string_view shown) {
 
 void SysopNote(std::string_view text) {
   const std::string shown = ShownText(text, Charset::kUtf8, kNoteChars);
-  if (TerminalStream* screen = SysopScreen()) {
+  if (TerminalStream* screen = SysopNoteScreen()) {
     StreamText(*screen, shown);
     StreamLineEnd(*screen);
     StreamFlush(*screen);

@@ -1,13 +1,9 @@
 // One long caller's session through every shop and the bank, run through the real QUILLABY on
-// pipes: the bytes the caller gets, player.dat, bank.dat and the daily news afterwards must be
-// the golden files' under tests/golden/session/, byte for byte.
-//
-// The starting files are in tests/golden/session/in/: three players (the caller is record 0, a
-// male at Level 2 with 100,000 gold, 5,000 in the bank, one gem), their bank records (the
-// caller's bank holding 29,990 hit points, so that a deposit reaches the ceiling) and a list of
-// one kid name, so that the draw's seed does not show. What the run leaves is in out/. To write
-// out/ anew from the program as it is: QUILL_REGENERATE_GOLDEN=1 build/test/quill_e2e_tests
-// --gtest_filter='GoldenSession*', and read the diff.
+// pipes from the files of tests/golden/host/ for the player of record 0: the bytes the caller
+// gets, and player.dat, bank.dat and the daily news afterwards, must be the golden files' in
+// tests/golden/session/, byte for byte. To write them anew from the program as it is:
+// QUILL_REGENERATE_GOLDEN=1 build/test/quill_e2e_tests --gtest_filter='GoldenSession*', and
+// read the diff.
 #include "golden_support.h"
 
 namespace quill::testing {
@@ -22,9 +18,9 @@ const std::vector<std::string> kSession = {
     // second animal bought and kept; out with the kick.
     "r", " ", "s", " ", "b", "0", "b", "o", "y", " ", "b", "b", "n", "b", "c", "y", " ", "b", " ",
     "s", "n", "s", "y", " ", "b", "d", "y", " ", "k", " ",
-    // April's clothes shop: an outfit bought, the refusal, a sale declined; out with an unnamed
-    // key, which takes the leaving path.
-    "a", " ", "b", "e", "y", " ", "b", " ", "s", "n", "x", " ",
+    // April's clothes shop: an outfit bought, the refusal, a sale declined, a sale taken, the
+    // clown suit bought; out with an unnamed key, which takes the leaving path.
+    "a", " ", "b", "e", "y", " ", "b", " ", "s", "n", "s", "y", " ", "b", "c", "y", " ", "x", " ",
     // Miles' restaurant: a cheeseburger with fries, a hamburger without, fries alone declined,
     // a menu left with 0.
     "e", " ", "b", "b", "y", "y", " ", "b", "a", "n", "y", " ", "b", "e", "n", "b", "0", "l", " ",
@@ -42,18 +38,15 @@ const std::vector<std::string> kSession = {
 
 TEST(GoldenSession, EveryShopAndTheBankByteForByte) {
   HostFixture host;
-  host.WriteFile("host/player.dat", ReadGolden("session/in/player.dat"));
-  host.WriteFile("program/bank.dat", ReadGolden("session/in/bank.dat"));
-  host.WriteFile("program/names.txt", ReadGolden("session/in/names.txt"));
-  host.WriteFile("host/lognow.txt", ReadGolden("session/in/lognow.txt"));
+  UseGoldenHost(host, 0);
 
   const GoldenRun run = RunOnPipes(host, kSession);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.log, "") << "the local log holds only the kit's notices";
-  ExpectGolden("session/out/caller.bytes", run.output);
-  ExpectGolden("session/out/player.dat", host.ReadFile("host/player.dat"));
-  ExpectGolden("session/out/bank.dat", host.ReadFile("program/bank.dat"));
-  ExpectGolden("session/out/lognow.txt", host.ReadFile("host/lognow.txt"));
+  ExpectGolden("session/caller.bytes", run.output);
+  ExpectGolden("session/player.dat", host.ReadFile("host/player.dat"));
+  ExpectGolden("session/bank.dat", host.ReadFile("program/bank.dat"));
+  ExpectGolden("session/lognow.txt", host.ReadFile("host/lognow.txt"));
   EXPECT_FALSE(host.Exists("host/player.daX"));
   EXPECT_FALSE(host.Exists("program/bank.daX"));
   EXPECT_FALSE(host.Exists("ERROR.LOG"));

@@ -81,10 +81,26 @@ inline void ExpectGolden(std::string_view relative, std::string_view actual) {
                 << Escaped(actual.substr(at, 200));
 }
 
-// The caller's bytes of one run.
+// The host game's and the program's files every golden run starts from, in tests/golden/host/:
+// player.dat with three players (0: a man at Level 2 with 100,000 gold and 5,000 in the bank, one
+// gem, no animal, no outfit; 1: a woman at Level 4 with 777 gold, a Hunting Dog, outfit 3 and a
+// horse; 2: a man at Level 1 with 5 gold), their bank.dat records (record 0 holds 29,990 hit
+// points, close to the ceiling), a names.txt of one kid name, so that the draw's seed does not
+// show, and a lognow.txt with one line. The run is for the player of record `player`.
+inline void UseGoldenHost(HostFixture& host, int player) {
+  host.WriteFile("host/player.dat", ReadGolden("host/player.dat"));
+  host.WriteFile("program/bank.dat", ReadGolden("host/bank.dat"));
+  host.WriteFile("program/names.txt", ReadGolden("host/names.txt"));
+  host.WriteFile("host/lognow.txt", ReadGolden("host/lognow.txt"));
+  host.WriteNodeInfo(player, "Tester");
+  host.WriteFile("host/node1.dat", "STDIO\r\nCHARSET CP437\r\nANSI ON\r\n");
+}
+
+// What one run sent.
 struct GoldenRun {
-  std::string output;  // standard output: what the caller got
-  std::string log;     // standard error: the local log
+  std::string output;       // standard output: what the caller got
+  std::string log;          // standard error: the local log
+  size_t last_step_at = 0;  // where the output after the last step begins
   int exit_code = -1;
 };
 
@@ -97,26 +113,28 @@ inline bool PromptShownAfter(const std::string& output, size_t from) {
   return false;
 }
 
-// Runs QUILLABY for node 1 in STDIO mode and sends each step's keys once the program waits for a
-// key, the first at the entrance's prompt; after the last, the program must end. The steps are
-// sent one by one so that a run that goes astray stops at the step where it did.
+// Runs QUILLABY for node 1 and sends each step's keys once the program waits for a key, the
+// first at the entrance's prompt. After the last step, once the program waits again or has
+// ended, its input is closed: a program still running drops the line there. The steps are sent
+// one by one so that a run that goes astray stops at the step where it did.
 inline GoldenRun RunOnPipes(HostFixture& host, const std::vector<std::string>& steps) {
-  host.WriteFile("host/node1.dat", "STDIO\r\nCHARSET CP437\r\nANSI ON\r\n");
   PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
   GoldenRun run;
-  size_t mark = 0;
+  const auto waiting = [&run](const std::string& output) {
+    return PromptShownAfter(output, run.last_step_at);
+  };
   for (size_t i = 0; i < steps.size(); ++i) {
-    const bool waiting = program.WaitUntil(
-        [mark](const std::string& output) { return PromptShownAfter(output, mark); }, 10000);
-    if (!waiting) {
+    if (!program.WaitUntil(waiting, 10000)) {
       ADD_FAILURE() << "no prompt before step " << i << " (" << Escaped(steps[i])
                     << "); the program wrote after the step before:\n"
-                    << Escaped(program.Output().substr(mark));
+                    << Escaped(program.Output().substr(run.last_step_at));
       break;
     }
-    mark = program.Output().size();
+    run.last_step_at = program.Output().size();
     program.Send(steps[i]);
   }
+  program.WaitUntil(waiting, 10000);
+  program.CloseInput();
   run.exit_code = program.WaitExit(20000);
   run.output = program.Output();
   run.log = program.Log();
