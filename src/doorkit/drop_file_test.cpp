@@ -314,5 +314,29 @@ TEST(DropFileTest, AFileThatCannotBeReadIsNamed) {
   EXPECT_EQ(error, path + " line 4: missing; the file ends after line 1");
 }
 
+// Drop files as running BBSes wrote them for a door, kept under tests/data/dropfiles/<bbs>/ with
+// their names and line ends.
+TEST(DropFileTest, RealDropFilesAsTheBbsesWroteThem) {
+  const struct {
+    const char* file;
+    Expected expected;
+  } cases[] = {
+      // WWIV 5.9: line 9 in seconds, comm type 0 for a telnet caller on Linux.
+      {"wwiv/door32.sys", {"SYSOP", "Sysop Person", 15060, true, "1", 0, 4}},
+      {"wwiv/door.sys", {"SYSOP", "Sysop Person", 15060, true, "1", std::nullopt, std::nullopt}},
+      {"wwiv/dorinfo1.def", {"SYSOP", "", 251 * 60, true, "1", std::nullopt, std::nullopt}},
+      // A new user with 8 minutes left: 480 seconds, not 480 minutes.
+      {"wwiv/newuser-9min/door32.sys", {"GWEN CALLER", "Gwendolyn Test", 480, true, "1", 0, 4}},
+      {"wwiv/newuser-9min/dorinfo1.def",
+       {"GWEN CALLER", "", 8 * 60, true, "1", std::nullopt, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::optional<DropFileInfo> info =
+        ReadDropFile(std::string(QUILL_SOURCE_DIR) + "/tests/data/dropfiles/" + c.file, &error);
+    EXPECT_EQ(Describe(info), Describe(c.expected)) << c.file << "\n" << error;
+  }
+}
+
 }  // namespace
 }  // namespace quill
