@@ -23,7 +23,8 @@ FaultLocation FaultLocationOf(const void* code_address) {
 }
 
 void RaiseRunTimeError(int error_number, const void* fault_address, std::string_view cause) {
-  ErrorAddr = FaultLocationOf(fault_address);
+  // A return address: the call just before it is the failing operation's line.
+  ErrorAddr = FaultLocationOf(static_cast<const char*>(fault_address) - 1);
   // The address as the standard report and ERROR.LOG give it, then what failed.
   char head[64];
   std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number,
