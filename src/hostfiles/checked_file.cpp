@@ -200,7 +200,8 @@ QUILL_CHECKED void CheckedFile::Close() {
 }
 
 QUILL_CHECKED std::string ReadTextFile(const std::string& path) {
-  CheckedFile file = CheckedFile::OpenRead(path);
+  // A file that cannot be opened names the line that wanted it read.
+  CheckedFile file(OpenChecked(path, O_RDONLY, __builtin_return_address(0)), path);
   std::string content = file.ReadAll();
   file.Close();
   return content;

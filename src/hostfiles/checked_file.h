@@ -45,6 +45,7 @@ class CheckedFile {
   void Close();
 
  private:
+  friend std::string ReadTextFile(const std::string& path);
   CheckedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_;
   std::string path_;  // named in the cause of a failure
