@@ -3,18 +3,42 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "base/sysop_notes.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
 
 namespace quill {
+namespace {
 
-int ExitCode = 0;
-std::optional<FaultLocation> ErrorAddr;
-ExitProcedure ExitProc = nullptr;
+// Runs a step of the program; an end it makes becomes the program's.
+template <typename Step>
+void Attempt(ProgramEnding& ending, Step step) {
+  try {
+    step();
+  } catch (const ProgramEnd& end) {
+    ending.Take(end);
+  }
+}
 
-void EndProgram(int exit_code) { throw ProgramEnd{exit_code}; }
+}  // namespace
+
+void ProgramEnding::Take(const ProgramEnd& end) {
+  exit_code = end.exit_code;
+  if (end.fault) fault = end.fault;
+}
+
+void ExitProcedures::Install(Procedure procedure) { stack_.push_back(std::move(procedure)); }
+
+ExitProcedures::Procedure ExitProcedures::TakeLast() {
+  if (stack_.empty()) return {};
+  Procedure last = std::move(stack_.back());
+  stack_.pop_back();
+  return last;
+}
+
+void EndProgram(int exit_code) { throw ProgramEnd{exit_code, std::nullopt}; }
 
 FaultLocation FaultLocationOf(const void* code_address) {
   const auto offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address) -
@@ -24,38 +48,28 @@ FaultLocation FaultLocationOf(const void* code_address) {
 
 void RaiseRunTimeError(int error_number, const void* fault_address, std::string_view cause) {
   // A return address: the call just before it is the failing operation's line.
-  ErrorAddr = FaultLocationOf(static_cast<const char*>(fault_address) - 1);
+  const FaultLocation fault = FaultLocationOf(static_cast<const char*>(fault_address) - 1);
   // The address as the standard report and ERROR.LOG give it, then what failed.
   char head[64];
-  std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number,
-                ErrorAddr->segment, ErrorAddr->offset);
+  std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number, fault.segment,
+                fault.offset);
   NoteForSysop(cause.empty() ? std::string(head) : std::string(head) + ": " + std::string(cause));
-  throw ProgramEnd{error_number};
+  throw ProgramEnd{error_number, fault};
 }
 
-int RunProgram(void (*body)(int, char**), int argc, char** argv) {
-  ExitCode = 0;
-  ErrorAddr.reset();
-  try {
-    body(argc, argv);
-  } catch (const ProgramEnd& end) {
-    ExitCode = end.exit_code;
+int RunProgram(const std::function<void(ExitProcedures&)>& body) {
+  ProgramEnding ending;
+  ExitProcedures exits;
+  Attempt(ending, [&] { body(exits); });
+  while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
+    // An exit procedure that ends the program hands on its code; the others still run.
+    Attempt(ending, [&] { procedure(ending); });
   }
-  while (ExitProc != nullptr) {
-    const ExitProcedure procedure = ExitProc;
-    ExitProc = nullptr;
-    try {
-      procedure();
-    } catch (const ProgramEnd& end) {
-      ExitCode = end.exit_code;  // an exit procedure that ends the program hands on its code
-    }
+  if (ending.fault) {
+    std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ending.exit_code,
+                 ending.fault->segment, ending.fault->offset);
   }
-  if (ErrorAddr) {
-    std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr->segment,
-                 ErrorAddr->offset);
-    ErrorAddr.reset();
-  }
-  return ExitCode & 0xFF;
+  return ending.exit_code & 0xFF;
 }
 
 }  // namespace quill

@@ -19,18 +19,15 @@
 namespace quill {
 namespace {
 
-const DoorBackend* g_backend = nullptr;
-KitSettings g_settings;
-int g_color = -1;
-ExitProcedure g_previous_exit = nullptr;
+// The kit in force: the module's writers reach it without a handle.
+struct Kit {
+  DoorBackend* backend = nullptr;  // the real line until the first KitStart
+  KitSettings settings;            // the control file's, then the module's own
+  int color = -1;                  // the colour in force, -1 before the first
+};
+Kit g_kit;
 
-const DoorBackend& Backend() { return g_backend ? *g_backend : RealDoorBackend(); }
-
-// The kit's end step: runs after the module's exit procedure.
-void KitEndStep() {
-  ExitProc = g_previous_exit;
-  Backend().End();
-}
+DoorBackend& Backend() { return g_kit.backend ? *g_kit.backend : RealDoorBackend(); }
 
 bool ReadWholeFile(const std::string& path, std::string* content) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -62,11 +59,9 @@ void KitFailToOpen(std::string_view why) {
   EndProgram(0);
 }
 
-void KitUseBackend(const DoorBackend* backend) { g_backend = backend; }
+const KitSettings& KitCurrentSettings() { return g_kit.settings; }
 
-const KitSettings& KitCurrentSettings() { return g_settings; }
-
-void KitStart(const std::string& control_file_path) {
+void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitProcedures& exits) {
   std::string content;
   if (!ReadWholeFile(control_file_path, &content)) {
     KitFailToOpen(control_file_path + ": " + std::strerror(errno));
@@ -76,42 +71,41 @@ void KitStart(const std::string& control_file_path) {
   std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings);
   if (!settings) KitFailToOpen(control_file_path + " " + error);
   for (const std::string& warning : warnings) SysopNote(control_file_path + " " + warning);
-  g_settings = std::move(*settings);
   // Only a socket line keeps the caller off this terminal; until the line is open, the kit's
   // notes show here for none but it.
-  ConsoleUse(nullptr, g_settings.mode != LineMode::kSocket);
-  if (!g_settings.drop_file.empty()) {
-    const std::optional<DropFileInfo> drop_file = ReadDropFile(g_settings.drop_file, &error);
+  ConsoleUse(nullptr, settings->mode != LineMode::kSocket);
+  if (!settings->drop_file.empty()) {
+    const std::optional<DropFileInfo> drop_file = ReadDropFile(settings->drop_file, &error);
     if (!drop_file) KitFailToOpen(error);
-    ApplyDropFile(*drop_file, g_settings);
-    ConsoleUse(nullptr, g_settings.mode != LineMode::kSocket);
+    ApplyDropFile(*drop_file, *settings);
+    ConsoleUse(nullptr, settings->mode != LineMode::kSocket);
   }
-  if (g_settings.node.empty()) g_settings.node = NodeOfControlFile(control_file_path);
-  g_color = -1;
-  g_previous_exit = ExitProc;
-  ExitProc = KitEndStep;
-  Backend().Open(g_settings);
+  if (settings->node.empty()) settings->node = NodeOfControlFile(control_file_path);
+  g_kit = {&backend, std::move(*settings), -1};
+  // The kit's end step: after the module's exit procedures, which still write to the line.
+  exits.Install([&backend](ProgramEnding&) { backend.End(); });
+  backend.Open(g_kit.settings);
 }
 
 void KitSetLocalAnsi(bool on) {
-  g_settings.local_ansi = on;
-  Backend().SetStatus(g_settings);
+  g_kit.settings.local_ansi = on;
+  Backend().SetStatus(g_kit.settings);
 }
 
 void KitSetStatusColors(int foreground, int background) {
-  g_settings.status_foreground = foreground;
-  g_settings.status_background = background;
-  Backend().SetStatus(g_settings);
+  g_kit.settings.status_foreground = foreground;
+  g_kit.settings.status_background = background;
+  Backend().SetStatus(g_kit.settings);
 }
 
 void KitSetTimeoutText(std::string_view text) {
-  g_settings.timeout_text = std::string(text);
-  Backend().SetStatus(g_settings);
+  g_kit.settings.timeout_text = std::string(text);
+  Backend().SetStatus(g_kit.settings);
 }
 
 void KitSetProgramName(std::string_view name) {
-  g_settings.program_name = std::string(name.substr(0, 60));
-  Backend().SetStatus(g_settings);
+  g_kit.settings.program_name = std::string(name.substr(0, 60));
+  Backend().SetStatus(g_kit.settings);
 }
 
 void KitClearScreen() { Backend().ClearScreen(); }
@@ -124,8 +118,8 @@ void KitWriteLine(std::string_view text) {
 }
 
 void KitSetColor(int color) {
-  if (color < 0 || color > 31 || color == g_color) return;
-  g_color = color;
+  if (color < 0 || color > 31 || color == g_kit.color) return;
+  g_kit.color = color;
   Backend().SetColor(color);
 }
 

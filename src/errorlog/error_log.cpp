@@ -143,18 +143,18 @@ std::string ExitReasonText(int exit_code) {
   return std::to_string(exit_code);
 }
 
-void WriteErrorLog() {
-  const int16_t exit_code = static_cast<int16_t>(ExitCode);
+void WriteErrorLog(ProgramEnding& ending) {
+  const int16_t exit_code = static_cast<int16_t>(ending.exit_code);
   const std::string date = DateLine();
-  if (ErrorAddr) {
+  if (ending.fault) {
     const std::string screen[] = {
         date,
         "Run-time error occurred",
         "Exitcode = " + std::to_string(exit_code),
         ErrorDescription(exit_code),
         "Address of error:",
-        "  Segment: " + HexWord(ErrorAddr->segment),
-        "  Offset:  " + HexWord(ErrorAddr->offset),
+        "  Segment: " + HexWord(ending.fault->segment),
+        "  Offset:  " + HexWord(ending.fault->offset),
     };
     const int fd = OpenLog();
     std::string file;
@@ -173,7 +173,7 @@ void WriteErrorLog() {
     AppendToLog(fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
     SleepMs(kTerminationPauseMs);
   }
-  ErrorAddr.reset();
+  ending.fault.reset();
 }
 
 }  // namespace quill

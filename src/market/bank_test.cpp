@@ -17,7 +17,6 @@ namespace {
 
 using testing::HostFixture;
 using testing::SamplePlayer;
-using testing::Transcript;
 
 constexpr int32_t kMaxGold = std::numeric_limits<int32_t>::max();
 
@@ -142,7 +141,7 @@ TEST(BankTest, ADepositAndAWithdrawalShowEveryScreen) {
       Clerk("Thank you for your deposit of `515 `3hit points.") + MainScreen(kAfterMore) + "W\n" +
       KindMenu("withdrawl") + AmountScreen("15`3 hit points in the bank", "withdrawl") + "1\n" +
       Clerk("Here you are, `515 `3hit points.") + MainScreen(kAfterMore) + std::string(kLeaving);
-  const std::string& transcript = Transcript();
+  const std::string& transcript = host.Transcript();
   const size_t start = transcript.find("\f\n United");
   ASSERT_NE(start, std::string::npos) << transcript;
   EXPECT_EQ(transcript.substr(start, bank.size()), bank);
@@ -157,7 +156,7 @@ TEST(BankTest, TheSalutationIsTheCallersOwn) {
   player.Sex = kFemale;
   host.WritePlayer(0, player);
   host.RunDoor(std::string(kEnterBank) + std::string(kLeaveAll));
-  EXPECT_NE(Transcript().find("  \"`3Can I help you madam?`2\"\n"), std::string::npos);
+  EXPECT_NE(host.Transcript().find("  \"`3Can I help you madam?`2\"\n"), std::string::npos);
 }
 
 struct TransactionCase {
@@ -329,8 +328,8 @@ TEST(BankTest, TransactionsMoveBetweenHandAndBank) {
     EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + c.keys + "k" + std::string(kLeaveAll)), 0)
         << c.name;
     const std::string expected_line = Clerk(c.line) + MainScreen(kAfterMore);
-    EXPECT_NE(Transcript().find(expected_line), std::string::npos) << c.name << "\n"
-                                                                   << Transcript();
+    EXPECT_NE(host.Transcript().find(expected_line), std::string::npos) << c.name << "\n"
+                                                                        << host.Transcript();
     const Holdings after = Stored(host, 0);
     EXPECT_EQ(after, c.after) << c.name;
     ExpectSameTotals(c.before, after, c.name);
@@ -347,7 +346,8 @@ TEST(BankTest, KindMenusReturnSilentlyOnOtherKeys) {
                    std::string(kLeaveAll));
       const std::string expected = KindMenu(menu == "d" ? "deposit" : "withdrawl") +
                                    MainScreen(kAfterPrompt) + std::string(kLeaving);
-      EXPECT_NE(Transcript().find(expected), std::string::npos) << name << "\n" << Transcript();
+      EXPECT_NE(host.Transcript().find(expected), std::string::npos) << name << "\n"
+                                                                     << host.Transcript();
       EXPECT_EQ(Stored(host, 0), Holdings{}) << name;
     }
   }
@@ -367,21 +367,22 @@ TEST(BankTest, TheMainScreenEchoesOnlyDepositAndWithdrawal) {
   for (const auto& c : cases) {
     HostFixture host;
     host.RunDoor(std::string(kEnterBank) + std::string(c.key) + "x" + std::string(kLeaveAll));
-    EXPECT_NE(Transcript().find(MainScreen(kAfterPrompt) + c.echo_then), std::string::npos)
+    EXPECT_NE(host.Transcript().find(MainScreen(kAfterPrompt) + c.echo_then), std::string::npos)
         << "key '" << c.key << "'\n"
-        << Transcript();
+        << host.Transcript();
   }
 }
 
 TEST(BankTest, LeavingWithoutATransactionWritesTheRecordAndReleasesTheLock) {
   HostFixture host;  // bank.dat is empty: record 0 exists only once it has been written
   EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + "l"), 0);  // the line drops at MORE
-  EXPECT_NE(Transcript().find(kLeaving), std::string::npos);
+  EXPECT_NE(host.Transcript().find(kLeaving), std::string::npos);
   EXPECT_EQ(host.ReadFile("program/bank.dat"), "");
   EXPECT_TRUE(host.Exists("program/bank.daX"));  // start-up's lock, not yet released
 
   EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + std::string(kLeaveAll)), 0);
-  EXPECT_NE(Transcript().find(MainScreen(kAfterPrompt) + std::string(kLeaving)), std::string::npos);
+  EXPECT_NE(host.Transcript().find(MainScreen(kAfterPrompt) + std::string(kLeaving)),
+            std::string::npos);
   EXPECT_EQ(host.ReadFile("program/bank.dat"), std::string(kBankRecordSize, '\0'));
   EXPECT_FALSE(host.Exists("program/bank.daX"));
 }
@@ -396,7 +397,7 @@ TEST(BankTest, LeavingWritesOnlyTheCallersRecord) {
                          "dh1\rk" +
                          std::string(kLeaveAll)),
             0);
-  EXPECT_NE(Transcript().find("You have `95`3 user fights in the bank?"), std::string::npos);
+  EXPECT_NE(host.Transcript().find("You have `95`3 user fights in the bank?"), std::string::npos);
   EXPECT_EQ(host.ReadBankRecord(0), records[0]);
   EXPECT_EQ(host.ReadBankRecord(1), (BankRecord{4, 0, 45}));
   EXPECT_EQ(host.ReadBankRecord(2), records[2]);
@@ -416,9 +417,9 @@ TEST(BankTest, ANewPlayerPastTheEndOfTheBankFileStartsFromZeros) {
                          "dg1\rk" +
                          std::string(kLeaveAll)),
             0);
-  EXPECT_NE(Transcript().find(AmountScreen("0`3 hit points in the bank", "withdrawl")),
+  EXPECT_NE(host.Transcript().find(AmountScreen("0`3 hit points in the bank", "withdrawl")),
             std::string::npos);
-  EXPECT_NE(Transcript().find(Clerk("Thank you for your deposit of `55 `3hit points.")),
+  EXPECT_NE(host.Transcript().find(Clerk("Thank you for your deposit of `55 `3hit points.")),
             std::string::npos);
   EXPECT_EQ(host.ReadFile("program/bank.dat").size(), 3 * kBankRecordSize);
   EXPECT_EQ(host.ReadBankRecord(0), (BankRecord{7, 8, 9}));
@@ -468,7 +469,7 @@ TEST(BankTest, ADroppedLineLeavesBothFilesAgreeing) {
     HostFixture host;
     Seed(host, 0, before);
     EXPECT_EQ(host.RunDoor(keys), 0) << name;
-    EXPECT_TRUE(Transcript().ends_with("{DROP}")) << name;
+    EXPECT_TRUE(host.Transcript().ends_with("{DROP}")) << name;
     ExpectSameTotals(before, Stored(host, 0), name);
     if (length >= visit.find("dh99")) {
       const Holdings after = {.HitPoints = 60,

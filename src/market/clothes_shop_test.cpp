@@ -12,7 +12,6 @@ using testing::AfterSquarePrompt;
 using testing::ExpectedScreen;
 using testing::HostFixture;
 using testing::SamplePlayer;
-using testing::Transcript;
 
 // Enters the market, opens the clothes shop and passes its greeting; plays the keys at the
 // shop's menu, then leaves the shop and the market.
@@ -107,8 +106,8 @@ ExpectedScreen& List(ExpectedScreen& s, bool female) {
   return s.Prompt("`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
 }
 
-void ExpectVisit(const ExpectedScreen& expected, const char* name = "") {
-  const std::string_view visit = AfterSquarePrompt(Transcript());
+void ExpectVisit(const HostFixture& host, const ExpectedScreen& expected, const char* name = "") {
+  const std::string_view visit = AfterSquarePrompt(host.Transcript());
   EXPECT_EQ(visit.substr(0, expected.Text().size()), expected.Text()) << name;
 }
 
@@ -135,7 +134,7 @@ TEST(ClothesShopTest, TheGreetingFollowsTheSalutation) {
     EXPECT_EQ(VisitClothesShop(host, ""), 0) << c.name;
     ExpectedScreen expected(testing::kColorAfterSquarePrompt);
     Leaving(Menu(c.greeting(expected)));
-    ExpectVisit(expected, c.name);
+    ExpectVisit(host, expected, c.name);
     EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
   }
 }
@@ -175,7 +174,7 @@ TEST(ClothesShopTest, BuyingShowsTheListForTheCallersSexAndSellsUnderItsName) {
         .Blank()
         .More();
     Leaving(Menu(expected));
-    ExpectVisit(expected, c.name);
+    ExpectVisit(host, expected, c.name);
 
     const PlayerRecord after = host.ReadPlayer(0);
     EXPECT_EQ(after.Gold, 7) << c.name;
@@ -205,7 +204,7 @@ TEST(ClothesShopTest, ArmorElevenSellsForTwoMillionWhateverItsName) {
         .Blank()
         .More();
     Leaving(Menu(expected));
-    ExpectVisit(expected, std::string(name).c_str());
+    ExpectVisit(host, expected, std::string(name).c_str());
 
     const PlayerRecord after = host.ReadPlayer(0);
     EXPECT_EQ(after.Gold, 2001000) << name;
@@ -230,7 +229,7 @@ TEST(ClothesShopTest, HoldingArmorBuyingOffersToBuyItAndShowsNoList) {
       .Blank()
       .More();
   Leaving(Menu(expected));
-  ExpectVisit(expected);
+  ExpectVisit(host, expected);
   EXPECT_EQ(host.PlayerFileBytes(), before);
 }
 
@@ -247,7 +246,7 @@ TEST(ClothesShopTest, NothingToSellCallsTheCallerBySalutation) {
         .Blank(2)
         .More();
     Leaving(Menu(expected));
-    ExpectVisit(expected);
+    ExpectVisit(host, expected);
     EXPECT_EQ(host.PlayerFileBytes(), before) << int{sex};
   }
 }
@@ -269,7 +268,7 @@ TEST(ClothesShopTest, OneGoldShortGetsTheSorryLineAndBuysNothing) {
       .Blank()
       .More();
   Leaving(Menu(expected));
-  ExpectVisit(expected);
+  ExpectVisit(host, expected);
   EXPECT_EQ(host.PlayerFileBytes(), before);
 }
 

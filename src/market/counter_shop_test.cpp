@@ -11,7 +11,6 @@ namespace quill {
 namespace {
 
 using testing::HostFixture;
-using testing::Transcript;
 
 struct Shop {
   const char* name;
@@ -51,7 +50,7 @@ constexpr std::string_view kMenuPrompt = "What do you wish to buy? [`50 = Nothin
 std::string Visit(HostFixture& host, const Shop& shop, std::string_view keys) {
   EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.key) + "k" + std::string(keys) + "lk" "gk"),
             0);
-  return Transcript();
+  return host.Transcript();
 }
 
 TEST(CounterShopTest, MenuKeysOutsideTheItemsGoBackWithoutALine) {
@@ -92,8 +91,8 @@ TEST(CounterShopTest, EveryMainScreenKeyButBLeavesAndBIsEchoed) {
     for (char key : std::string_view("lL\r x0bq")) {
       HostFixture host;
       EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.key) + "k" + key + "k" "lk" "gk"), 0);
-      const std::string after_prompt = Transcript().substr(
-          Transcript().find(shop.main_screen) + shop.main_screen.size());
+      const std::string after_prompt = host.Transcript().substr(
+          host.Transcript().find(shop.main_screen) + shop.main_screen.size());
       if (key == 'b') {
         EXPECT_TRUE(after_prompt.starts_with("B\n\f")) << shop.name << "\n" << after_prompt;
       } else {
@@ -109,7 +108,7 @@ TEST(CounterShopTest, EachVisitStartsWithTheArrival) {
     HostFixture host;
     const std::string visit = std::string(1, shop.key) + "k" "lk";
     EXPECT_EQ(host.RunDoor("yk" + visit + visit + "gk"), 0);
-    const std::string& transcript = Transcript();
+    const std::string& transcript = host.Transcript();
     const size_t first = transcript.find(shop.arrival_start);
     ASSERT_NE(first, std::string::npos) << shop.name;
     EXPECT_NE(transcript.find(shop.arrival_start, first + 1), std::string::npos) << shop.name;

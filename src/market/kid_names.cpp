@@ -6,7 +6,7 @@
 
 #include "hostfiles/checked_file.h"
 #include "hostfiles/host_paths.h"
-#include "hostfiles/node_info.h"
+#include "hostfiles/run.h"
 #include "hostfiles/text_lines.h"
 
 namespace quill {
@@ -26,8 +26,8 @@ std::mt19937 GeneratorSeededFromTimeOfDay() {
 
 }  // namespace
 
-std::string DrawKidName() {
-  CheckedFile names_file = CheckedFile::OpenRead(NamesFilePath());
+std::string DrawKidName(const Run& run) {
+  CheckedFile names_file = CheckedFile::OpenRead(NamesFilePath(run));
   std::mt19937 random = GeneratorSeededFromTimeOfDay();
   const std::string content = names_file.ReadAll();
   names_file.Close();
@@ -43,11 +43,11 @@ std::string DrawKidName() {
   return name;
 }
 
-void AnnounceKid(std::string_view kid_name) {
-  const std::string news = "  `5" + DisplayName + "`2 bought a kid named `!" +
+void AnnounceKid(const Run& run, std::string_view kid_name) {
+  const std::string news = "  `5" + run.DisplayName + "`2 bought a kid named `!" +
                            std::string(kid_name) + "`2 from `6Carl.\r\n" +
                            std::string(kNewsSeparator) + "\r\n";
-  CheckedFile news_file = CheckedFile::OpenAppend(NewsFilePath());
+  CheckedFile news_file = CheckedFile::OpenAppend(NewsFilePath(run));
   news_file.Write(news);
   news_file.Close();
 }

@@ -9,7 +9,6 @@ namespace quill {
 namespace {
 
 using testing::HostFixture;
-using testing::Transcript;
 
 constexpr std::string_view kEntrance =
     "\f`2After following a path into the woods, you come to a large building.\n"
@@ -41,7 +40,7 @@ TEST(EntranceTest, RefusingEndsWithTheOlderVersionText) {
     HostFixture host;
     const std::string before = host.PlayerFileBytes();
     EXPECT_EQ(host.RunDoor(std::string(key) + "k"), 0) << key;
-    EXPECT_EQ(Transcript(),
+    EXPECT_EQ(host.Transcript(),
               std::string(kEntrance) +
                   "N\n\n`2You turn, and run back to the realm.\n`0<`2MORE`0>\n\n\n"
                   "`%The Quillabyrne was written by the Quillabyrne developers.\n"
@@ -57,7 +56,7 @@ TEST(EntranceTest, RefusingEndsWithTheOlderVersionText) {
 TEST(MarketSquareTest, EnteringShowsTheSquareAndGLeaves) {
   HostFixture host;
   EXPECT_EQ(host.RunDoor("yk" "g" "k"), 0);
-  const std::string transcript = Transcript();
+  const std::string transcript = host.Transcript();
   const std::string entered =
       std::string(kEntrance) + "Y\n"
       "\f`2As you enter the building, you see the people of the realm buying and selling.\n"
@@ -79,7 +78,7 @@ TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   for (int i = 0; i < 50; ++i) keys += kVisits[i % std::size(kVisits)];
   keys += "\rk";
   host.RunDoor(keys);
-  const std::string transcript = Transcript();
+  const std::string transcript = host.Transcript();
   const std::string_view menu = "      (`4R`2)`@ahkar`2's Pet Shop\n";
   size_t count = 0;
   for (size_t at = transcript.find(menu); at != std::string::npos;

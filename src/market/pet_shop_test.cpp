@@ -12,7 +12,6 @@ using testing::AfterSquarePrompt;
 using testing::ExpectedScreen;
 using testing::HostFixture;
 using testing::SamplePlayer;
-using testing::Transcript;
 
 // Enters the market, opens the pet shop and passes its greeting; plays the keys at the shop's
 // menu, then kicks Rahkar and leaves the market.
@@ -66,8 +65,8 @@ ExpectedScreen& Leaving(ExpectedScreen& s) {
 }
 
 // The first shop visit of the run begins as expected.
-void ExpectVisit(const ExpectedScreen& expected) {
-  const std::string_view visit = AfterSquarePrompt(Transcript());
+void ExpectVisit(const HostFixture& host, const ExpectedScreen& expected) {
+  const std::string_view visit = AfterSquarePrompt(host.Transcript());
   EXPECT_EQ(visit.substr(0, expected.Text().size()), expected.Text());
 }
 
@@ -83,8 +82,9 @@ TEST(PetShopTest, GreetsShowsTheMenuAndKickingRahkarLeaves) {
   EXPECT_EQ(VisitPetShop(host, ""), 0);
   ExpectedScreen expected(testing::kColorAfterSquarePrompt);
   Leaving(Menu(Greeting(expected)));
-  ExpectVisit(expected);
-  const std::string_view after = AfterSquarePrompt(Transcript()).substr(expected.Text().size());
+  ExpectVisit(host, expected);
+  const std::string_view after =
+      AfterSquarePrompt(host.Transcript()).substr(expected.Text().size());
   EXPECT_TRUE(after.starts_with("\f\n`%The `4Ashen Wyrm`% Quillabyrne\n")) << after;
   EXPECT_EQ(host.PlayerFileBytes(), before);
 }
@@ -125,7 +125,7 @@ TEST(PetShopTest, BuyingShowsTheListTheOfferAndTheThanks) {
       .Blank()
       .More();
   Leaving(Menu(expected));
-  ExpectVisit(expected);
+  ExpectVisit(host, expected);
 
   const PlayerRecord after = host.ReadPlayer(0);
   EXPECT_EQ(after.Gold, 0);
@@ -139,7 +139,7 @@ TEST(PetShopTest, OneGoldShortGetsTheSorryLineAndBuysNothing) {
   host.WritePlayer(0, Caller(199));
   const std::string before = host.PlayerFileBytes();
   EXPECT_EQ(VisitPetShop(host, "bay "), 0);
-  const std::string_view visit = AfterSquarePrompt(Transcript());
+  const std::string_view visit = AfterSquarePrompt(host.Transcript());
   ExpectedScreen expected(15);  // the buy question leaves white in force
   expected.Echo('Y')
       .Line("`2\"`3I'm sorry. You don't have enough gold to buy this `5Angry Hampster`3.`2\"")
@@ -172,7 +172,7 @@ TEST(PetShopTest, SellingALawyerPaysHalfItsPriceAndTakesItsBonus) {
       .Blank()
       .More();
   Leaving(Menu(expected));
-  ExpectVisit(expected);
+  ExpectVisit(host, expected);
 
   const PlayerRecord after = host.ReadPlayer(0);
   EXPECT_EQ(after.Gold, 501000);
@@ -196,7 +196,7 @@ TEST(PetShopTest, HoldingAWeaponBuyingOffersToBuyItAndShowsNoList) {
       .Blank()
       .More();
   Leaving(Menu(expected));
-  ExpectVisit(expected);
+  ExpectVisit(host, expected);
   EXPECT_EQ(host.PlayerFileBytes(), before);
 }
 
@@ -220,7 +220,7 @@ TEST(PetShopTest, NothingToSellCallsTheCallerBySalutation) {
         .Blank(2)
         .More();
     Leaving(Menu(expected));
-    const std::string_view visit = AfterSquarePrompt(Transcript());
+    const std::string_view visit = AfterSquarePrompt(host.Transcript());
     EXPECT_EQ(visit.substr(0, expected.Text().size()), expected.Text()) << c.name;
     EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
   }

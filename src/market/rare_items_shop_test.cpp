@@ -11,7 +11,6 @@ namespace quill {
 namespace {
 
 using testing::HostFixture;
-using testing::Transcript;
 
 constexpr std::string_view kArrival =
     "\f`2You enter the store and see many strange and rare things.\n"
@@ -69,7 +68,7 @@ void SetPlayer(HostFixture& host, int16_t level, int32_t gold,
 // market. Returns the shop's part of the transcript, from its arrival to its last MORE.
 std::string VisitRareShop(HostFixture& host, std::string_view keys, int expected_exit = 0) {
   EXPECT_EQ(host.RunDoor("yk" "ck" + std::string(keys) + "lk" "gk"), expected_exit);
-  const std::string& transcript = Transcript();
+  const std::string& transcript = host.Transcript();
   const size_t start = transcript.find(kArrival);
   if (start == std::string::npos) return "(no visit to the shop)";
   const size_t end = transcript.find(kSquareTitle, start);

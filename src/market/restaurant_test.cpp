@@ -11,7 +11,6 @@ namespace quill {
 namespace {
 
 using testing::HostFixture;
-using testing::Transcript;
 
 constexpr std::string_view kArrival =
     "\f`2You smell a delicious aroma coming from the kitchen.\n"
@@ -47,7 +46,7 @@ constexpr std::string_view kSquareTitle = "\f\n`%The `4Ashen Wyrm`% Quillabyrne\
 // the market. Returns the restaurant's part of the transcript, from its arrival to its last MORE.
 std::string VisitRestaurant(HostFixture& host, std::string_view keys) {
   EXPECT_EQ(host.RunDoor("yk" "ek" + std::string(keys) + "lk" "gk"), 0);
-  const std::string& transcript = Transcript();
+  const std::string& transcript = host.Transcript();
   const size_t start = transcript.find(kArrival);
   const size_t end = transcript.find(kSquareTitle, start);
   if (start == std::string::npos || end == std::string::npos) return "(no restaurant visit)";

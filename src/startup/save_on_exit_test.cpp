@@ -29,7 +29,7 @@ TEST(SaveOnExitTest, ADroppedLineSavesTheRecordAndReleasesTheLock) {
   HostFixture host;
   const std::string before = host.PlayerFileBytes();
   EXPECT_EQ(host.RunDoor("y"), 0);  // the line drops at the MORE prompt
-  EXPECT_EQ(testing::Transcript().substr(testing::Transcript().size() - 6), "{DROP}");
+  EXPECT_EQ(host.Transcript().substr(host.Transcript().size() - 6), "{DROP}");
   EXPECT_EQ(host.PlayerFileBytes(), before);
   EXPECT_FALSE(host.Exists("host/player.daX"));
   EXPECT_TRUE(host.Exists("program/bank.daX"));
@@ -104,7 +104,7 @@ TEST(SaveOnExitTest, ABankSaveThatFailsIsLoggedAndTheBankedAmountStaysInHand) {
     ASSERT_EQ(::symlink("/dev/full", host.Path("program/bank.dat").c_str()), 0);
     const PlayerRecord before = host.ReadPlayer(0);
     EXPECT_EQ(host.RunDoor(c.keys), 101) << c.name;
-    EXPECT_NE(testing::Transcript().find("Thank you for your deposit of `510 `3hit points."),
+    EXPECT_NE(host.Transcript().find("Thank you for your deposit of `510 `3hit points."),
               std::string::npos)
         << c.name;
     const PlayerRecord after = host.ReadPlayer(0);

@@ -20,25 +20,6 @@
 #include "testing/scripted_door.h"
 
 namespace quill::testing {
-namespace {
-
-int64_t g_fake_now = 0;
-int64_t FakeNow() { return g_fake_now; }
-void FakeSleep(int ms) { g_fake_now += ms; }
-constexpr Clock kInstantClock{FakeNow, FakeSleep};
-
-void ResetModuleState() {
-  Player = {};
-  PlayerRecordRead = false;
-  PlayerFileLocked = false;
-  BankAccount = BankAccountOnDisk = {};
-  BankRecordRead = false;
-  BankSaveUnfinished = false;
-  Salutation = "sir";
-  ExitProc = nullptr;
-}
-
-}  // namespace
 
 PlayerRecord SamplePlayer(uint32_t seed) {
   std::mt19937 random(seed);
@@ -172,21 +153,18 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
 }
 
 int HostFixture::RunDoor(std::string_view keys) {
-  ResetModuleState();
-  quill::ProgramDir = program_dir_;
-  UseScriptedDoor(keys);
-  UseClock(&kInstantClock);
+  door_.Script(keys);
+  const ClockInUse clock(clock_);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
   if (::chdir(root_.c_str()) != 0) throw std::runtime_error("chdir failed");
 
-  std::string node = "1", host = host_dir_;
-  char* argv[] = {const_cast<char*>("QUILLABY"), node.data(), host.data(), nullptr};
-  const int exit_code = RunProgram([](int, char** args) { DoorMode(args[1], args[2]); }, 3, argv);
+  Run run;
+  run.ProgramDir = program_dir_;
+  const int exit_code =
+      RunProgram([&](ExitProcedures& exits) { DoorMode(run, exits, door_, "1", host_dir_); });
 
   if (::chdir(cwd) != 0) throw std::runtime_error("chdir back failed");
-  UseClock(nullptr);
-  UseRealDoor();
   return exit_code;
 }
 

@@ -14,6 +14,8 @@
 
 #include "hostfiles/bank_record.h"
 #include "hostfiles/player_record.h"
+#include "testing/fake_clock.h"
+#include "testing/scripted_door.h"
 
 namespace quill::testing {
 
@@ -49,9 +51,13 @@ class HostFixture {
   // Runs door mode for node 1 in-process on the scripted door with these keys, in Root() as the
   // working directory, with waits that take no time. Returns the exit code.
   int RunDoor(std::string_view keys);
+  // What the last RunDoor wrote (scripted_door.h).
+  const std::string& Transcript() const { return door_.Transcript(); }
 
  private:
   std::string root_, host_dir_, program_dir_;
+  ScriptedDoor door_;
+  FakeClock clock_;
 };
 
 }  // namespace quill::testing

@@ -16,15 +16,57 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_end.h"
+#include "doorkit/door_kit.h"
+
 namespace quill::testing {
 
-// Puts the scripted backend in place with these keys and an empty transcript.
-void UseScriptedDoor(std::string_view keys);
-// Puts the real line back.
-void UseRealDoor();
-// What the module has written so far.
-const std::string& Transcript();
-// The keys not yet read.
-std::string_view UnreadKeys();
+class ScriptedDoor final : public DoorBackend {
+ public:
+  explicit ScriptedDoor(std::string_view keys = {}) : keys_(keys) {}
+
+  // A new script and an empty transcript.
+  void Script(std::string_view keys);
+  // What the module has written so far.
+  const std::string& Transcript() const { return transcript_; }
+  // The keys not yet read.
+  std::string_view UnreadKeys() const { return std::string_view(keys_).substr(next_); }
+
+  void Open(const KitSettings&) override {}
+  void ClearScreen() override { transcript_ += '\f'; }
+  void Write(std::string_view text) override { transcript_.append(text); }
+  void LineEnd() override { transcript_ += '\n'; }
+  void SetColor(int color) override;
+  char ReadKey() override { return NextKey(); }
+  std::string ReadLine() override;
+  void SetStatus(const KitSettings&) override {}
+  void Flush() override {}
+  void End() override {}
+
+ private:
+  char NextKey();
+
+  std::string keys_;
+  size_t next_ = 0;
+  std::string transcript_;
+};
+
+// The kit started on a scripted door with these keys and no control file, for tests of what the
+// module writes. The kit's end step stays among exit procedures that never run.
+class ScriptedKit {
+ public:
+  explicit ScriptedKit(std::string_view keys = {}) : door_(keys) {
+    KitStart("/dev/null", door_, exits_);
+  }
+  ScriptedKit(const ScriptedKit&) = delete;
+  ScriptedKit& operator=(const ScriptedKit&) = delete;
+
+  const std::string& Transcript() const { return door_.Transcript(); }
+  std::string_view UnreadKeys() const { return door_.UnreadKeys(); }
+
+ private:
+  ScriptedDoor door_;
+  ExitProcedures exits_;
+};
 
 }  // namespace quill::testing
