@@ -321,6 +321,11 @@ TEST(DropFileTest, RealDropFilesAsTheBbsesWroteThem) {
     const char* file;
     Expected expected;
   } cases[] = {
+      // ENiGMA 0.5: telnet without a handle (a stdio door), its board's name on line 4, the
+      // user name as both names of DORINFO1.DEF; its DOOR.SYS reckons another time.
+      {"enigma/door32.sys", {"gwendolyn", "Gwen Test", 546 * 60, true, "1", 2, std::nullopt}},
+      {"enigma/DORINFO1.DEF", {"gwendolyn", "", 546 * 60, true, "1", std::nullopt, std::nullopt}},
+      {"enigma/DOOR.SYS", {"gwendolyn", "Gwen Test", 15360, true, "1", std::nullopt, std::nullopt}},
       // WWIV 5.9: line 9 in seconds, comm type 0 for a telnet caller on Linux.
       {"wwiv/door32.sys", {"SYSOP", "Sysop Person", 15060, true, "1", 0, 4}},
       {"wwiv/door.sys", {"SYSOP", "Sysop Person", 15060, true, "1", std::nullopt, std::nullopt}},
