@@ -3,24 +3,22 @@
 // the program to its first screen. The program runs in door mode on STDIO with pipes, in a host
 // directory made here; it is found beside this benchmark (bin/QUILLABY) or named by $QUILLABY.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hostfiles/player_record.h"
+#include "testing/piped_program.h"
 
 namespace {
 
@@ -83,86 +81,41 @@ class BenchHost {
   fs::path root_;
 };
 
-// One run of a program on pipes: QUILLABY in door mode for the host, or any other command.
-class Run {
- public:
-  explicit Run(const BenchHost& host)
-      : Run({(host.Root() / "program/QUILLABY").string(), "1",
-             (host.Root() / "host").string() + "/"},
-            host.Root()) {}
-  Run(const std::vector<std::string>& argv, const fs::path& cwd) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const std::string root = cwd.string();
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      if (::chdir(root.c_str()) != 0) ::_exit(126);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-  }
-  ~Run() {
-    if (input_ >= 0) ::close(input_);
-    ::close(output_);
-    if (pid_ > 0) {  // never -1: that would signal every process
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+using quill::testing::PipedProgram;
 
-  void Send(std::string_view keys) {
-    if (::write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-      throw std::runtime_error("the program took no keys");
-    }
-  }
-  // Reads until the output holds the text (counted from `from`).
-  void WaitFor(std::string_view text, size_t from = 0) {
-    while (output_text_.find(text, from) == std::string::npos) {
-      pollfd wait{output_, POLLIN, 0};
-      if (::poll(&wait, 1, 10000) <= 0) throw std::runtime_error("no output");
-      char chunk[8192];
-      const ssize_t n = ::read(output_, chunk, sizeof chunk);
-      if (n <= 0) throw std::runtime_error("the program ended early");
-      output_text_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-  // Ends the run as a dropped line, the way every run here ends.
-  void Drop() {
-    ::close(input_);
-    input_ = -1;
-    int status;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  const std::string& Output() const { return output_text_; }
-  // Processor time the program has used so far, in clock ticks (user and system).
-  long CpuTicks() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string field;
-    std::getline(stat, field, ')');  // past the command name, which may hold blanks
-    for (int i = 0; i < 11 && stat >> field;) ++i;  // fields 3 to 13
-    long user = 0, system = 0;
-    stat >> user >> system;
-    return user + system;
-  }
+// QUILLABY in door mode for the host, on pipes.
+std::unique_ptr<PipedProgram> StartDoor(const BenchHost& host) {
+  return std::make_unique<PipedProgram>(
+      std::vector<std::string>{(host.Root() / "program/QUILLABY").string(), "1",
+                               (host.Root() / "host").string() + "/"},
+      host.Root().string());
+}
 
- private:
-  pid_t pid_ = -1;
-  int input_ = -1, output_ = -1;
-  std::string output_text_;
-};
+// Reads until the output holds the text (counted from `from`); a run that never shows it ends
+// the benchmark.
+void WaitFor(PipedProgram& run, std::string_view text, size_t from = 0) {
+  const bool shown = run.WaitUntil(
+      [&](const std::string& output) { return output.find(text, from) != std::string::npos; },
+      10000);
+  if (!shown) throw std::runtime_error("the program never showed \"" + std::string(text) + "\"");
+}
+
+// Ends the run as a dropped line, the way every run here ends.
+void Drop(PipedProgram& run) {
+  run.CloseInput();
+  if (run.WaitExit() < 0) throw std::runtime_error("the program did not end");
+}
+
+// Processor time the program has used so far, in clock ticks (user and system).
+long CpuTicks(const PipedProgram& run) {
+  std::ifstream stat("/proc/" + std::to_string(run.Pid()) + "/stat");
+  std::string field;
+  std::getline(stat, field, ')');                 // past the command name, which may hold blanks
+  for (int i = 0; i < 11 && stat >> field;) ++i;  // fields 3 to 13
+  long user = 0, system = 0;
+  stat >> user >> system;
+  return user + system;
+}
 
 // The foreground in force on an ANSI terminal, as far as the module's colours go.
 struct Pen {
@@ -242,16 +195,16 @@ ByteCount CountBytes(const std::string& out) {
 // The entrance, then the market square, as one caller gets them.
 std::string EntranceAndSquare(const BenchHost& host) {
   host.ClearLocks();
-  Run run(host);
-  run.WaitFor("Shall you enter? [");
-  run.Send("y");
-  run.WaitFor("MORE");
-  const size_t square = run.Output().size();
-  run.Send(" ");
-  run.WaitFor("What do you wish to do? [", square);
-  run.WaitFor(" ", run.Output().rfind("What do you wish to do? ["));
-  std::string out = run.Output();
-  run.Drop();
+  const std::unique_ptr<PipedProgram> run = StartDoor(host);
+  WaitFor(*run, "Shall you enter? [");
+  run->Send("y");
+  WaitFor(*run, "MORE");
+  const size_t square = run->Output().size();
+  run->Send(" ");
+  WaitFor(*run, "What do you wish to do? [", square);
+  WaitFor(*run, " ", run->Output().rfind("What do you wish to do? ["));
+  std::string out = run->Output();
+  Drop(*run);
   return out;
 }
 
@@ -281,11 +234,11 @@ void BM_TimeToFirstScreen(benchmark::State& state) {
   for (auto _ : state) {
     host.ClearLocks();
     const auto start = std::chrono::steady_clock::now();
-    Run run(host);
-    run.WaitFor("Shall you enter? [");
+    const std::unique_ptr<PipedProgram> run = StartDoor(host);
+    WaitFor(*run, "Shall you enter? [");
     const auto shown = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
-    run.Drop();
+    Drop(*run);
   }
 }
 BENCHMARK(BM_TimeToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -296,19 +249,19 @@ void BM_MinimalProgramFirstScreen(benchmark::State& state) {
   BenchHost host("STDIO\r\n");
   std::string screen;
   {
-    Run run(host);
-    run.WaitFor("Shall you enter? [");
-    screen = run.Output();
-    run.Drop();
+    const std::unique_ptr<PipedProgram> run = StartDoor(host);
+    WaitFor(*run, "Shall you enter? [");
+    screen = run->Output();
+    Drop(*run);
   }
   WriteFile(host.Root() / "screen", screen);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    Run run({"/bin/cat", (host.Root() / "screen").string()}, host.Root());
-    run.WaitFor("Shall you enter? [");
+    PipedProgram run({"/bin/cat", (host.Root() / "screen").string()}, host.Root().string());
+    WaitFor(run, "Shall you enter? [");
     const auto shown = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
-    run.Drop();
+    Drop(run);
   }
 }
 BENCHMARK(BM_MinimalProgramFirstScreen)
@@ -322,12 +275,12 @@ void BM_IdleCpuAtAPrompt(benchmark::State& state) {
   long ticks = 0;
   for (auto _ : state) {
     host.ClearLocks();
-    Run run(host);
-    run.WaitFor("Shall you enter? [");
-    const long before = run.CpuTicks();
+    const std::unique_ptr<PipedProgram> run = StartDoor(host);
+    WaitFor(*run, "Shall you enter? [");
+    const long before = CpuTicks(*run);
     ::sleep(2);
-    ticks = run.CpuTicks() - before;
-    run.Drop();
+    ticks = CpuTicks(*run) - before;
+    Drop(*run);
   }
   state.counters["cpu_ticks_in_2s"] = static_cast<double>(ticks);
   state.counters["ticks_per_second"] = static_cast<double>(::sysconf(_SC_CLK_TCK));

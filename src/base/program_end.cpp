@@ -2,9 +2,13 @@
 #include "base/program_end.h"
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "base/dos_error.h"
+#include "base/signal_wait.h"
 #include "base/sysop_notes.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
@@ -12,13 +16,27 @@ extern "C" char __executable_start;  // provided by the linker: the first byte o
 namespace quill {
 namespace {
 
-// Runs a step of the program; an end it makes becomes the program's.
+// An exception carries no code address of its own.
+constexpr FaultLocation kUnknownLocation{0, 0};
+
+// Runs a step of the program; an end it makes becomes the program's. Any other exception is a
+// run-time error too, so that the exit procedures still save the record and restore the terminal.
 template <typename Step>
 void Attempt(ProgramEnding& ending, Step step) {
   try {
     step();
   } catch (const ProgramEnd& end) {
     ending.Take(end);
+  } catch (const std::bad_alloc&) {
+    ending.Take({kHeapOverflow, kUnknownLocation});
+  } catch (const std::length_error&) {
+    // A size beyond any the heap could give.
+    ending.Take({kHeapOverflow, kUnknownLocation});
+  } catch (const std::logic_error&) {
+    // A position or value outside what the operation takes.
+    ending.Take({kRangeCheck, kUnknownLocation});
+  } catch (...) {
+    ending.Take({kUnhandledException, kUnknownLocation});
   }
 }
 
@@ -48,7 +66,9 @@ FaultLocation FaultLocationOf(const void* code_address) {
 
 void RaiseRunTimeError(int error_number, const void* fault_address, std::string_view cause) {
   // A return address: the call just before it is the failing operation's line.
-  const FaultLocation fault = FaultLocationOf(static_cast<const char*>(fault_address) - 1);
+  const auto address = reinterpret_cast<uintptr_t>(fault_address);
+  const FaultLocation fault =
+      FaultLocationOf(reinterpret_cast<const void*>(address == 0 ? 0 : address - 1));
   // The address as the standard report and ERROR.LOG give it, then what failed.
   char head[64];
   std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number, fault.segment,
@@ -61,6 +81,8 @@ int RunProgram(const std::function<void(ExitProcedures&)>& body) {
   ProgramEnding ending;
   ExitProcedures exits;
   Attempt(ending, [&] { body(exits); });
+  // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
+  const SignalsHeld held;
   while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
     // An exit procedure that ends the program hands on its code; the others still run.
     Attempt(ending, [&] { procedure(ending); });

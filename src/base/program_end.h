@@ -17,7 +17,6 @@ namespace quill {
 struct FaultLocation {
   uint16_t segment;
   uint16_t offset;
-  bool operator==(const FaultLocation&) const = default;
 };
 
 // Thrown to end the program; caught only by RunProgram (and by an exit procedure that hands its
@@ -62,6 +61,10 @@ class ExitProcedures {
                                     std::string_view cause = {});
 
 // Runs the program body and everything that follows its end. Returns the process exit code.
+// Whatever the body or an exit procedure throws ends the program: a ProgramEnd as it says, any
+// other exception as a run-time error at location 0000:0000 (no code address is known), 203 for
+// memory that could not be had (std::bad_alloc, std::length_error), 201 for another
+// std::logic_error (a position or value out of range), 217 for anything else.
 int RunProgram(const std::function<void(ExitProcedures&)>& body);
 
 // The two hex words of a code address, relative to the start of the program image.

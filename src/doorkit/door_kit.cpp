@@ -1,15 +1,13 @@
 // The kit's front: the operations the module calls, on whichever backend is in place.
 #include "doorkit/door_kit.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "base/bounded_file.h"
 #include "base/clock.h"
+#include "base/signal_wait.h"
 #include "base/plain_text.h"
 #include "base/program_end.h"
 #include "doorkit/kit_failure.h"
@@ -28,18 +26,6 @@ struct Kit {
 Kit g_kit;
 
 DoorBackend& Backend() { return g_kit.backend ? *g_kit.backend : RealDoorBackend(); }
-
-bool ReadWholeFile(const std::string& path, std::string* content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) content->append(chunk, static_cast<size_t>(n));
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return n == 0;
-}
 
 // The node of a control file named node<N>.dat, as the host names it; "" for another name.
 std::string NodeOfControlFile(std::string_view path) {
@@ -63,8 +49,9 @@ const KitSettings& KitCurrentSettings() { return g_kit.settings; }
 
 void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitProcedures& exits) {
   std::string content;
-  if (!ReadWholeFile(control_file_path, &content)) {
-    KitFailToOpen(control_file_path + ": " + std::strerror(errno));
+  if (const int failure = ReadBoundedFile(control_file_path, kControlFileBound, &content)) {
+    KitFailToOpen("Cannot read the node control file " + control_file_path + ": " +
+                  FileReadFailureText(failure, kControlFileBound));
   }
   std::string error;
   std::vector<std::string> warnings;
@@ -73,12 +60,12 @@ void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitPr
   for (const std::string& warning : warnings) SysopNote(control_file_path + " " + warning);
   // Only a socket line keeps the caller off this terminal; until the line is open, the kit's
   // notes show here for none but it.
-  ConsoleUse(nullptr, settings->mode != LineMode::kSocket);
+  ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
   if (!settings->drop_file.empty()) {
     const std::optional<DropFileInfo> drop_file = ReadDropFile(settings->drop_file, &error);
     if (!drop_file) KitFailToOpen(error);
     ApplyDropFile(*drop_file, *settings);
-    ConsoleUse(nullptr, settings->mode != LineMode::kSocket);
+    ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
   }
   if (settings->node.empty()) settings->node = NodeOfControlFile(control_file_path);
   g_kit = {&backend, std::move(*settings), -1};
@@ -132,7 +119,7 @@ char KitReadKey() {
 
 void KitPause(int milliseconds) {
   Backend().Flush();
-  SleepMs(milliseconds);
+  PauseMs(milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }

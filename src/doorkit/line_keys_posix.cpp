@@ -50,13 +50,16 @@ void ActOnSysopKey(Line& line, SysopKey key) {
   }
 }
 
-std::optional<char> TakeKeyboardKey(Line& line) {
+// The local keyboard's next key, acting on the sysop's keys and Ctrl-Break on the way. Without
+// key_wanted only those are taken: an ordinary key stays for when keys are taken again.
+std::optional<char> TakeKeyboardKey(Line& line, bool key_wanted) {
   LocalSide& local = line.local;
   std::string& input = local.keyboard_input;
   while (!input.empty()) {
     const bool more_may_come = local.escape_wait_ends != 0 && NowMs() < local.escape_wait_ends;
     const LocalKey key = FirstLocalKey(input, more_may_come);
     if (key.kind == LocalKey::kIncomplete) return std::nullopt;
+    if (key.kind == LocalKey::kByte && !key_wanted && key.byte != kCtrlC) return std::nullopt;
     local.escape_wait_ends = 0;
     input.erase(0, key.length);
     if (key.kind == LocalKey::kByte) {
@@ -73,7 +76,7 @@ char NextKey(Line& line) {
   for (;;) {
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
-    std::optional<char> key = TakeKeyboardKey(line);
+    std::optional<char> key = TakeKeyboardKey(line, true);
     if (!key) key = TakeCallerKey(line.caller);
     if (key) {
       NoteKey(line.timers, NowMs());
@@ -101,6 +104,8 @@ void Echo(Line& line, std::string_view bytes, const std::string& typed, std::str
 }
 
 }  // namespace
+
+void ActOnSysopKeys(Line& line) { TakeKeyboardKey(line, false); }
 
 char LineReadKey(Line& line) { return NextKey(line); }
 

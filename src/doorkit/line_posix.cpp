@@ -81,7 +81,7 @@ void ClearScreens(Line& line) {
 }
 
 void Open(Line& line, const KitSettings& settings) {
-  InstallLineSignals();
+  InstallLineSignals(line);
   line = Line{};
   line.settings = settings;
   line.mode = settings.mode.value_or(LineMode::kLocal);

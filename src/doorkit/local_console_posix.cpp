@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/signal_wait.h"
 #include "doorkit/local_console.h"
 
 namespace quill {
@@ -67,6 +68,8 @@ void ConsoleUse(TerminalStream* stream, bool callers_screen) {
   g_stream = stream;
   g_callers_screen = callers_screen;
 }
+
+void ConsoleMayBeCallersScreen(bool callers_screen) { g_callers_screen = callers_screen; }
 
 TerminalStream* SysopNoteScreen() {
   if (!g_callers_screen) return &ConsoleStream();
@@ -140,7 +143,7 @@ bool ConsoleInputEnded() { return g_input_ended; }
 
 void ConsolePause(int milliseconds) {
   ConsoleFlush();
-  SleepMs(milliseconds);
+  PauseMs(milliseconds);
 }
 
 }  // namespace quill

@@ -85,7 +85,9 @@ std::string DateLine() {
 int OpenLog() {
   const std::string path = ResolveFileCase("ERROR.LOG");
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Non-blocking: a FIFO by that name would hold the program's end until somebody reads it.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd >= 0) return fd;
   }
   return -1;

@@ -107,14 +107,17 @@ TEST(ErrorLogTest, ANormalEndTouchesNothing) {
   EXPECT_EQ(end.waited_ms, 0);
 }
 
+// A FIFO that nobody reads would hold the program's end for ever.
 TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
-  testing::HostFixture host;
-  ASSERT_EQ(::mkdir(host.Path("ERROR.LOG").c_str(), 0777), 0);
-  testing::ConsoleCapture console;
-  const Ended end = EndWith(host, 255, false);
-  EXPECT_EQ(end.exit_code, 105);
-  EXPECT_EQ(console.Text(), "");  // a termination entry shows nothing before the failure
-  EXPECT_EQ(end.report.rfind("Runtime error 105 at ", 0), 0u) << end.report;
+  for (const testing::BadFile kind : {testing::BadFile::kDirectory, testing::BadFile::kFifo}) {
+    testing::HostFixture host;
+    host.PlaceBadFile("ERROR.LOG", kind, 0);
+    testing::ConsoleCapture console;
+    const Ended end = EndWith(host, 255, false);
+    EXPECT_EQ(end.exit_code, 105) << BadFileName(kind);
+    EXPECT_EQ(console.Text(), "") << BadFileName(kind);  // a termination entry shows nothing first
+    EXPECT_EQ(end.report.rfind("Runtime error 105 at ", 0), 0u) << end.report;
+  }
 }
 
 TEST(ErrorLogTest, AnyCaseOfTheNameIsTheSameLog) {

@@ -14,6 +14,7 @@ namespace {
 TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
   testing::HostFixture host;
   const std::string root = host.Root();
+  host.PlaceBadFile("fifo", testing::BadFile::kFifo, 0);
   const struct {
     const char* name;
     std::function<void()> operation;
@@ -32,6 +33,19 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
        },
        100},
       {"a full disk", [&] { CheckedFile::OpenAppend("/dev/full").Write("x"); }, 101},
+      {"a text file larger than its bound", [&] { ReadTextFile(root + "/host/node1.dat", 6); },
+       100},
+      {"a FIFO as a text file", [&] { ReadTextFile(root + "/fifo", 100); }, 5},
+      {"/dev/zero as a text file", [&] { ReadTextFile("/dev/zero", 100); }, 5},
+      {"a directory as a text file", [&] { ReadTextFile(root + "/host", 100); }, 5},
+      {"a FIFO as a record file",
+       [&] {
+         uint8_t record[236];
+         CheckedFile::OpenReadWrite(root + "/fifo").ReadAt(0, record);
+       },
+       5},
+      {"appending to a FIFO that nobody reads",
+       [&] { CheckedFile::OpenAppend(root + "/fifo").Write("x"); }, 152},
       {"a held error is the next operation's",
        [&] {
          HoldIoError(EACCES, "x.daX");
@@ -58,15 +72,15 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
   }
 }
 
-TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadAllTakesEverything) {
+TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadTextFileTakesEverything) {
   testing::HostFixture host;
   const std::string big(20000, 'q');
   host.WriteFile("big", big);
   CheckedFile file = CheckedFile::OpenRead(host.Path("big"));
   uint8_t tail[10];
   EXPECT_EQ(file.ReadUpTo(19995, tail), 5u);
-  EXPECT_EQ(file.ReadAll(), big);
   EXPECT_EQ(file.Size(), 20000u);
+  EXPECT_EQ(ReadTextFile(host.Path("big"), big.size()), big);
 }
 
 }  // namespace

@@ -7,25 +7,41 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/clock.h"
 #include "base/file_case.h"
 #include "base/program_end.h"
+#include "base/signal_wait.h"
 #include "base/sysop_notes.h"
 #include "hostfiles/checked_file.h"
 
 namespace quill {
 namespace {
 
-// Takes the lock unless a lock file is there; false when there is one.
+// Takes the lock unless a lock file is there; false when there is one. A lock path that is no
+// regular file, or a lock file that cannot be created, is held as an error (the next checked
+// operation reports it) and ends the wait as if the lock were taken.
 bool TryCreateLock(const std::string& lock) {
-  const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) {
     ::close(fd);
     return true;
   }
-  if (errno == EEXIST) return false;
+  if (errno != EEXIST) {
+    HoldIoError(errno, lock);
+    return true;
+  }
+  struct stat info;
+  if (::lstat(lock.c_str(), &info) != 0) return false;  // gone meanwhile: the next poll takes it
+  if (S_ISREG(info.st_mode)) return false;
+  // A directory or a symbolic link (even one that leads nowhere) would never go away.
+  HoldIoError(S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EACCES, lock);
+  return true;
+}
+
+// Removes another holder's lock file; false (the error held) where it cannot be removed.
+bool BreakLock(const std::string& lock) {
+  if (::unlink(lock.c_str()) == 0 || errno == ENOENT) return true;
   HoldIoError(errno, lock);
-  return true;  // as if taken: the held error ends the run at the next checked operation
+  return false;
 }
 
 // Why the system finds no file there.
@@ -61,14 +77,12 @@ void RequireFile(const std::string& path, ConsoleLine say_on_console) {
     NoteMissingFile(path, say_on_console);
     EndProgram(0);
   }
+  // A lock that is still or again there after a break is broken again after each further nine
+  // polls: whatever other runs do, each of their lock files costs this wait at most one round.
   const std::string lock = LockFilePath(path);
-  for (;;) {
-    if (!FileExists(lock) && TryCreateLock(lock)) return;
-    // A lock is there (or was created between our test and our create): wait it out.
-    for (int polls = 1; FileExists(lock);) {
-      SleepMs(kLockPollMs);
-      if (++polls == kLockBreakPolls + 1) DeleteIfExists(lock);
-    }
+  for (int polls = 0; !TryCreateLock(lock);) {
+    PauseMs(kLockPollMs);
+    if (++polls % kLockBreakPolls == 0 && !BreakLock(lock)) return;
   }
 }
 

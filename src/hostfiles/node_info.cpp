@@ -29,7 +29,7 @@ void ParseNodeInfo(std::string_view content, Run& run, std::string_view name) {
 
 void ReadNodeInfo(Run& run) {
   const std::string path = NodeInfoPath(run);
-  ParseNodeInfo(ReadTextFile(path), run, path);
+  ParseNodeInfo(ReadTextFile(path, kNodeInfoBound), run, path);
 }
 
 }  // namespace quill

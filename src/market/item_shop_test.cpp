@@ -1,12 +1,11 @@
 // The buy-and-sell dialogue as both shops run it: what reaches player.dat, which keys do what,
-// and when the record changes. The shops' screens word for word are in pet_shop_test.cpp and
-// clothes_shop_test.cpp.
+// and when the record changes. The shops' screens word for word are golden files of the
+// end-to-end tests (tests/golden/screens/).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-#include "testing/expected_screen.h"
 #include "testing/host_fixture.h"
 #include "testing/scripted_door.h"
 #include "text/color_text.h"
@@ -156,7 +155,9 @@ TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
         "I know you'll be so happy with your new " + StripColorCodes(c.offer) + "\"\n\n<MORE>";
     EXPECT_NE(plain.find(c.bought ? thanks : sorry), std::string::npos) << c.name;
     EXPECT_EQ(plain.find(c.bought ? sorry : thanks), std::string::npos) << c.name;
-    if (!c.bought) EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    if (!c.bought) {
+      EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    }
     const PlayerRecord after = host.ReadPlayer(0);
     EXPECT_EQ(after.*c.shop.held, c.stored) << c.name;
     EXPECT_EQ(after.*c.shop.number, c.number) << c.name;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <random>
 
 #include "hostfiles/checked_file.h"
 #include "hostfiles/host_paths.h"
@@ -27,11 +26,12 @@ std::mt19937 GeneratorSeededFromTimeOfDay() {
 }  // namespace
 
 std::string DrawKidName(const Run& run) {
-  CheckedFile names_file = CheckedFile::OpenRead(NamesFilePath(run));
+  const std::string content = ReadTextFile(NamesFilePath(run), kNamesFileBound);
   std::mt19937 random = GeneratorSeededFromTimeOfDay();
-  const std::string content = names_file.ReadAll();
-  names_file.Close();
+  return KidNameFromList(content, random);
+}
 
+std::string KidNameFromList(std::string_view content, std::mt19937& random) {
   TextLines lines(content);
   const int32_t count = lines.ReadNumberLine();
   const int32_t k = count <= 0 ? 1 : std::uniform_int_distribution<int32_t>(1, count)(random);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
 #include "hostfiles/run.h"
 #include "testing/host_fixture.h"
 
@@ -59,6 +60,16 @@ TEST_F(KidNamesTest, NamesAreUsedUnchangedAndCutTo255Characters) {
   EXPECT_EQ(DrawKidName(run_), long_name.substr(0, 255));
   WriteNames("1\r\n  `%Snow drop `2 \r\n");
   EXPECT_EQ(DrawKidName(run_), "  `%Snow drop `2 ");
+}
+
+TEST_F(KidNamesTest, ANamesFileThatIsNoRegularFileOrTooLargeIsARunTimeError) {
+  for (const testing::BadFile kind : testing::kBadFiles) {
+    host_.PlaceBadFile("program/names.txt", kind, kNamesFileBound);
+    ::testing::internal::CaptureStderr();
+    const int exit_code = RunProgram([&](ExitProcedures&) { DrawKidName(run_); });
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exit_code, kind == testing::BadFile::kOneByteTooMany ? 100 : 5) << BadFileName(kind);
+  }
 }
 
 // The list that ships with the module: its count matches its names, so no kid goes unnamed.

@@ -15,6 +15,7 @@
 #include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_journal.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
 #include "startup/save_on_exit.h"
@@ -40,7 +41,7 @@ void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string
   run.NodeNumber = node;
   SetSysopNoteNode(run.NodeNumber);
   // The caller may be on this terminal: until the kit knows, notes go only where it is not.
-  ConsoleUse(nullptr, true);
+  ConsoleMayBeCallersScreen(true);
   ReadNodeInfo(run);
 
   KitStart(NodeControlPath(run), backend, exits);
@@ -55,6 +56,8 @@ void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
   RequireFile(BankFilePath(run.ProgramDir), ConsoleNote);
+  // A save that a killed run of this player left half done is finished before the records count.
+  if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
 
   Entrance(run);

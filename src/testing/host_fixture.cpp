@@ -50,6 +50,13 @@ PlayerRecord SamplePlayer(uint32_t seed) {
   return player;
 }
 
+std::string_view AfterSquarePrompt(std::string_view transcript) {
+  constexpr std::string_view kSquarePrompt = "What do you wish to do? [`5G`2]:`% ";
+  const size_t at = transcript.find(kSquarePrompt);
+  return at == std::string_view::npos ? std::string_view()
+                                      : transcript.substr(at + kSquarePrompt.size());
+}
+
 HostFixture::HostFixture() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quill-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -97,6 +104,42 @@ bool HostFixture::Exists(std::string_view relative) const {
 
 void HostFixture::Remove(std::string_view relative) const { ::unlink(Path(relative).c_str()); }
 
+const char* BadFileName(BadFile kind) {
+  switch (kind) {
+    case BadFile::kFifo:
+      return "a FIFO";
+    case BadFile::kLinkToDevZero:
+      return "a link to /dev/zero";
+    case BadFile::kDirectory:
+      return "a directory";
+    case BadFile::kOneByteTooMany:
+      return "one byte too many";
+  }
+  return "?";
+}
+
+void HostFixture::PlaceBadFile(std::string_view relative, BadFile kind, size_t bound) const {
+  const std::string path = Path(relative);
+  std::filesystem::remove_all(path);
+  bool made = true;
+  switch (kind) {
+    case BadFile::kFifo:
+      made = ::mkfifo(path.c_str(), 0666) == 0;
+      break;
+    case BadFile::kLinkToDevZero:
+      made = ::symlink("/dev/zero", path.c_str()) == 0;
+      break;
+    case BadFile::kDirectory:
+      made = ::mkdir(path.c_str(), 0777) == 0;
+      break;
+    case BadFile::kOneByteTooMany:
+      WriteFile(relative, std::string(bound + 1, '1'));
+      break;
+  }
+  if (!made)
+    throw std::runtime_error("cannot make " + std::string(BadFileName(kind)) + " at " + path);
+}
+
 void HostFixture::WritePlayers(const std::vector<PlayerRecord>& players) {
   std::string bytes;
   for (const PlayerRecord& player : players) {
@@ -126,11 +169,11 @@ PlayerRecord HostFixture::ReadPlayer(int index) const {
   return DecodePlayerRecord(record);
 }
 
-void HostFixture::WriteNodeInfo(int player_index, std::string_view display_name) {
+void HostFixture::WriteNodeInfo(int player_index, std::string_view display_name, int node) {
   std::string info = std::to_string(player_index) + "\r\n0\r\nReal Name\r\nAlias\r\n1\r\n" +
                      std::string(display_name) +
                      "\r\nCity\r\nPhone\r\n0\r\n0\r\n0\r\nx\r\ny\r\nz\r\n";
-  WriteFile("host/info.1", info);
+  WriteFile("host/info." + std::to_string(node), info);
 }
 
 void HostFixture::WriteBankRecords(const std::vector<BankRecord>& records) {
@@ -147,13 +190,12 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
   const size_t offset = static_cast<size_t>(index) * kBankRecordSize;
   if (offset + kBankRecordSize > bytes.size()) throw std::runtime_error("no such bank record");
   std::array<uint8_t, kBankRecordSize> record;
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), kBankRecordSize,
-              record.begin());
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), kBankRecordSize, record.begin());
   return DecodeBankRecord(record);
 }
 
-int HostFixture::RunDoor(std::string_view keys) {
-  door_.Script(keys);
+int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
+  door_.Script(keys, std::move(at_end));
   const ClockInUse clock(clock_);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");

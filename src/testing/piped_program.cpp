@@ -1,14 +1,14 @@
 #include "testing/piped_program.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
+#include <stdexcept>
 
 namespace quill::testing {
 
@@ -18,21 +18,16 @@ int64_t SteadyMs() {
       .count();
 }
 
-int64_t PeakResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-  }
-  return -1;
-}
-
 PipedProgram::PipedProgram(const std::function<int()>& child) {
   int in[2], out[2], err[2];
-  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("no pipes for the program");
+  }
   pid_ = ::fork();
-  EXPECT_NE(pid_, -1) << "fork failed";
+  if (pid_ < 0) {
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    throw std::runtime_error("the program could not be forked");
+  }
   if (pid_ == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
@@ -41,6 +36,8 @@ PipedProgram::PipedProgram(const std::function<int()>& child) {
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     ::_exit(child());
   }
+  // A program that has ended fails the test's writes instead of killing the test.
+  ::signal(SIGPIPE, SIG_IGN);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -50,9 +47,11 @@ PipedProgram::PipedProgram(const std::function<int()>& child) {
 }
 
 PipedProgram::PipedProgram(std::vector<std::string> argv, const std::string& cwd,
-                           std::vector<int> closed, std::vector<int> inherit)
+                           std::vector<int> closed, std::vector<int> inherit,
+                           std::vector<std::string> env)
     : PipedProgram([&]() -> int {
         for (int fd : closed) ::close(fd);
+        for (std::string& setting : env) ::putenv(setting.data());
         for (int fd : inherit) ::fcntl(fd, F_SETFD, 0);
         if (::chdir(cwd.c_str()) != 0) return 126;
         std::vector<char*> args;
@@ -73,7 +72,9 @@ PipedProgram::~PipedProgram() {
 }
 
 void PipedProgram::Send(std::string_view bytes) {
-  EXPECT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  if (::write(input_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("the program did not take what was sent");
+  }
 }
 
 size_t PipedProgram::SendSome(std::string_view bytes) {
@@ -122,10 +123,12 @@ int PipedProgram::Reap(int timeout_ms, bool read_output) {
   if (exit_code_ >= 0) return exit_code_;
   const int64_t deadline = SteadyMs() + timeout_ms;
   int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) != pid_) {
+  rusage usage{};
+  while (::wait4(pid_, &status, WNOHANG, &usage) != pid_) {
     if (SteadyMs() > deadline) return -1;
     if (!Pump(20, read_output)) ::usleep(20 * 1000);
   }
+  peak_resident_kb_ = usage.ru_maxrss;
   while (Pump(0)) {
   }
   exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

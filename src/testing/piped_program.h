@@ -1,5 +1,7 @@
 // A program with its standard input, output and error on pipes, as a BBS that redirects the
-// caller starts a door: either a forked copy of the test running a function, or a command.
+// caller starts a door: either a forked copy of the test running a function, or a command. The
+// tests and the benchmarks share it, so it asserts nothing itself: what cannot be set up or sent
+// throws std::runtime_error, and the waits say whether they got what they waited for.
 #pragma once
 
 #include <sys/types.h>
@@ -15,21 +17,20 @@ namespace quill::testing {
 // Milliseconds on the steady clock, for the tests' own deadlines.
 int64_t SteadyMs();
 
-// The most resident memory a running process has had (VmHWM), in KiB; -1 when it is gone.
-int64_t PeakResidentKb(pid_t pid);
-
 class PipedProgram {
  public:
   // Forks; the child runs the function and leaves with its result as exit code.
   explicit PipedProgram(const std::function<int()>& child);
   // Runs the command in cwd. Descriptors listed in `closed` are left closed in it instead of
-  // 0-2; those in `inherit` (a caller's socket) are handed to it under their numbers.
+  // 0-2; those in `inherit` (a caller's socket) are handed to it under their numbers; `env`
+  // ("NAME=value") is added to its environment.
   PipedProgram(std::vector<std::string> argv, const std::string& cwd, std::vector<int> closed = {},
-               std::vector<int> inherit = {});
+               std::vector<int> inherit = {}, std::vector<std::string> env = {});
   ~PipedProgram();  // a program still running is killed
   PipedProgram(const PipedProgram&) = delete;
   PipedProgram& operator=(const PipedProgram&) = delete;
 
+  // Sends all of the bytes; throws when the program does not take them.
   void Send(std::string_view bytes);
   // Sends what the program's input takes now, as a caller who types on whether or not the
   // program reads; returns the bytes taken.
@@ -50,6 +51,8 @@ class PipedProgram {
   // stopped reading.
   int WaitExitUnread(int timeout_ms = 10000);
   pid_t Pid() const { return pid_; }
+  // The most resident memory the program had, in KiB, once it has ended.
+  int64_t PeakResidentKb() const { return peak_resident_kb_; }
   const std::string& Output() const { return out_text_; }  // standard output: the caller's
   const std::string& Log() const { return err_text_; }     // standard error: the local log
 
@@ -61,6 +64,7 @@ class PipedProgram {
   pid_t pid_ = -1;
   int input_ = -1, out_ = -1, err_ = -1;
   int exit_code_ = -1;
+  int64_t peak_resident_kb_ = -1;
   std::string out_text_, err_text_;
 };
 

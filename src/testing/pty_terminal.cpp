@@ -12,11 +12,14 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+
+#include "testing/piped_program.h"
 
 extern char** environ;
 
@@ -103,12 +106,6 @@ void CloseOtherDescriptors(const std::vector<int>& keep) {
     first = static_cast<unsigned>(fd) + 1;
   }
   ::close_range(first, ~0U, 0);
-}
-
-int64_t MonotonicMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -258,11 +255,11 @@ void PtyTerminal::Pump(int timeout_ms) {
 }
 
 bool PtyTerminal::WaitUntilImpl(const std::function<bool()>& holds, int timeout_ms) {
-  const int64_t deadline = MonotonicMs() + timeout_ms;
+  const int64_t deadline = SteadyMs() + timeout_ms;
   for (;;) {
     Pump(0);
     if (holds()) return true;
-    const int64_t left = deadline - MonotonicMs();
+    const int64_t left = deadline - SteadyMs();
     if (left <= 0) return false;
     // Once the program has gone, its last output has been read above.
     if (exited_ || Reap(WNOHANG)) {
@@ -312,9 +309,9 @@ bool PtyTerminal::Reap(int options) {
 }
 
 int PtyTerminal::WaitExit(int timeout_ms) {
-  const int64_t deadline = MonotonicMs() + timeout_ms;
+  const int64_t deadline = SteadyMs() + timeout_ms;
   while (!Reap(WNOHANG)) {
-    if (MonotonicMs() >= deadline) return -1;
+    if (SteadyMs() >= deadline) return -1;
     Pump(20);
   }
   Pump(0);
@@ -357,9 +354,8 @@ std::string InstallBinary(const std::string& program_dir) {
 
 bool SameTerminalModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
-         a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
-         a.c_cc[VEOF] == b.c_cc[VEOF];
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] &&
+         a.c_cc[VINTR] == b.c_cc[VINTR] && a.c_cc[VEOF] == b.c_cc[VEOF];
 }
 
 }  // namespace quill::testing

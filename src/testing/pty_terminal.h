@@ -102,7 +102,10 @@ class PtyTerminal {
   const termios& TermiosAtStart() const { return start_termios_; }
   termios CurrentTermios() const;
   pid_t Pid() const { return pid_; }
-  const VirtualScreen& Screen() { Pump(0); return screen_; }
+  const VirtualScreen& Screen() {
+    Pump(0);
+    return screen_;
+  }
 
  private:
   bool WaitUntilImpl(const std::function<bool()>& holds, int timeout_ms);

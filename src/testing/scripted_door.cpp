@@ -1,17 +1,39 @@
 #include "testing/scripted_door.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
 #include "base/program_end.h"
 
 namespace quill::testing {
 
-void ScriptedDoor::Script(std::string_view keys) {
+const std::string& EmptyControlFile() {
+  struct File {
+    std::string path = "/tmp/quill-control-XXXXXX";
+    File() {
+      const int fd = ::mkstemp(path.data());
+      if (fd < 0) throw std::runtime_error("mkstemp failed");
+      ::close(fd);
+    }
+    ~File() { ::unlink(path.c_str()); }
+  };
+  static const File file;
+  return file.path;
+}
+
+void ScriptedDoor::Script(std::string_view keys, std::exception_ptr at_end) {
   keys_ = std::string(keys);
   next_ = 0;
+  at_end_ = std::move(at_end);
   transcript_.clear();
+  ended_ = false;
 }
 
 char ScriptedDoor::NextKey() {
   if (next_ >= keys_.size()) {
+    if (at_end_) std::rethrow_exception(at_end_);
     transcript_ += "{DROP}";
     EndProgram(0);
   }

@@ -10,9 +10,11 @@
 //
 // ReadKey takes the next character of the script; ReadLine takes characters up to '\r' and
 // echoes them as a line. When the script is used up the line drops: "{DROP}" is appended and
-// the program ends with exit code 0, as the real kit does.
+// the program ends with exit code 0, as the real kit does; or, where the script says so, the
+// read throws an exception instead, as a failure deep in the kit would.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -25,12 +27,14 @@ class ScriptedDoor final : public DoorBackend {
  public:
   explicit ScriptedDoor(std::string_view keys = {}) : keys_(keys) {}
 
-  // A new script and an empty transcript.
-  void Script(std::string_view keys);
+  // A new script and an empty transcript; at_end, if given, is thrown when the keys run out.
+  void Script(std::string_view keys, std::exception_ptr at_end = nullptr);
   // What the module has written so far.
   const std::string& Transcript() const { return transcript_; }
   // The keys not yet read.
   std::string_view UnreadKeys() const { return std::string_view(keys_).substr(next_); }
+  // True once the kit's end step has released the line.
+  bool Ended() const { return ended_; }
 
   void Open(const KitSettings&) override {}
   void ClearScreen() override { transcript_ += '\f'; }
@@ -41,22 +45,27 @@ class ScriptedDoor final : public DoorBackend {
   std::string ReadLine() override;
   void SetStatus(const KitSettings&) override {}
   void Flush() override {}
-  void End() override {}
+  void End() override { ended_ = true; }
 
  private:
   char NextKey();
 
   std::string keys_;
   size_t next_ = 0;
+  std::exception_ptr at_end_;
   std::string transcript_;
+  bool ended_ = false;
 };
 
-// The kit started on a scripted door with these keys and no control file, for tests of what the
-// module writes. The kit's end step stays among exit procedures that never run.
+// An empty node control file (every setting the kit's default), made once for the process.
+const std::string& EmptyControlFile();
+
+// The kit started on a scripted door with these keys and an empty control file, for tests of
+// what the module writes. The kit's end step stays among exit procedures that never run.
 class ScriptedKit {
  public:
   explicit ScriptedKit(std::string_view keys = {}) : door_(keys) {
-    KitStart("/dev/null", door_, exits_);
+    KitStart(EmptyControlFile(), door_, exits_);
   }
   ScriptedKit(const ScriptedKit&) = delete;
   ScriptedKit& operator=(const ScriptedKit&) = delete;
