@@ -22,7 +22,8 @@ struct Line;
 
 // Installs the handlers (once) and makes every wait act on the signals for this line.
 void InstallLineSignals(Line& line);
-// The descriptor that becomes readable when a signal has come.
+// The descriptor that becomes readable when a signal has come; -1 while signals are held, so
+// that no wait wakes for a signal it may not act on.
 int LineSignalFd();
 // The signals that came since the last call.
 LineSignals TakeLineSignals();

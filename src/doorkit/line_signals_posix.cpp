@@ -67,7 +67,7 @@ void ActOnLineSignals(Line& line) {
   if (came.resized) ResizeStatusLine(line);
 }
 
-int LineSignalFd() { return g_pipe[0]; }
+int LineSignalFd() { return SignalsAreHeld() ? -1 : g_pipe[0]; }
 
 LineSignals TakeLineSignals() {
   char drain[64];

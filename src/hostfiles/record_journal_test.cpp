@@ -94,8 +94,12 @@ TEST(JournalRepairTest, EachFileGoesToItsAfterStateUnlessARecordWasRewrittenSinc
     const JournalRepair repair = RepairFor(e, c.player, c.bank);
     EXPECT_EQ(repair.player.has_value(), c.player_written) << c.name;
     EXPECT_EQ(repair.bank.has_value(), c.bank_written) << c.name;
-    if (repair.player) EXPECT_EQ(*repair.player, e.player_after) << c.name;
-    if (repair.bank) EXPECT_EQ(*repair.bank, e.bank_after) << c.name;
+    if (repair.player) {
+      EXPECT_EQ(*repair.player, e.player_after) << c.name;
+    }
+    if (repair.bank) {
+      EXPECT_EQ(*repair.bank, e.bank_after) << c.name;
+    }
   }
 }
 
