@@ -7,11 +7,12 @@
 
 #include "base/bounded_file.h"
 #include "base/clock.h"
-#include "base/signal_wait.h"
 #include "base/plain_text.h"
 #include "base/program_end.h"
+#include "base/signal_wait.h"
 #include "doorkit/kit_failure.h"
 #include "doorkit/local_console.h"
+#include "doorkit/shown_text.h"
 #include "doorkit/sysop_note.h"
 
 namespace quill {
@@ -67,7 +68,10 @@ void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitPr
     ApplyDropFile(*drop_file, *settings);
     ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
   }
-  if (settings->node.empty()) settings->node = NodeOfControlFile(control_file_path);
+  if (settings->node.empty()) {
+    settings->node =
+        ShownText(NodeOfControlFile(control_file_path), Charset::kCp437, kMaxNodeChars);
+  }
   g_kit = {&backend, std::move(*settings), -1};
   // The kit's end step: after the module's exit procedures, which still write to the line. The
   // backend is not used after its end, so it need not outlive the run.
