@@ -80,7 +80,8 @@ void StreamClearScreen(TerminalStream& stream) {
 bool StreamFlush(TerminalStream& stream) {
   size_t done = 0;
   while (done < stream.pending.size()) {
-    const ssize_t n = ::write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
+    const ssize_t n =
+        ::write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       stream.pending.clear();
