@@ -60,8 +60,12 @@ void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitPr
   }
   if (settings->node.empty()) settings->node = NodeOfControlFile(control_file_path);
   g_kit = {&backend, std::move(*settings), -1};
-  // The kit's end step: after the module's exit procedures, which still write to the line.
-  exits.Install([&backend](ProgramEnding&) { backend.End(); });
+  // The kit's end step: after the module's exit procedures, which still write to the line. The
+  // backend is not used after its end, so it need not outlive the run.
+  exits.Install([&backend](ProgramEnding&) {
+    backend.End();
+    if (g_kit.backend == &backend) g_kit.backend = nullptr;
+  });
   backend.Open(g_kit.settings);
 }
 
