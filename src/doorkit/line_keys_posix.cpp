@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/line.h"
+#include "doorkit/line_signals.h"
 #include "doorkit/local_keys.h"
 #include "doorkit/shown_text.h"
 
@@ -74,6 +75,8 @@ std::optional<char> TakeKeyboardKey(Line& line, bool key_wanted) {
 
 char NextKey(Line& line) {
   for (;;) {
+    // A signal that came (during a save, say) is acted on before a key typed ahead counts.
+    ActOnLineSignals(line);
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
     std::optional<char> key = TakeKeyboardKey(line, true);
