@@ -117,8 +117,8 @@ void SendBeforeEnd(Line& line, int milliseconds);
 
 // line_keys_posix.cpp
 char LineReadKey(Line& line);
-// Acts on the sysop's keys and Ctrl-Break at the front of the local keyboard's input; ordinary
-// keys stay there.
+// Acts on the sysop's keys and Ctrl-Break among what the local keyboard sent, ahead of the
+// ordinary keys, which stay there.
 void ActOnSysopKeys(Line& line);
 std::string LineReadLine(Line& line);
 

@@ -51,16 +51,14 @@ void ActOnSysopKey(Line& line, SysopKey key) {
   }
 }
 
-// The local keyboard's next key, acting on the sysop's keys and Ctrl-Break on the way. Without
-// key_wanted only those are taken: an ordinary key stays for when keys are taken again.
-std::optional<char> TakeKeyboardKey(Line& line, bool key_wanted) {
+// The local keyboard's next key, acting on the sysop's keys and Ctrl-Break on the way.
+std::optional<char> TakeKeyboardKey(Line& line) {
   LocalSide& local = line.local;
   std::string& input = local.keyboard_input;
   while (!input.empty()) {
     const bool more_may_come = local.escape_wait_ends != 0 && NowMs() < local.escape_wait_ends;
     const LocalKey key = FirstLocalKey(input, more_may_come);
     if (key.kind == LocalKey::kIncomplete) return std::nullopt;
-    if (key.kind == LocalKey::kByte && !key_wanted && key.byte != kCtrlC) return std::nullopt;
     local.escape_wait_ends = 0;
     input.erase(0, key.length);
     if (key.kind == LocalKey::kByte) {
@@ -79,7 +77,7 @@ char NextKey(Line& line) {
     ActOnLineSignals(line);
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
-    std::optional<char> key = TakeKeyboardKey(line, true);
+    std::optional<char> key = TakeKeyboardKey(line);
     if (!key) key = TakeCallerKey(line.caller);
     if (key) {
       NoteKey(line.timers, NowMs());
@@ -108,7 +106,24 @@ void Echo(Line& line, std::string_view bytes, const std::string& typed, std::str
 
 }  // namespace
 
-void ActOnSysopKeys(Line& line) { TakeKeyboardKey(line, false); }
+void ActOnSysopKeys(Line& line) {
+  LocalSide& local = line.local;
+  // Once its time is over, an escape waits no more: it is the Escape key itself.
+  if (local.escape_wait_ends != 0 && NowMs() >= local.escape_wait_ends) local.escape_wait_ends = 0;
+  const bool more_may_come = local.escape_wait_ends != 0;
+  std::string& input = local.keyboard_input;
+  for (size_t at = 0; at < input.size();) {
+    const LocalKey key = FirstLocalKey(std::string_view(input).substr(at), more_may_come);
+    if (key.kind == LocalKey::kIncomplete) return;
+    if (key.kind == LocalKey::kSysop && local.sysop_keys) {
+      input.erase(at, key.length);
+      ActOnSysopKey(line, key.sysop);
+      continue;
+    }
+    if (key.kind == LocalKey::kByte && key.byte == kCtrlC) EndProgram(255);
+    at += key.length;  // an ordinary key stays for when keys are taken again
+  }
+}
 
 char LineReadKey(Line& line) { return NextKey(line); }
 
