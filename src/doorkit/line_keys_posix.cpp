@@ -4,7 +4,9 @@
 #include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/line.h"
+#include "doorkit/line_signals.h"
 #include "doorkit/local_keys.h"
+#include "doorkit/shown_text.h"
 
 namespace quill {
 namespace {
@@ -71,6 +73,8 @@ std::optional<char> TakeKeyboardKey(Line& line) {
 
 char NextKey(Line& line) {
   for (;;) {
+    // A signal that came (during a save, say) is acted on before a key typed ahead counts.
+    ActOnLineSignals(line);
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
     std::optional<char> key = TakeKeyboardKey(line);
@@ -84,11 +88,20 @@ char NextKey(Line& line) {
   }
 }
 
-void Echo(Line& line, std::string_view bytes) {
+// The caller's echo is what the caller typed, as typed; the mirror shows the typed line as its
+// text only, in its own character set: what it shows is brought up to the line's latest form.
+void Echo(Line& line, std::string_view bytes, const std::string& typed, std::string& mirrored) {
   StreamRaw(line.caller.stream, bytes);
-  if (TerminalStream* mirror = Mirror(line)) StreamRaw(*mirror, bytes);
   line.caller.at_line_start = false;
   line.caller.screen_blank = false;
+  TerminalStream* mirror = Mirror(line);
+  if (!mirror) return;
+  const std::string shown = ShownText(typed, line.caller.stream.charset);
+  size_t same = 0;
+  while (same < shown.size() && same < mirrored.size() && shown[same] == mirrored[same]) ++same;
+  for (size_t gone = same; gone < mirrored.size(); ++gone) StreamRaw(*mirror, "\b \b");
+  StreamText(*mirror, std::string_view(shown).substr(same));
+  mirrored = shown;
 }
 
 }  // namespace
@@ -115,7 +128,7 @@ void ActOnSysopKeys(Line& line) {
 char LineReadKey(Line& line) { return NextKey(line); }
 
 std::string LineReadLine(Line& line) {
-  std::string typed;
+  std::string typed, mirrored;
   for (;;) {
     const char key = NextKey(line);
     if (key == '\r' || key == '\n') break;
@@ -126,10 +139,10 @@ std::string LineReadLine(Line& line) {
         typed.pop_back();
       }
       typed.pop_back();
-      Echo(line, "\b \b");
+      Echo(line, "\b \b", typed, mirrored);
     } else if (static_cast<unsigned char>(key) >= ' ' && typed.size() < kTypedLineMax) {
       typed += key;
-      Echo(line, std::string_view(&key, 1));
+      Echo(line, std::string_view(&key, 1), typed, mirrored);
     }
   }
   CallerLineEnd(line);

@@ -1,10 +1,10 @@
-#include "doorkit/standard_streams.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "doorkit/standard_streams.h"
 
 namespace quill {
 

@@ -8,8 +8,12 @@ namespace quill {
 namespace {
 
 // Saves and restores cursor position and colour (DECSC, DECRC).
-constexpr std::string_view kSaveCursor = "\x1b" "7";
-constexpr std::string_view kRestoreCursor = "\x1b" "8";
+constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 
 std::string MoveTo(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quill {
 
@@ -48,16 +49,17 @@ class CheckedFile {
   void Close();
 
  private:
-  explicit CheckedFile(int fd) : fd_(fd) {}
+  CheckedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_;
+  std::string path_;  // named in the cause of a failure
 };
 
 // Makes a directory's entries (a file just created in it) reach the disk.
 void SyncDirectory(const std::string& path);
 
 // Keeps an errno of an operation that is not tested on the spot (a lock file's creation or
-// removal); the next checked operation reports it as its own failure.
-void HoldIoError(int error);
+// removal) and the file it was about; the next checked operation reports it as its own failure.
+void HoldIoError(int error, std::string_view path = {});
 // Reports a held error now, where no checked operation follows.
 void ReportHeldError();
 

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/file_case.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
+#include "base/sysop_notes.h"
 #include "hostfiles/checked_file.h"
 
 namespace quill {
@@ -24,26 +26,33 @@ bool TryCreateLock(const std::string& lock) {
     return true;
   }
   if (errno != EEXIST) {
-    HoldIoError(errno);
+    HoldIoError(errno, lock);
     return true;
   }
   struct stat info;
   if (::lstat(lock.c_str(), &info) != 0) return false;  // gone meanwhile: the next poll takes it
   if (S_ISREG(info.st_mode)) return false;
   // A directory or a symbolic link (even one that leads nowhere) would never go away.
-  HoldIoError(S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EACCES);
+  HoldIoError(S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EACCES, lock);
   return true;
 }
 
 // Removes another holder's lock file; false (the error held) where it cannot be removed.
 bool BreakLock(const std::string& lock) {
   if (::unlink(lock.c_str()) == 0 || errno == ENOENT) return true;
-  HoldIoError(errno);
+  HoldIoError(errno, lock);
   return false;
+}
+
+// Why the system finds no file there.
+std::string MissingReason(const std::string& path) {
+  struct stat info;
+  return std::strerror(::stat(path.c_str(), &info) == 0 ? EISDIR : errno);
 }
 
 void NoteMissingFile(const std::string& path, ConsoleLine say_on_console) {
   say_on_console(path + " does not exist!");
+  NoteForSysop("A file the run needs is missing: " + path + ": " + MissingReason(path));
   CheckedFile log = CheckedFile::Create(ResolveFileCase("error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
@@ -80,7 +89,7 @@ void RequireFile(const std::string& path, ConsoleLine say_on_console) {
 void ReleaseLock(const std::string& path) { DeleteIfExists(LockFilePath(path)); }
 
 void DeleteIfExists(const std::string& path) {
-  if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) HoldIoError(errno);
+  if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) HoldIoError(errno, path);
 }
 
 }  // namespace quill

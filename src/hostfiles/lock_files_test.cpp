@@ -11,7 +11,9 @@
 #include "base/clock.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
+#include "base/sysop_notes.h"
 #include "doorkit/local_console.h"
+#include "doorkit/sysop_note.h"
 #include "hostfiles/checked_file.h"
 #include "testing/console_capture.h"
 #include "testing/fake_clock.h"
@@ -192,13 +194,20 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   const std::string path = host.HostDir() + "player.dat";
+  UseSysopNoteWriter(SysopNote);  // as start-up does
   const int code = RunProgram([&](ExitProcedures&) { RequireFile(path, ConsoleNote); });
+  UseSysopNoteWriter(nullptr);
   ASSERT_EQ(::chdir(cwd), 0);
 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(host.ReadFile("error.log"), path + " Did Not Exist!\r\n");
   EXPECT_FALSE(host.Exists("host/player.daX"));
-  EXPECT_EQ(console.Text(), path + " does not exist!\r\n");
+  // The sysop's screen gets the reason below the standard line; the sysop's log keeps it.
+  const std::string note =
+      "A file the run needs is missing: " + path + ": No such file or directory";
+  EXPECT_EQ(console.Text(), path + " does not exist!\r\n" + note + "\r\n");
+  EXPECT_NE(host.ReadFile("QUILLABY.LOG").find(": " + note + "\n"), std::string::npos)
+      << host.ReadFile("QUILLABY.LOG");
 }
 
 }  // namespace

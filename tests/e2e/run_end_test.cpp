@@ -171,6 +171,62 @@ TEST(RunEndTest, ASignalDuringALockWaitEndsTheRunThere) {
   EXPECT_EQ(host.ReadFile("host/player.daX"), "another run's");
 }
 
+bool WritesTo(pid_t pid, const SyscallEntry& call, std::string_view file) {
+  if (call.number != SYS_pwrite64 && call.number != SYS_write) return false;
+  const std::string path = PathOfDescriptor(pid, static_cast<int64_t>(call.args[0]));
+  return path.size() >= file.size() &&
+         path.compare(path.size() - file.size(), file.size(), file) == 0;
+}
+
+// SIGTERM at a save's write: the save runs whole, and the signal ends the run after it (when
+// leaving the bank, before the keys typed ahead are played; at the end, the run is ending
+// already, with its own exit code).
+TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
+  const std::string to_bank_leave =
+      "y "
+      "u"
+      "dh10\rk"
+      "df3\rk"
+      "lk";
+  const std::string after =
+      "ek"
+      "bayyk"
+      "lk"
+      "gk";  // never played when the signal ends the run
+  const struct {
+    const char* name;
+    std::string_view file;  // the signal comes at the write of this file
+    int write;              // the how-manyth
+    std::string keys;
+    std::string played;  // what the records show
+    bool carrier_dropped;
+  } cases[] = {
+      {"leaving the bank", "/bank.jnl", 1, to_bank_leave + after, to_bank_leave, true},
+      {"the end's save", "/player.dat", 2, to_bank_leave + "gk", to_bank_leave + "gk", false},
+  };
+  for (const auto& c : cases) {
+    HostFixture host;
+    InstallBinary(host.ProgramDir());
+    SetUpNode(host, 1, 0, c.keys);
+    const CallerRecords expected =
+        PredictSession(host.PlayerFileBytes(), host.ReadFile("program/bank.dat"), 0, c.played);
+    int writes = 0;
+    const TracedEnd end = RunTraced(
+        {NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), host.Path("log"), 30000},
+        [&](pid_t pid, const SyscallEntry& call) {
+          if (WritesTo(pid, call, c.file) && ++writes == c.write) ::kill(pid, SIGTERM);
+          return TraceAction::kGo;
+        });
+    EXPECT_GE(writes, c.write) << c.name;
+    EXPECT_EQ(end.exit_code, 0) << c.name;
+    EXPECT_EQ(RecordsAt(host.PlayerFileBytes(), host.ReadFile("program/bank.dat"), 0), expected)
+        << c.name;
+    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped) != std::string::npos, c.carrier_dropped)
+        << c.name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+  }
+}
+
 // Two nodes leave the bank at once on a bank.dat that holds neither record: node A (record 5)
 // is held at its first write to bank.dat while node B (record 2) goes through its whole session.
 // A's save must not write over B's record.
@@ -192,18 +248,14 @@ TEST(RunEndTest, TwoNodesSavingPastTheEndOfBankDatKeepEachOthersRecords) {
   const CallerRecords b = PredictSession(players, "", 2, keys);
 
   int b_status = -1;
-  const TracedEnd a_end = RunTraced(
-      {NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), "", 60000},
-      [&](pid_t pid, const SyscallEntry& call) {
-        const bool writes = call.number == SYS_pwrite64 || call.number == SYS_write;
-        if (b_status == -1 && writes) {
-          const std::string path = PathOfDescriptor(pid, static_cast<int64_t>(call.args[0]));
-          if (path.size() >= 9 && path.compare(path.size() - 9, 9, "/bank.dat") == 0) {
-            ::waitpid(StartNode(host, 2), &b_status, 0);  // A waits here for all of B
-          }
-        }
-        return TraceAction::kGo;
-      });
+  const TracedEnd a_end =
+      RunTraced({NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), "", 60000},
+                [&](pid_t pid, const SyscallEntry& call) {
+                  if (b_status == -1 && WritesTo(pid, call, "/bank.dat")) {
+                    ::waitpid(StartNode(host, 2), &b_status, 0);  // A waits here for all of B
+                  }
+                  return TraceAction::kGo;
+                });
   ASSERT_NE(b_status, -1) << "node A never wrote bank.dat";
   EXPECT_EQ(a_end.exit_code, 0);
   EXPECT_TRUE(WIFEXITED(b_status) && WEXITSTATUS(b_status) == 0);
