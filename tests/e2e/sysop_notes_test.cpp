@@ -49,7 +49,9 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
     EXPECT_NE(log.find(host_dir + c.note), std::string::npos) << c.name << "\n" << log;
     EXPECT_EQ(log.find("node 1: "), 20u) << c.name << ": dated and with its node\n" << log;
     // In LOCAL mode the console is the caller's screen: it keeps its standard texts.
-    if (c.standard) EXPECT_NE(term.ScreenText().find(c.standard), std::string::npos) << c.name;
+    if (c.standard) {
+      EXPECT_NE(term.ScreenText().find(c.standard), std::string::npos) << c.name;
+    }
     EXPECT_EQ(term.ScreenText().find(c.note), std::string::npos) << c.name << "\n"
                                                                  << term.ScreenText();
     EXPECT_EQ(term.Row(kStatusRow), "") << c.name << ": the status line was left behind";
