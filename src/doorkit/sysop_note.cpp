@@ -43,7 +43,8 @@ void SysopNote(std::string_view text) {
   if (TerminalStream* screen = SysopNoteScreen()) {
     StreamText(*screen, shown);
     StreamLineEnd(*screen);
-    StreamFlush(*screen);
+    // The console goes out with the console's next output; a standard error of its own has none.
+    if (screen != &ConsoleStream()) StreamFlush(*screen);
   }
   AppendToLog(shown);
 }

@@ -414,5 +414,26 @@ TEST(SocketTest, ControlsFromTheCallerOrTheDropFileNeverReachTheSysopsScreen) {
   }
 }
 
+TEST(SocketTest, TheEchoOnTheSysopsScreenIsInTheScreensCharset) {
+  // A code page 437 caller types an e with an acute accent (byte 130): the caller's echo is the
+  // byte, the sysop's UTF-8 terminal gets the letter.
+  HostFixture host;
+  SocketDoor door(host, "SOCKET {fd}\r\nCHARSET CP437\r\n", Door32Sys(), /*utf8_caller=*/false);
+  door.WalkIntoTheSquare();
+  door.WalkToTheDepositAmount();
+  door.caller->Send(
+      "\x82"
+      "1");
+  EXPECT_TRUE(
+      door.caller->WaitForData("\x82"
+                               "1"));
+  ASSERT_TRUE(
+      door.sysop->WaitFor("[1 = All]>  \u00e9"
+                          "1"))
+      << door.sysop->ScreenText();
+  door.caller->Close();
+  EXPECT_EQ(door.sysop->WaitExit(), 0);
+}
+
 }  // namespace
 }  // namespace quill::testing
