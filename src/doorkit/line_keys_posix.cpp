@@ -80,9 +80,13 @@ char NextKey() {
   }
 }
 
-void Echo(std::string_view bytes) {
-  StreamRaw(g_line.caller, bytes);
-  if (g_line.mirror) StreamRaw(*g_line.mirror, bytes);
+// A typed key shows in the colour in force, which the terminal may not have yet.
+void Echo(std::string_view bytes, bool glyph) {
+  for (TerminalStream* stream : {&g_line.caller, g_line.mirror}) {
+    if (stream == nullptr) continue;
+    if (glyph) StreamShowColor(*stream);
+    StreamRaw(*stream, bytes);
+  }
   g_line.caller_at_line_start = false;
   g_line.caller_screen_blank = false;
 }
@@ -103,10 +107,10 @@ std::string LineReadLine() {
         line.pop_back();
       }
       line.pop_back();
-      Echo("\b \b");
+      Echo("\b \b", false);
     } else if (static_cast<unsigned char>(key) >= ' ' && line.size() < kTypedLineMax) {
       line += key;
-      Echo(std::string_view(&key, 1));
+      Echo(std::string_view(&key, 1), key != ' ');
     }
   }
   CallerLineEnd();

@@ -127,7 +127,7 @@ void End() {
   // The sysop's terminal gets its whole screen and its own colours back.
   if (g_line.status_screen) {
     StreamRaw(*g_line.status_screen, StatusLineRelease(g_line.rows));
-  } else if (g_line.screen && g_line.screen->color >= 0) {
+  } else if (g_line.screen && g_line.screen->shown >= 0) {
     StreamRaw(*g_line.screen, "\x1b[0m");
   }
   if (g_line.caller_gone) {
