@@ -56,8 +56,9 @@ void RequireFile(const std::string& path, bool stop_if_missing) {
   }
   const std::string lock = LockFilePath(path);
   for (;;) {
-    if (!FileExists(lock) && TryCreateLock(lock)) return;
-    // A lock is there (or was created between our test and our create): wait it out.
+    // The exclusive create is the test: it fails where a lock is there.
+    if (TryCreateLock(lock)) return;
+    // A lock is there: wait it out.
     for (int polls = 1; FileExists(lock);) {
       SleepMs(kLockPollMs);
       if (++polls == kLockBreakPolls + 1) DeleteIfExists(lock);

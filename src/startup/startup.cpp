@@ -1,11 +1,11 @@
 #include "startup/startup.h"
 
 #include <limits.h>
-#include <stdlib.h>
+#include <unistd.h>
 
 #include "doorkit/door_kit.h"
-#include "doorkit/standard_streams.h"
 #include "doorkit/local_console.h"
+#include "doorkit/standard_streams.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/file_checks.h"
 #include "hostfiles/module_files.h"
@@ -54,9 +54,11 @@ void DoorMode(const char* node, const char* host_dir) {
 }
 
 std::string ExecutableDirectory() {
+  // The kernel's link names the executable by its full path, every link in it resolved.
   char path[PATH_MAX];
-  if (::realpath("/proc/self/exe", path) == nullptr) return "";
-  std::string directory(path);
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || n == sizeof path) return "";
+  std::string directory(path, static_cast<size_t>(n));
   directory.resize(directory.rfind('/'));
   return directory;
 }
