@@ -145,11 +145,11 @@ PlayerRecord HostFixture::ReadPlayer(int index) const {
   return DecodePlayerRecord(record);
 }
 
-void HostFixture::WriteNodeInfo(int player_index, std::string_view display_name) {
+void HostFixture::WriteNodeInfo(int player_index, std::string_view display_name, int node) {
   std::string info = std::to_string(player_index) + "\r\n0\r\nReal Name\r\nAlias\r\n1\r\n" +
                      std::string(display_name) +
                      "\r\nCity\r\nPhone\r\n0\r\n0\r\n0\r\nx\r\ny\r\nz\r\n";
-  WriteFile("host/info.1", info);
+  WriteFile("host/info." + std::to_string(node), info);
 }
 
 void HostFixture::WriteBankRecords(const std::vector<BankRecord>& records) {
@@ -166,8 +166,7 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
   const size_t offset = static_cast<size_t>(index) * kBankRecordSize;
   if (offset + kBankRecordSize > bytes.size()) throw std::runtime_error("no such bank record");
   std::array<uint8_t, kBankRecordSize> record;
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), kBankRecordSize,
-              record.begin());
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), kBankRecordSize, record.begin());
   return DecodeBankRecord(record);
 }
 

@@ -12,8 +12,8 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -180,6 +180,36 @@ std::pair<int, int> VirtualScreen::Cursor() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
   return {pos.row, pos.col};
+}
+
+std::string VirtualScreen::DifferenceFrom(const VirtualScreen& other) const {
+  if (rows_ != other.rows_ || cols_ != other.cols_) return "the sizes differ";
+  for (int row = 0; row < rows_; ++row) {
+    for (int col = 0; col < cols_; ++col) {
+      VTermScreenCell a, b;
+      vterm_screen_get_cell(screen_, VTermPos{row, col}, &a);
+      vterm_screen_get_cell(other.screen_, VTermPos{row, col}, &b);
+      // An erased cell and a written blank look the same.
+      for (VTermScreenCell* cell : {&a, &b}) {
+        if (cell->chars[0] == 0) cell->chars[0] = ' ', cell->chars[1] = 0;
+      }
+      const bool glyph = a.chars[0] != ' ';
+      bool same_chars = true;  // the characters up to the first 0; what follows is not set
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && same_chars; ++i) {
+        same_chars = a.chars[i] == b.chars[i];
+        if (a.chars[i] == 0) break;
+      }
+      const bool same = same_chars && BackgroundAt(row, col) == other.BackgroundAt(row, col) &&
+                        (!glyph || (ForegroundAt(row, col) == other.ForegroundAt(row, col) &&
+                                    a.attrs.blink == b.attrs.blink));
+      if (!same) {
+        return "row " + std::to_string(row) + " column " + std::to_string(col) + ": \"" + Row(row) +
+               "\" against \"" + other.Row(row) + "\"";
+      }
+    }
+  }
+  if (Cursor() != other.Cursor()) return "the cursor differs";
+  return "";
 }
 
 PtyTerminal::PtyTerminal(std::vector<std::string> argv, std::string cwd, int rows, int cols,
@@ -357,9 +387,8 @@ std::string InstallBinary(const std::string& program_dir) {
 
 bool SameTerminalModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
-         a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
-         a.c_cc[VEOF] == b.c_cc[VEOF];
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] &&
+         a.c_cc[VINTR] == b.c_cc[VINTR] && a.c_cc[VEOF] == b.c_cc[VEOF];
 }
 
 }  // namespace quill::testing

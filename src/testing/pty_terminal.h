@@ -53,6 +53,10 @@ class VirtualScreen {
   int BackgroundAt(int row, int col) const;
   // Row and column of the cursor.
   std::pair<int, int> Cursor() const;
+  // Where the two screens look different, "" where they look the same: each cell's characters
+  // and background, a glyph's foreground, brightness and blinking (a blank shows none of
+  // them), and the cursor.
+  std::string DifferenceFrom(const VirtualScreen& other) const;
 
  private:
   int rows_, cols_;
@@ -102,7 +106,10 @@ class PtyTerminal {
   const termios& TermiosAtStart() const { return start_termios_; }
   termios CurrentTermios() const;
   pid_t Pid() const { return pid_; }
-  const VirtualScreen& Screen() { Pump(0); return screen_; }
+  const VirtualScreen& Screen() {
+    Pump(0);
+    return screen_;
+  }
 
  private:
   bool WaitUntilImpl(const std::function<bool()>& holds, int timeout_ms);
