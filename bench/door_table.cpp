@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostfiles/file_checks.h"
+#include "hostfiles/lock_files.h"
 #include "testing/fewest_bytes.h"
 #include "testing/host_fixture.h"
 #include "testing/market_session.h"
@@ -208,7 +208,13 @@ constexpr CallerKind kKinds[] = {
 struct Bench {
   HostFixture host;
   std::string quillaby;
-  Launch Door() const { return {{quillaby, "1", host.HostDir()}, host.Root()}; }
+  // QUILLABY for node 1. A run that did not go through the bank leaves bank.dat's lock behind,
+  // as the host's lock rules have it; it goes, so that no run waits for an earlier one.
+  Launch Door() const {
+    host.Remove("program/bank.daX");
+    host.Remove("host/player.daX");
+    return {{quillaby, "1", host.HostDir()}, host.Root()};
+  }
   Launch Minimal(const std::string& screens_file) const {
     return {{MINIMAL_DOOR, screens_file}, host.Root()};
   }
@@ -311,7 +317,7 @@ struct SyscallCounts {
 
 SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   Launch traced = launch;
-  traced.argv.insert(traced.argv.begin(), {"/usr/bin/strace", "-qq", "-o", log, "--"});
+  traced.argv.insert(traced.argv.begin(), {"/usr/bin/strace", "-qq", "-T", "-o", log, "--"});
   RunSession(traced);
   std::ifstream in(log);
   std::vector<std::string> calls;
@@ -329,7 +335,7 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   SyscallCounts counts;
   if (key_reads.size() < 2) throw std::runtime_error("strace saw no keys in " + log);
   for (size_t i = key_reads[1]; i < calls.size(); ++i) {
-    if (calls[i].rfind("write(1,", 0) == 0) {
+    if (calls[i].rfind("write(", 0) == 0) {
       counts.to_square = static_cast<double>(i + 1);
       break;
     }
@@ -338,7 +344,7 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
     counts.per_key.push_back(static_cast<double>(key_reads[k + 1] - key_reads[k]));
     double writes = 0;
     for (size_t i = key_reads[k]; i < key_reads[k + 1]; ++i)
-      writes += calls[i].rfind("write(1,", 0) == 0;
+      writes += calls[i].rfind("write(", 0) == 0;
     counts.writes_per_screen.push_back(writes);
   }
   return counts;

@@ -3,23 +3,13 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/plain_text.h"
+
 namespace quill {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<bool> OnOff(std::string_view value) {
-  const std::string upper = Upper(value);
+  const std::string upper = UpperText(value);
   if (upper == "ON" || upper == "YES" || upper == "1") return true;
   if (upper == "OFF" || upper == "NO" || upper == "0") return false;
   return std::nullopt;
@@ -54,15 +44,13 @@ std::optional<int64_t> SecondsLeft(const KitSettings& settings) {
 std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error) {
   KitSettings settings;
   int line_number = 0;
-  while (!content.empty()) {
-    const size_t end = content.find('\n');
-    const std::string_view line = Trim(content.substr(0, end));
-    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+  for (const std::string_view whole_line : SplitLines(content)) {
+    const std::string_view line = Trim(whole_line);
     ++line_number;
     if (line.empty() || line.front() == ';') continue;
 
     const size_t gap = line.find_first_of(" \t");
-    const std::string keyword = Upper(line.substr(0, gap));
+    const std::string keyword = UpperText(line.substr(0, gap));
     const std::string_view value = gap == std::string_view::npos ? "" : Trim(line.substr(gap));
     auto fail = [&](std::string_view why) -> std::optional<KitSettings> {
       if (error) *error = "line " + std::to_string(line_number) + ": " + std::string(why);
@@ -79,7 +67,7 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
       settings.mode = LineMode::kSocket;
       settings.socket_fd = *fd;
     } else if (keyword == "CHARSET") {
-      const std::string upper = Upper(value);
+      const std::string upper = UpperText(value);
       if (upper == "CP437") {
         settings.charset = Charset::kCp437;
       } else if (upper == "UTF8" || upper == "UTF-8") {

@@ -5,12 +5,11 @@
 #include <strings.h>
 #include <unistd.h>
 
-
+#include "base/clock.h"
+#include "base/plain_text.h"
+#include "base/program_end.h"
 #include "doorkit/kit_failure.h"
 #include "doorkit/local_console.h"
-#include "hostfiles/text_lines.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {
@@ -129,11 +128,7 @@ void KitPause(int milliseconds) {
   SleepMs(milliseconds);
 }
 
-int32_t TypedNumber(std::string_view line) {
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-  return ParseNumberRun(line).value_or(0);
-}
+int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }
 
 int16_t KitReadNumber() {
   return static_cast<int16_t>(static_cast<uint16_t>(TypedNumber(Backend().ReadLine())));

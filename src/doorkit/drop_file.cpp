@@ -12,7 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "hostfiles/module_files.h"
+#include "base/file_case.h"
+#include "base/plain_text.h"
 
 namespace quill {
 namespace {
@@ -22,13 +23,6 @@ constexpr int kMostMinutes = 1440;
 
 // Sysops give themselves endless minutes; the seconds saturate.
 int Seconds(int minutes) { return std::min(minutes, INT_MAX / 60) * 60; }
-
-std::string_view Trim(std::string_view text) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -68,13 +62,9 @@ struct Lines {
   }
 };
 
-Lines SplitLines(std::string_view file_name, std::string_view content) {
+Lines TrimmedLines(std::string_view file_name, std::string_view content) {
   Lines lines{file_name, {}, {}};
-  while (!content.empty()) {
-    const size_t end = content.find('\n');
-    lines.lines.push_back(Trim(content.substr(0, end)));
-    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
-  }
+  for (const std::string_view line : SplitLines(content)) lines.lines.push_back(Trim(line));
   return lines;
 }
 
@@ -156,7 +146,7 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
   if (const size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
   }
-  Lines file = SplitLines(file_name, content);
+  Lines file = TrimmedLines(file_name, content);
   std::optional<DropFileInfo> info;
   if (SameText(name, "DOOR32.SYS")) {
     info = Door32Sys(file);

@@ -1,11 +1,18 @@
-// The real line's state, shared by its parts: line_posix.cpp opens it, writes and ends it;
-// line_wait_posix.cpp is its one wait; line_keys_posix.cpp reads keys and typed lines.
+// The real line, in the parts that own its state: the caller's side, the local side and the
+// status line. The real backend owns the one Line of a run; line_posix.cpp opens it, writes to
+// it and ends it, line_wait_posix.cpp is its one wait, line_keys_posix.cpp reads keys and typed
+// lines.
 //
 // The caller is at the local console (LOCAL: the keyboard is the caller's, the screen too), on
 // standard input and output (STDIO: standard error is the local log), or on a socket (SOCKET:
 // the process's terminal, if it has one, is the sysop's screen and keyboard).
+//
+// Memory stays bounded whatever the caller sends: while more than kCallerOutputMax bytes wait
+// for the caller, no key is taken and no more input is read, and output that makes no progress
+// for the inactivity time (kOutputStallMs without one) is a dropped line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,80 +20,102 @@
 
 #include "doorkit/control_file.h"
 #include "doorkit/line_timers.h"
+#include "doorkit/nonblocking_writer.h"
 #include "doorkit/telnet.h"
 #include "doorkit/terminal.h"
 #include "doorkit/terminal_stream.h"
 
 namespace quill {
 
-struct Line {
-  KitSettings settings;
-  LineMode mode = LineMode::kLocal;
+// Output waiting for the caller above which the kit takes no key: a few full screens.
+inline constexpr size_t kCallerOutputMax = 32 * 1024;
+// How long output may make no progress where no inactivity limit is set.
+inline constexpr int64_t kOutputStallMs = 5 * 60 * 1000;
 
-  // The caller's side.
+struct CallerSide {
   int input_fd = -1;  // -1 in LOCAL mode, where the keyboard is the caller's input
-  int output_fd = -1;
   bool is_socket = false;
   bool telnet = false;
   TelnetState telnet_state;
-  TerminalStream caller;     // what the caller's terminal gets
-  std::string wire;          // with telnet: the bytes for the connection, commands and escaped text
-  std::string caller_input;  // bytes the caller sent, not yet taken
-  bool caller_after_cr = false;
-  bool caller_at_line_start = true;
-  bool caller_screen_blank = false;  // nothing written since the last clear-screen
-  bool caller_gone = false;  // nothing more goes to the caller
+  TerminalStream stream;  // what the caller's terminal gets, gathered
+  std::string wire;       // with telnet: the bytes for the connection, commands and escaped text
+  NonBlockingWriter writer;
+  int64_t progress_ms = 0;  // when the output was last seen empty or last moved
+  std::string input;        // bytes the caller sent, not yet taken
+  bool after_cr = false;
+  bool at_line_start = true;
+  bool screen_blank = false;  // nothing written since the last clear-screen
+  bool gone = false;          // nothing more goes to the caller
   // The caller's keys have ended (end of input): the line drops when a key is next wanted, so
   // that what is being written still goes out.
   bool input_ended = false;
-  SavedTerminal input_terminal;
+  SavedTerminal terminal;
+};
 
-  // The local side.
+struct LocalSide {
   int keyboard_fd = -1;  // -1: no local keyboard
   std::string keyboard_input;
   bool keyboard_after_cr = false;
   int64_t escape_wait_ends = 0;  // an escape's rest is awaited until then; 0: none awaited
   bool sysop_keys = false;
   SavedTerminal keyboard_terminal;
-  TerminalStream local;              // the sysop's screen (SOCKET) or the log (standard error)
-  TerminalStream* mirror = nullptr;  // the screen that shows the caller's text as well
-  TerminalStream* screen = nullptr;  // the sysop's screen (LOCAL: the caller's); none for a log
-  TerminalStream* console = nullptr; // where the kit's notices and the console output go
+  // The sysop's screen (SOCKET) or the log (STDIO, and SOCKET without a terminal); LOCAL has
+  // none: the caller's screen is the local one.
+  TerminalStream stream;
+  NonBlockingWriter writer;
+  bool mirrors_caller = false;  // the sysop's screen shows the caller's text as well
+};
 
-  // The status line, on the sysop's screen.
-  TerminalStream* status_screen = nullptr;
+struct StatusLine {
+  bool shown = false;  // on the sysop's screen
   int rows = 0, columns = 0;
-  bool status_due = false;  // to be drawn with the next output
-  std::optional<int> status_minutes;
+  bool due = false;  // to be drawn with the next output
+  std::optional<int> minutes;
+};
 
+struct Line {
+  KitSettings settings;
+  LineMode mode = LineMode::kLocal;
+  CallerSide caller;
+  LocalSide local;
+  StatusLine status;
   LineTimers timers;
 };
 
-extern Line g_line;
+// Where the kit's notices and the console output go: the caller's screen in LOCAL mode, the
+// local side otherwise.
+TerminalStream& LineConsole(Line& line);
+// The sysop's screen: the caller's in LOCAL mode (with ANSI), the mirror on a socket; none for
+// a log.
+TerminalStream* SysopScreen(Line& line);
+// The screen that shows the caller's text as well; none in LOCAL mode or for a log.
+TerminalStream* Mirror(Line& line);
 
 // line_posix.cpp
 // Text and line ends to the caller (and the mirror).
-void CallerWrite(std::string_view text);
-void CallerLineEnd();
+void CallerWrite(Line& line, std::string_view text);
+void CallerLineEnd(Line& line);
 // A line of the kit's own to the caller (and the mirror), on a line of its own.
-void CallerNotice(std::string_view text);
+void CallerNotice(Line& line, std::string_view text);
 // The caller's line is gone: the notice on the local console, then the planned end.
-[[noreturn]] void LineDropped();
+[[noreturn]] void LineDropped(Line& line);
 // Moves the status line's bytes into its screen's output when it is due.
-void DrawStatusLineIfDue();
-void ResizeStatusLine();
+void DrawStatusLineIfDue(Line& line);
+void ResizeStatusLine(Line& line);
 
 // line_wait_posix.cpp
-// The line's one wait: until the caller or the keyboard sends, the caller can take output, a
-// signal comes or a limit falls due. Acts on signals and limits (which may end the program).
-void WaitForLine();
+// The line's one wait: until the caller or the keyboard sends, output moves, a signal comes or
+// a limit falls due. Acts on signals and limits (which may end the program).
+void WaitForLine(Line& line);
 // Waits until everything gathered for the caller is written.
-void SendToCaller();
-// At the end: writes what is gathered for at most that long, acting on nothing.
-void SendBeforeEnd(int milliseconds);
+void SendToCaller(Line& line);
+// Waits while more than kCallerOutputMax bytes are waiting for the caller.
+void WaitForRoom(Line& line);
+// At the end: writes what is gathered for either side for at most that long, acting on nothing.
+void SendBeforeEnd(Line& line, int milliseconds);
 
 // line_keys_posix.cpp
-char LineReadKey();
-std::string LineReadLine();
+char LineReadKey(Line& line);
+std::string LineReadLine(Line& line);
 
 }  // namespace quill

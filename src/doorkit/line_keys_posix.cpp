@@ -1,10 +1,10 @@
 // Keys from the caller and the local keyboard, and the typed line of the number reads.
 #include <optional>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/line.h"
 #include "doorkit/local_keys.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {
@@ -22,99 +22,102 @@ bool IsLfOfEnter(char byte, bool& after_cr) {
   return lf_of_enter;
 }
 
-std::optional<char> TakeCallerKey() {
-  std::string& input = g_line.caller_input;
+std::optional<char> TakeCallerKey(CallerSide& caller) {
+  std::string& input = caller.input;
   while (!input.empty()) {
     const char byte = input.front();
     input.erase(0, 1);
-    if (!IsLfOfEnter(byte, g_line.caller_after_cr)) return byte;
+    if (!IsLfOfEnter(byte, caller.after_cr)) return byte;
   }
   return std::nullopt;
 }
 
-void ActOnSysopKey(SysopKey key) {
+void ActOnSysopKey(Line& line, SysopKey key) {
   switch (key) {
     case SysopKey::kAddTime:
-      AddMinutes(g_line.timers, 5, NowMs());
+      AddMinutes(line.timers, 5, NowMs());
       break;
     case SysopKey::kTakeTime:
-      AddMinutes(g_line.timers, -5, NowMs());
+      AddMinutes(line.timers, -5, NowMs());
       break;
     case SysopKey::kEject:
-      CallerNotice("The SYSOP has terminated the game and is returning you to the BBS!");
+      CallerNotice(line, "The SYSOP has terminated the game and is returning you to the BBS!");
       EndProgram(0);
     case SysopKey::kHangUp:
-      if (g_line.console != &g_line.caller) g_line.caller_gone = true;
+      if (line.mode != LineMode::kLocal) line.caller.gone = true;
       EndProgram(0);
   }
 }
 
-std::optional<char> TakeKeyboardKey() {
-  std::string& input = g_line.keyboard_input;
+std::optional<char> TakeKeyboardKey(Line& line) {
+  LocalSide& local = line.local;
+  std::string& input = local.keyboard_input;
   while (!input.empty()) {
-    const bool more_may_come = g_line.escape_wait_ends != 0 && NowMs() < g_line.escape_wait_ends;
+    const bool more_may_come = local.escape_wait_ends != 0 && NowMs() < local.escape_wait_ends;
     const LocalKey key = FirstLocalKey(input, more_may_come);
     if (key.kind == LocalKey::kIncomplete) return std::nullopt;
-    g_line.escape_wait_ends = 0;
+    local.escape_wait_ends = 0;
     input.erase(0, key.length);
     if (key.kind == LocalKey::kByte) {
-      if (IsLfOfEnter(key.byte, g_line.keyboard_after_cr)) continue;
+      if (IsLfOfEnter(key.byte, local.keyboard_after_cr)) continue;
       if (key.byte == kCtrlC) EndProgram(255);  // Ctrl-Break at the local console
       return key.byte;
     }
-    if (key.kind == LocalKey::kSysop && g_line.sysop_keys) ActOnSysopKey(key.sysop);
+    if (key.kind == LocalKey::kSysop && local.sysop_keys) ActOnSysopKey(line, key.sysop);
   }
   return std::nullopt;
 }
 
-char NextKey() {
+char NextKey(Line& line) {
   for (;;) {
-    std::optional<char> key = TakeKeyboardKey();
-    if (!key) key = TakeCallerKey();
+    // Each key may draw a screen: none is taken while the caller's output is full.
+    WaitForRoom(line);
+    std::optional<char> key = TakeKeyboardKey(line);
+    if (!key) key = TakeCallerKey(line.caller);
     if (key) {
-      NoteKey(g_line.timers, NowMs());
+      NoteKey(line.timers, NowMs());
       return *key;
     }
-    if (g_line.input_ended) LineDropped();
-    WaitForLine();
+    if (line.caller.input_ended) LineDropped(line);
+    WaitForLine(line);
   }
 }
 
 // A typed key shows in the colour in force, which the terminal may not have yet.
-void Echo(std::string_view bytes, bool glyph) {
-  for (TerminalStream* stream : {&g_line.caller, g_line.mirror}) {
+void Echo(Line& line, std::string_view bytes, bool glyph) {
+  for (TerminalStream* stream : {&line.caller.stream, Mirror(line)}) {
     if (stream == nullptr) continue;
     if (glyph) StreamShowColor(*stream);
     StreamRaw(*stream, bytes);
   }
-  g_line.caller_at_line_start = false;
-  g_line.caller_screen_blank = false;
+  line.caller.at_line_start = false;
+  line.caller.screen_blank = false;
 }
 
 }  // namespace
 
-char LineReadKey() { return NextKey(); }
+char LineReadKey(Line& line) { return NextKey(line); }
 
-std::string LineReadLine() {
-  std::string line;
+std::string LineReadLine(Line& line) {
+  std::string typed;
   for (;;) {
-    const char key = NextKey();
+    const char key = NextKey(line);
     if (key == '\r' || key == '\n') break;
     if (key == kBackspace || key == kDelete) {
-      if (line.empty()) continue;
+      if (typed.empty()) continue;
       // A UTF-8 caller's character may be several bytes: all of them go.
-      while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) {
-        line.pop_back();
+      while (typed.size() > 1 && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80) {
+        typed.pop_back();
       }
-      line.pop_back();
-      Echo("\b \b", false);
-    } else if (static_cast<unsigned char>(key) >= ' ' && line.size() < kTypedLineMax) {
-      line += key;
-      Echo(std::string_view(&key, 1), key != ' ');
+      typed.pop_back();
+      Echo(line, "\b \b", false);
+    } else if (static_cast<unsigned char>(key) >= ' ' && typed.size() < kTypedLineMax) {
+      typed += key;
+      Echo(line, std::string_view(&key, 1), key != ' ');
     }
   }
-  CallerLineEnd();
-  return line;
+  CallerLineEnd(line);
+  return typed;
 }
 
 }  // namespace quill

@@ -2,218 +2,249 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/kit_failure.h"
 #include "doorkit/line.h"
 #include "doorkit/line_signals.h"
 #include "doorkit/local_console.h"
 #include "doorkit/status_line.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
-
-Line g_line;
-
 namespace {
 
 // How long the end waits for a slow caller to take the last output.
 constexpr int kEndSendMs = 2000;
 
-void OpenLocal() {
-  g_line.keyboard_fd = STDIN_FILENO;
-  g_line.output_fd = STDOUT_FILENO;
-  g_line.keyboard_terminal = MakeTerminalRaw(STDIN_FILENO);
-  g_line.console = &g_line.caller;
-  if (g_line.caller.ansi) g_line.screen = &g_line.caller;
+void OpenLocal(Line& line) {
+  line.local.keyboard_fd = STDIN_FILENO;
+  line.local.keyboard_terminal = MakeTerminalRaw(STDIN_FILENO);
+  line.caller.stream.fd = STDOUT_FILENO;
 }
 
-void OpenStdio() {
-  g_line.input_fd = STDIN_FILENO;
-  g_line.output_fd = STDOUT_FILENO;
+void OpenStdio(Line& line) {
+  line.caller.input_fd = STDIN_FILENO;
+  line.caller.stream.fd = STDOUT_FILENO;
   // A BBS that runs its doors in a pseudo-terminal expects single keys and no echo there.
-  g_line.input_terminal = MakeTerminalRaw(STDIN_FILENO);
-  g_line.telnet = g_line.settings.telnet.value_or(false);
-  g_line.local.fd = STDERR_FILENO;
-  g_line.local.ansi = false;  // a log, not a screen
-  g_line.console = &g_line.local;
+  line.caller.terminal = MakeTerminalRaw(STDIN_FILENO);
+  line.caller.telnet = line.settings.telnet.value_or(false);
+  line.local.stream.fd = STDERR_FILENO;
+  line.local.stream.ansi = false;  // a log, not a screen
 }
 
-void OpenSocket(int fd) {
+void OpenSocket(Line& line, int fd) {
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
     KitFailToOpen("SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
   }
-  g_line.input_fd = g_line.output_fd = fd;
-  g_line.is_socket = true;
-  g_line.telnet = g_line.settings.telnet.value_or(true);
-  if (g_line.telnet) g_line.wire = TelnetOpening(g_line.telnet_state);
+  CallerSide& caller = line.caller;
+  caller.input_fd = caller.stream.fd = fd;
+  caller.is_socket = true;
+  caller.telnet = line.settings.telnet.value_or(true);
+  if (caller.telnet) caller.wire = TelnetOpening(caller.telnet_state);
   // The process's own terminal, if it has one, is the sysop's screen and keyboard.
   if (::isatty(STDOUT_FILENO)) {
-    g_line.local.fd = STDOUT_FILENO;
-    g_line.mirror = &g_line.local;
+    line.local.stream.fd = STDOUT_FILENO;
+    line.local.mirrors_caller = true;
   } else {
-    g_line.local.fd = STDERR_FILENO;
-    g_line.local.ansi = false;
+    line.local.stream.fd = STDERR_FILENO;
+    line.local.stream.ansi = false;
   }
-  g_line.screen = g_line.mirror;
-  g_line.console = &g_line.local;
   if (fd != STDIN_FILENO && ::isatty(STDIN_FILENO)) {
-    g_line.keyboard_fd = STDIN_FILENO;
-    g_line.keyboard_terminal = MakeTerminalRaw(STDIN_FILENO);
+    line.local.keyboard_fd = STDIN_FILENO;
+    line.local.keyboard_terminal = MakeTerminalRaw(STDIN_FILENO);
   }
 }
 
-void ShowStatusLineOn(TerminalStream* screen) {
-  if (!g_line.settings.status_line || screen == nullptr) return;
+void ShowStatusLine(Line& line) {
+  TerminalStream* screen = SysopScreen(line);
+  if (!line.settings.status_line || screen == nullptr) return;
   const auto size = TerminalSize(screen->fd);
   if (!size || size->first < 2) return;
-  g_line.status_screen = screen;
-  g_line.rows = size->first;
-  g_line.columns = size->second;
-  StreamRaw(*screen, StatusLineReserve(g_line.rows));
-  g_line.status_due = true;
+  line.status.shown = true;
+  line.status.rows = size->first;
+  line.status.columns = size->second;
+  StreamRaw(*screen, StatusLineReserve(line.status.rows));
+  line.status.due = true;
 }
 
-void ClearScreens() {
-  if (g_line.caller_screen_blank) return;  // a second erase would show nothing
-  g_line.caller_screen_blank = true;
-  StreamClearScreen(g_line.caller);
-  if (g_line.mirror) StreamClearScreen(*g_line.mirror);
-  g_line.caller_at_line_start = true;
+void ClearScreens(Line& line) {
+  if (line.caller.screen_blank) return;  // a second erase would show nothing
+  line.caller.screen_blank = true;
+  StreamClearScreen(line.caller.stream);
+  if (TerminalStream* mirror = Mirror(line)) StreamClearScreen(*mirror);
+  line.caller.at_line_start = true;
   // The erase took the status line with it.
-  if (g_line.status_screen) g_line.status_due = true;
+  if (line.status.shown) line.status.due = true;
 }
 
-void Open(const KitSettings& settings) {
+void Open(Line& line, const KitSettings& settings) {
   InstallLineSignals();
-  g_line = Line{};
-  g_line.settings = settings;
-  g_line.mode = settings.mode.value_or(LineMode::kLocal);
-  g_line.local.charset = LocalCharset();
-  g_line.caller.charset = settings.charset.value_or(
-      g_line.mode == LineMode::kLocal ? LocalCharset() : Charset::kCp437);
-  g_line.caller.ansi = settings.ansi.value_or(true);
-  switch (g_line.mode) {
-    case LineMode::kLocal: OpenLocal(); break;
-    case LineMode::kStdio: OpenStdio(); break;
-    case LineMode::kSocket: OpenSocket(settings.socket_fd); break;
+  line = Line{};
+  line.settings = settings;
+  line.mode = settings.mode.value_or(LineMode::kLocal);
+  line.local.stream.charset = LocalCharset();
+  line.caller.stream.charset =
+      settings.charset.value_or(line.mode == LineMode::kLocal ? LocalCharset() : Charset::kCp437);
+  line.caller.stream.ansi = settings.ansi.value_or(true);
+  switch (line.mode) {
+    case LineMode::kLocal:
+      OpenLocal(line);
+      break;
+    case LineMode::kStdio:
+      OpenStdio(line);
+      break;
+    case LineMode::kSocket:
+      OpenSocket(line, settings.socket_fd);
+      break;
   }
-  g_line.caller.fd = g_line.output_fd;
-  g_line.sysop_keys = g_line.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
-  g_line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
-  ConsoleUse(g_line.console);
-  ShowStatusLineOn(g_line.screen);
-  ClearScreens();
+  line.caller.writer = OpenNonBlockingWriter(line.caller.stream.fd);
+  if (line.mode != LineMode::kLocal)
+    line.local.writer = OpenNonBlockingWriter(line.local.stream.fd);
+  line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
+  line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
+  line.caller.progress_ms = NowMs();
+  ConsoleUse(&LineConsole(line));
+  ShowStatusLine(line);
+  ClearScreens(line);
 }
 
-void SetColor(int color) {
-  StreamColor(g_line.caller, color);
-  if (g_line.mirror) StreamColor(*g_line.mirror, color);
+void SetColor(Line& line, int color) {
+  StreamColor(line.caller.stream, color);
+  if (TerminalStream* mirror = Mirror(line)) StreamColor(*mirror, color);
 }
 
-void SetStatus(const KitSettings& settings) {
-  g_line.settings = settings;
-  if (g_line.status_screen) g_line.status_due = true;
+void SetStatus(Line& line, const KitSettings& settings) {
+  line.settings = settings;
+  if (line.status.shown) line.status.due = true;
 }
 
-void Flush() {
-  SendToCaller();
-  if (g_line.mirror) StreamFlush(*g_line.mirror);
-}
-
-void End() {
+void End(Line& line) {
   // The sysop's terminal gets its whole screen and its own colours back.
-  if (g_line.status_screen) {
-    StreamRaw(*g_line.status_screen, StatusLineRelease(g_line.rows));
-  } else if (g_line.screen && g_line.screen->shown >= 0) {
-    StreamRaw(*g_line.screen, "\x1b[0m");
+  TerminalStream* screen = SysopScreen(line);
+  if (line.status.shown) {
+    StreamRaw(*screen, StatusLineRelease(line.status.rows));
+  } else if (screen && screen->shown >= 0) {
+    StreamRaw(*screen, "\x1b[0m");
   }
-  if (g_line.caller_gone) {
-    g_line.caller.pending.clear();
-    g_line.wire.clear();
-  } else {
-    SendBeforeEnd(kEndSendMs);
+  if (line.caller.gone) {
+    line.caller.stream.pending.clear();
+    line.caller.wire.clear();
   }
-  // A line that failed to open has no console of its own yet.
-  if (g_line.console && g_line.console != &g_line.caller) StreamFlush(*g_line.console);
-  RestoreTerminal(g_line.keyboard_terminal);
-  RestoreTerminal(g_line.input_terminal);
+  SendBeforeEnd(line, kEndSendMs);
+  RestoreTerminal(line.local.keyboard_terminal);
+  RestoreTerminal(line.caller.terminal);
+  CloseNonBlockingWriter(line.caller.writer);
+  CloseNonBlockingWriter(line.local.writer);
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
-  if (g_line.is_socket) ::close(g_line.input_fd);
+  if (line.caller.is_socket) ::close(line.caller.input_fd);
   ConsoleUse(nullptr);
 }
 
-constexpr DoorBackend kRealLine{Open,        ClearScreens, CallerWrite, CallerLineEnd, SetColor,
-                                LineReadKey, LineReadLine, SetStatus,   Flush,         End};
+// The one line of the process, owned by the real backend.
+Line& RealLine() {
+  static Line line;
+  return line;
+}
+
+constexpr DoorBackend kRealLine{
+    [](const KitSettings& settings) { Open(RealLine(), settings); },
+    [] { ClearScreens(RealLine()); },
+    [](std::string_view text) { CallerWrite(RealLine(), text); },
+    [] { CallerLineEnd(RealLine()); },
+    [](int color) { SetColor(RealLine(), color); },
+    [] { return LineReadKey(RealLine()); },
+    [] { return LineReadLine(RealLine()); },
+    [](const KitSettings& settings) { SetStatus(RealLine(), settings); },
+    [] { SendToCaller(RealLine()); },
+    [] { End(RealLine()); },
+};
 
 }  // namespace
 
-void CallerWrite(std::string_view text) {
+TerminalStream& LineConsole(Line& line) {
+  return line.mode == LineMode::kLocal ? line.caller.stream : line.local.stream;
+}
+
+TerminalStream* SysopScreen(Line& line) {
+  if (line.mode == LineMode::kLocal) return line.caller.stream.ansi ? &line.caller.stream : nullptr;
+  return Mirror(line);
+}
+
+TerminalStream* Mirror(Line& line) {
+  return line.local.mirrors_caller ? &line.local.stream : nullptr;
+}
+
+void CallerWrite(Line& line, std::string_view text) {
   if (text.empty()) return;
-  StreamText(g_line.caller, text);
-  if (g_line.mirror) StreamText(*g_line.mirror, text);
-  g_line.caller_at_line_start = false;
-  g_line.caller_screen_blank = false;
+  StreamText(line.caller.stream, text);
+  if (TerminalStream* mirror = Mirror(line)) StreamText(*mirror, text);
+  line.caller.at_line_start = false;
+  line.caller.screen_blank = false;
 }
 
-void CallerLineEnd() {
-  StreamLineEnd(g_line.caller);
-  if (g_line.mirror) StreamLineEnd(*g_line.mirror);
-  g_line.caller_at_line_start = true;
-  g_line.caller_screen_blank = false;
+void CallerLineEnd(Line& line) {
+  StreamLineEnd(line.caller.stream);
+  if (TerminalStream* mirror = Mirror(line)) StreamLineEnd(*mirror);
+  line.caller.at_line_start = true;
+  line.caller.screen_blank = false;
 }
 
-void CallerNotice(std::string_view text) {
-  if (!g_line.caller_at_line_start) CallerLineEnd();
-  CallerWrite(text);
-  CallerLineEnd();
+void CallerNotice(Line& line, std::string_view text) {
+  if (!line.caller.at_line_start) CallerLineEnd(line);
+  CallerWrite(line, text);
+  CallerLineEnd(line);
 }
 
-void LineDropped() {
-  if (g_line.console != &g_line.caller) {
-    g_line.caller_gone = true;
-    g_line.caller.pending.clear();
-    g_line.wire.clear();
+void LineDropped(Line& line) {
+  if (line.mode != LineMode::kLocal) {
+    line.caller.gone = true;
+    line.caller.stream.pending.clear();
+    line.caller.wire.clear();
   }
-  TerminalStream& console = *g_line.console;
+  // The notice goes out with the kit's end step.
+  TerminalStream& console = LineConsole(line);
   StreamLineEnd(console);
   StreamText(console, "Carrier Dropped, returning to BBS.");
   StreamLineEnd(console);
-  if (&console != &g_line.caller) StreamFlush(console);
   EndProgram(0);
 }
 
-void DrawStatusLineIfDue() {
-  if (!g_line.status_screen) return;
-  const std::optional<int> minutes = MinutesLeft(g_line.timers, NowMs());
-  if (minutes != g_line.status_minutes) g_line.status_due = true;
-  if (!g_line.status_due) return;
-  g_line.status_due = false;
-  g_line.status_minutes = minutes;
-  const KitSettings& s = g_line.settings;
+void DrawStatusLineIfDue(Line& line) {
+  StatusLine& status = line.status;
+  if (!status.shown) return;
+  const std::optional<int> minutes = MinutesLeft(line.timers, NowMs());
+  if (minutes != status.minutes) status.due = true;
+  if (!status.due) return;
+  status.due = false;
+  status.minutes = minutes;
+  const KitSettings& s = line.settings;
   const std::string text =
-      StatusLineText({s.caller_name, s.program_name, s.node, minutes}, g_line.columns);
+      StatusLineText({s.caller_name, s.program_name, s.node, minutes}, status.columns);
+  TerminalStream& screen = *SysopScreen(line);
   TerminalStream glyphs;
-  glyphs.charset = g_line.status_screen->charset;
+  glyphs.charset = screen.charset;
   StreamText(glyphs, text);
-  StreamRaw(*g_line.status_screen, StatusLineDraw(glyphs.pending, g_line.rows,
-                                                  s.status_foreground, s.status_background));
+  StreamRaw(screen,
+            StatusLineDraw(glyphs.pending, status.rows, s.status_foreground, s.status_background));
 }
 
-void ResizeStatusLine() {
-  if (!g_line.status_screen) return;
-  const auto size = TerminalSize(g_line.status_screen->fd);
+void ResizeStatusLine(Line& line) {
+  StatusLine& status = line.status;
+  if (!status.shown) return;
+  TerminalStream& screen = *SysopScreen(line);
+  const auto size = TerminalSize(screen.fd);
   if (!size || size->first < 2) return;
-  if (size->first != g_line.rows) {
+  if (size->first != status.rows) {
     // The old row, if it is still on the screen, goes with the old region.
-    if (g_line.rows < size->first) StreamRaw(*g_line.status_screen, StatusLineErase(g_line.rows));
-    StreamRaw(*g_line.status_screen, StatusLineReserve(size->first));
+    if (status.rows < size->first) StreamRaw(screen, StatusLineErase(status.rows));
+    StreamRaw(screen, StatusLineReserve(size->first));
   }
-  g_line.rows = size->first;
-  g_line.columns = size->second;
-  g_line.status_due = true;
+  status.rows = size->first;
+  status.columns = size->second;
+  status.due = true;
 }
 
 const DoorBackend& RealDoorBackend() { return kRealLine; }

@@ -16,7 +16,9 @@ struct LineSignals {
 void InstallLineSignals();
 // The descriptor that becomes readable when a signal has come.
 int LineSignalFd();
-// The signals that came since the last call.
-LineSignals TakeLineSignals();
+// The signals that came since the last call. `woken`: the pipe has bytes to take (the wait saw
+// it readable, or was interrupted); otherwise it is left alone, which saves a read at every
+// wake-up without a signal.
+LineSignals TakeLineSignals(bool woken);
 
 }  // namespace quill

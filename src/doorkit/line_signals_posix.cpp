@@ -1,11 +1,11 @@
-#include "doorkit/line_signals.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
+
+#include "doorkit/line_signals.h"
 
 namespace quill {
 namespace {
@@ -16,9 +16,15 @@ int g_pipe[2] = {-1, -1};
 void NoteSignal(int signal_number) {
   const int saved_errno = errno;
   switch (signal_number) {
-    case SIGINT: g_interrupt = 1; break;
-    case SIGWINCH: g_resized = 1; break;
-    default: g_hang_up = 1; break;
+    case SIGINT:
+      g_interrupt = 1;
+      break;
+    case SIGWINCH:
+      g_resized = 1;
+      break;
+    default:
+      g_hang_up = 1;
+      break;
   }
   const char byte = 0;
   // A full pipe already wakes the line; the byte is not needed then.
@@ -31,7 +37,7 @@ void NoteSignal(int signal_number) {
 void InstallLineSignals() {
   if (g_pipe[0] >= 0) return;
   if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigfillset(&action.sa_mask);
   // No SA_RESTART: a write blocked on a stalled caller returns, and the line sees the signal.
@@ -43,9 +49,9 @@ void InstallLineSignals() {
 
 int LineSignalFd() { return g_pipe[0]; }
 
-LineSignals TakeLineSignals() {
+LineSignals TakeLineSignals(bool woken) {
   char drain[64];
-  while (g_pipe[0] >= 0 && ::read(g_pipe[0], drain, sizeof drain) > 0) {
+  while (woken && g_pipe[0] >= 0 && ::read(g_pipe[0], drain, sizeof drain) > 0) {
   }
   LineSignals taken;
   taken.hang_up = g_hang_up;

@@ -1,19 +1,18 @@
 // The real line in STDIO mode, in a forked child whose standard input, output and error are
 // pipes: what the caller types, what the caller gets, and how the line ends.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 #include "testing/piped_program.h"
 
 namespace quill {
@@ -47,15 +46,21 @@ class LineChild {
   ~LineChild() { std::filesystem::remove_all(dir_); }
 
   void Type(std::string_view bytes) { program_.Send(bytes); }
+  // Types what the child's input takes now; returns the bytes taken.
+  size_t TypeSome(std::string_view bytes) { return program_.SendSome(bytes); }
   void CloseInput() { program_.CloseInput(); }
   void Signal(int signal_number) { program_.Signal(signal_number); }
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
     return program_.WaitFor(text, timeout_ms);
   }
-  // Reads everything until the child has ended.
-  LineRun Finish(int timeout_ms = 10000) {
-    const int exit_code = program_.WaitExit(timeout_ms);
+  bool WaitForLog(std::string_view text, int timeout_ms = 5000) {
+    return program_.WaitForLog(text, timeout_ms);
+  }
+  // Reads everything until the child has ended; with unread, the caller's output only then.
+  LineRun Finish(int timeout_ms = 10000, bool unread = false) {
+    const int exit_code =
+        unread ? program_.WaitExitUnread(timeout_ms) : program_.WaitExit(timeout_ms);
     if (exit_code < 0) ADD_FAILURE() << "the child did not end";
     return {exit_code, program_.Output(), program_.Log()};
   }
@@ -97,12 +102,19 @@ TEST(LineTest, TypedLinesAreReadAsNumbers) {
   } cases[] = {
       {"plain", "123\r", "[123]"},
       {"backspace erases", "12\b3\r", "[13]"},
-      {"delete erases", "12\x7f" "3\r", "[13]"},
+      {"delete erases",
+       "12\x7f"
+       "3\r",
+       "[13]"},
       {"backspace on an empty line", "\b\b5\r", "[5]"},
       {"CR LF is one Enter", "7\r\n8\r\n", "[7][8]"},
       {"a lone LF is Enter", "9\n10\n", "[9][10]"},
       {"CR CR is two Enters", "4\r\r", "[4][0]"},
-      {"CR NUL leaves the NUL unseen", std::string("6\r\0" "2\r", 5), "[6][2]"},
+      {"CR NUL leaves the NUL unseen",
+       std::string("6\r\0"
+                   "2\r",
+                   5),
+       "[6][2]"},
       {"blanks and a sign", "  -42\r", "[-42]"},
       {"hex", "$1F\r", "[31]"},
       {"other text", "abc\r", "[0]"},
@@ -251,12 +263,16 @@ TEST(LineTest, CharsetDecidesTheBytesOfTheHighGlyphs) {
     const char* control_file;
     std::string out;
   } cases[] = {
-      {"code page 437 by default", "STDIO\r\nANSI OFF\r\n", "\f\xEF\xEF" "cDonald"},
+      {"code page 437 by default", "STDIO\r\nANSI OFF\r\n",
+       "\f\xEF\xEF"
+       "cDonald"},
       {"UTF-8", "STDIO\r\nANSI OFF\r\nCHARSET UTF8\r\n", "\f\u2229\u2229cDonald"},
   };
   for (const Case& c : cases) {
     LineChild child(c.control_file, [] {
-      KitWrite("\xEF\xEF" "cDonald");
+      KitWrite(
+          "\xEF\xEF"
+          "cDonald");
       KitReadKey();
     });
     child.CloseInput();
@@ -299,6 +315,59 @@ TEST(LineTest, TheTimeLimitWarnsOnceWhenFewMinutesAreLeft) {
   child.CloseInput();
   const LineRun& run = child.Finish();
   EXPECT_EQ(run.out, "\fone\r\n(*** 2 minutes left in this door ***)\r\ntwo");
+}
+
+// The exit procedures' run, marked in the log: "saved" stands for the module's save.
+void MarkTheExitProceduresInTheLog() {
+  static ExitProcedure kit_end_step = ExitProc;
+  kit_end_step = ExitProc;
+  ExitProc = [] {
+    ExitProc = kit_end_step;
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "saved", 5);
+  };
+}
+
+TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
+  enum Typing { kNoKeys, kKeysForEver };
+  struct Case {
+    const char* name;
+    const char* control_file;
+    Typing typing;
+    int signal_number;  // 0: none
+    int exit_code;
+    bool dropped;  // the log says "Carrier Dropped"
+  } cases[] = {
+      {"no key: the inactivity limit ends the run", "STDIO\r\nINACTIVITY 2\r\n", kNoKeys, 0, 0,
+       false},
+      {"keys typed but nothing read: the stalled output drops the line",
+       "STDIO\r\nINACTIVITY 2\r\n", kKeysForEver, 0, 0, true},
+      {"SIGTERM is a dropped line", "STDIO\r\n", kNoKeys, SIGTERM, 0, true},
+      {"SIGHUP is a dropped line", "STDIO\r\n", kKeysForEver, SIGHUP, 0, true},
+      {"SIGINT is Ctrl-Break", "STDIO\r\n", kNoKeys, SIGINT, 255, false},
+  };
+  for (const Case& c : cases) {
+    // Each key draws a screen far larger than a pipe holds.
+    LineChild child(c.control_file, [] {
+      MarkTheExitProceduresInTheLog();
+      [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "writing ", 8);
+      for (;;) {
+        KitWrite(std::string(100 * 1024, 'x'));
+        KitReadKey();
+      }
+    });
+    ASSERT_TRUE(child.WaitForLog("writing")) << c.name;
+    if (c.typing == kKeysForEver) {
+      // As much as the child's input takes: it stops reading once its output is full.
+      while (child.TypeSome(std::string(4096, 'k')) > 0) {
+      }
+    }
+    if (c.signal_number) child.Signal(c.signal_number);
+    const LineRun& run = child.Finish(30000, /*unread=*/true);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    EXPECT_NE(run.err.find("saved"), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find("Carrier Dropped") != std::string::npos, c.dropped)
+        << c.name << ": " << run.err;
+  }
 }
 
 }  // namespace

@@ -1,185 +1,281 @@
-// The line's one wait: a poll() on the caller's descriptors, the local keyboard and the signal
-// pipe, with a timeout from the limits on the one clock. It sleeps until something happens.
+// The line's one wait: a poll() on the caller's descriptors, the local keyboard, the local
+// side's output and the signal pipe, with a timeout from the limits on the one clock. It sleeps
+// until something happens; no write in it ever blocks.
 #include <poll.h>
-#include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "doorkit/line.h"
 #include "doorkit/line_signals.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {
 
 // How long the rest of an escape sequence from the local keyboard is awaited.
 constexpr int kEscapeWaitMs = 100;
+// Input held untaken (the caller's or the keyboard's) up to which more is read.
+constexpr size_t kInputHeldMax = 4096;
+// Output the sysop's screen or the log may leave unread; past it that side's output is given
+// up, since a stuck local terminal must not hold the caller up.
+constexpr size_t kLocalOutputMax = kCallerOutputMax;
+
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
 // With telnet, the caller's text goes on the wire escaped, after what is already there.
-std::string& Outgoing() {
-  if (!g_line.telnet) return g_line.caller.pending;
-  TelnetEscape(g_line.caller.pending, &g_line.wire);
-  g_line.caller.pending.clear();
-  return g_line.wire;
+std::string& Outgoing(CallerSide& caller) {
+  if (!caller.telnet) return caller.stream.pending;
+  TelnetEscape(caller.stream.pending, &caller.wire);
+  caller.stream.pending.clear();
+  return caller.wire;
 }
 
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+bool Sending(CallerSide& caller) { return !caller.gone && !Outgoing(caller).empty(); }
 
 // Writes as much as the caller takes now. False when the line is gone.
-bool WriteSome() {
-  std::string& out = Outgoing();
-  const ssize_t n = g_line.is_socket
-                        ? ::send(g_line.output_fd, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                        : ::write(g_line.output_fd, out.data(), out.size());
+bool WriteCaller(CallerSide& caller) {
+  std::string& out = Outgoing(caller);
+  const ssize_t n = WriteNow(caller.writer, out);
+  if (n < 0) return false;
   if (n > 0) {
     out.erase(0, static_cast<size_t>(n));
-    return true;
+    caller.progress_ms = NowMs();
   }
-  return n < 0 && WouldBlock(errno);
+  return true;
 }
 
-void ReadCaller() {
+bool LocalSending(const LocalSide& local) {
+  return local.writer.fd >= 0 && !local.stream.pending.empty();
+}
+
+// Writes what the local side takes now. A side that is gone, or that has fallen too far behind,
+// loses its output; the colour in force is then unknown.
+void WriteLocal(LocalSide& local) {
+  if (!LocalSending(local)) return;
+  std::string& out = local.stream.pending;
+  const ssize_t n = WriteNow(local.writer, out);
+  if (n > 0) out.erase(0, static_cast<size_t>(n));
+  if (n < 0) CloseNonBlockingWriter(local.writer);
+  if (n < 0 || out.size() > kLocalOutputMax) {
+    out.clear();
+    local.stream.shown = -1;
+  }
+}
+
+void ReadCaller(Line& line) {
+  CallerSide& caller = line.caller;
   char chunk[4096];
-  const ssize_t n = g_line.is_socket ? ::recv(g_line.input_fd, chunk, sizeof chunk, MSG_DONTWAIT)
-                                     : ::read(g_line.input_fd, chunk, sizeof chunk);
-  if (n < 0 && WouldBlock(errno)) return;
-  if (n < 0) LineDropped();  // EIO, ECONNRESET: the connection is broken
+  const ssize_t n = ::read(caller.input_fd, chunk, sizeof chunk);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (n < 0) LineDropped(line);  // EIO, ECONNRESET: the connection is broken
   if (n == 0) {
-    g_line.input_ended = true;
+    caller.input_ended = true;
     return;
   }
   const std::string_view bytes(chunk, static_cast<size_t>(n));
-  if (!g_line.telnet) {
-    g_line.caller_input.append(bytes);
+  if (!caller.telnet) {
+    caller.input.append(bytes);
     return;
   }
   std::string reply;
-  TelnetReceive(g_line.telnet_state, bytes, &g_line.caller_input, &reply);
-  Outgoing() += reply;
+  TelnetReceive(caller.telnet_state, bytes, &caller.input, &reply);
+  Outgoing(caller) += reply;
 }
 
-void ReadKeyboard() {
+void ReadKeyboard(Line& line) {
+  LocalSide& local = line.local;
   char chunk[256];
-  const ssize_t n = ::read(g_line.keyboard_fd, chunk, sizeof chunk);
-  if (n < 0 && WouldBlock(errno)) return;
+  const ssize_t n = ::read(local.keyboard_fd, chunk, sizeof chunk);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (n <= 0) {
     // In LOCAL mode these are the caller's keys; elsewhere the sysop's terminal is gone and the
     // caller plays on.
-    if (g_line.mode == LineMode::kLocal) g_line.input_ended = true;
-    g_line.keyboard_fd = -1;
+    if (line.mode == LineMode::kLocal) line.caller.input_ended = true;
+    local.keyboard_fd = -1;
     return;
   }
-  g_line.keyboard_input.append(chunk, static_cast<size_t>(n));
-  const bool escape_waits = g_line.keyboard_input.front() == '\x1b';
-  if (escape_waits && g_line.escape_wait_ends == 0) g_line.escape_wait_ends = NowMs() + kEscapeWaitMs;
+  local.keyboard_input.append(chunk, static_cast<size_t>(n));
+  const bool escape_waits = local.keyboard_input.front() == '\x1b';
+  if (escape_waits && local.escape_wait_ends == 0) local.escape_wait_ends = NowMs() + kEscapeWaitMs;
 }
 
-void ActOnSignals() {
-  const LineSignals came = TakeLineSignals();
-  if (came.hang_up) LineDropped();
+void ActOnSignals(Line& line, bool woken) {
+  const LineSignals came = TakeLineSignals(woken);
+  if (came.hang_up) LineDropped(line);
   if (came.interrupt) EndProgram(255);  // Ctrl-Break
-  if (came.resized) ResizeStatusLine();
+  if (came.resized) ResizeStatusLine(line);
 }
 
 std::string CountText(int64_t count, std::string_view unit) {
   return std::to_string(count) + " " + std::string(unit) + (count == 1 ? "" : "s");
 }
 
-void ActOnLimits() {
-  for (;;) {
-    const int64_t now = NowMs();
-    switch (DueLimitEvent(g_line.timers, now)) {
-      case LimitEvent::kNone:
-        return;
-      case LimitEvent::kTimeWarning:
-        CallerNotice("(*** " + CountText(MinutesLeft(g_line.timers, now).value_or(0), "minute") +
-                     " left in this door ***)");
-        break;
-      case LimitEvent::kTimeUp:
-        if (!g_line.settings.timeout_text.empty()) CallerNotice("(*** Time limit exceeded ***)");
-        CallerNotice("");
-        EndProgram(0);
-      case LimitEvent::kInactivityWarning:
-        CallerNotice("(*** Are you still there? Press a key within " +
-                     CountText(InactivityWarningLeadMs(g_line.timers) / 1000, "second") + " ***)");
-        break;
-      case LimitEvent::kInactivityEnd:
-        CallerNotice("(*** No key for too long, returning you to the BBS ***)");
-        EndProgram(0);
-    }
+// Output that has not moved for the inactivity time is a line that no one reads any more.
+int64_t StallMs(const Line& line) {
+  return line.timers.inactivity_ms > 0 ? line.timers.inactivity_ms : kOutputStallMs;
+}
+
+// Acts on the limit event that is due; false when none is.
+bool ActOnLimitEvent(Line& line) {
+  const int64_t now = NowMs();
+  switch (DueLimitEvent(line.timers, now)) {
+    case LimitEvent::kNone:
+      return false;
+    case LimitEvent::kTimeWarning:
+      CallerNotice(line, "(*** " + CountText(MinutesLeft(line.timers, now).value_or(0), "minute") +
+                             " left in this door ***)");
+      return true;
+    case LimitEvent::kTimeUp:
+      if (!line.settings.timeout_text.empty()) CallerNotice(line, "(*** Time limit exceeded ***)");
+      CallerNotice(line, "");
+      EndProgram(0);
+    case LimitEvent::kInactivityWarning:
+      CallerNotice(line, "(*** Are you still there? Press a key within " +
+                             CountText(InactivityWarningLeadMs(line.timers) / 1000, "second") +
+                             " ***)");
+      return true;
+    case LimitEvent::kInactivityEnd:
+      CallerNotice(line, "(*** No key for too long, returning you to the BBS ***)");
+      EndProgram(0);
+  }
+  return false;
+}
+
+void ActOnLimits(Line& line) {
+  while (ActOnLimitEvent(line)) {
+  }
+  // After the limits: a caller without keys who also stopped reading reached the inactivity
+  // limit first, since the output moved after the last key.
+  if (Sending(line.caller) && NowMs() - line.caller.progress_ms >= StallMs(line)) {
+    LineDropped(line);
   }
 }
 
 // Milliseconds until the next thing on the clock, -1 for none.
-int TimeoutMs() {
-  std::optional<int64_t> due = NextLimitDue(g_line.timers);
+int TimeoutMs(Line& line, bool sending) {
+  std::optional<int64_t> due = NextLimitDue(line.timers);
   auto earliest = [&](int64_t at) { due = due ? std::min(*due, at) : at; };
-  if (g_line.escape_wait_ends) earliest(g_line.escape_wait_ends);
-  if (g_line.status_screen) {
-    if (const auto change = NextMinuteChange(g_line.timers, NowMs())) earliest(*change);
+  if (line.local.escape_wait_ends) earliest(line.local.escape_wait_ends);
+  if (line.status.shown) {
+    if (const auto change = NextMinuteChange(line.timers, NowMs())) earliest(*change);
   }
+  if (sending) earliest(line.caller.progress_ms + StallMs(line));
   if (!due) return -1;
   return static_cast<int>(std::clamp<int64_t>(*due - NowMs(), 0, INT_MAX));
 }
 
+// Whether keys have come that are not taken yet, read or still on the caller's descriptor.
+bool KeysWaiting(const Line& line) {
+  if (!line.caller.input.empty() || !line.local.keyboard_input.empty()) return true;
+  int unread = 0;
+  return line.caller.input_fd >= 0 && ::ioctl(line.caller.input_fd, FIONREAD, &unread) == 0 &&
+         unread > 0;
+}
+
 }  // namespace
 
-void WaitForLine() {
-  DrawStatusLineIfDue();
-  if (g_line.local.fd >= 0) StreamFlush(g_line.local);
-  const bool sending = !Outgoing().empty() && !g_line.caller_gone;
-  pollfd fds[4];
+void WaitForLine(Line& line) {
+  CallerSide& caller = line.caller;
+  LocalSide& local = line.local;
+  DrawStatusLineIfDue(line);
+  WriteLocal(local);
+  // A caller who takes the output now gets it without a poll first: a screen is then one
+  // write, and the next wait's poll is for the next key.
+  if (Sending(caller) && !caller.writer.chunked) {
+    if (!WriteCaller(caller)) LineDropped(line);
+    if (!Sending(caller)) {
+      ActOnLimits(line);
+      return;
+    }
+  }
+  const bool sending = Sending(caller);
+  if (!sending) caller.progress_ms = NowMs();
+  pollfd fds[5];
   nfds_t count = 0;
   auto watch = [&](int fd, short events) {
     fds[count] = {fd, events, 0};
     return static_cast<int>(count++);
   };
-  watch(LineSignalFd(), POLLIN);
-  int input = -1, output = -1, keyboard = -1;
-  if (g_line.input_fd >= 0 && !g_line.input_ended) input = watch(g_line.input_fd, POLLIN);
+  const int signals = watch(LineSignalFd(), POLLIN);
+  int input = -1, output = -1, local_output = -1, keyboard = -1;
+  // Nothing more is read while the caller's output is full or enough input waits: whatever the
+  // caller sends, the memory held stays bounded.
+  const bool room = Outgoing(caller).size() <= kCallerOutputMax;
+  if (caller.input_fd >= 0 && !caller.input_ended && room && caller.input.size() < kInputHeldMax) {
+    input = watch(caller.input_fd, POLLIN);
+  }
   if (sending) {
-    if (input >= 0 && g_line.output_fd == g_line.input_fd) {
+    if (input >= 0 && caller.writer.fd == caller.input_fd) {
       output = input;
       fds[input].events |= POLLOUT;
     } else {
-      output = watch(g_line.output_fd, POLLOUT);
+      output = watch(caller.writer.fd, POLLOUT);
     }
   }
-  if (g_line.keyboard_fd >= 0) keyboard = watch(g_line.keyboard_fd, POLLIN);
-
-  const int ready = ::poll(fds, count, TimeoutMs());
-  ActOnSignals();
-  if (ready > 0) {
-    constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
-    // What was written before the wait goes out before a drop is noticed.
-    if (output >= 0 && (fds[output].revents & (POLLOUT | kGone)) && !WriteSome()) LineDropped();
-    if (input >= 0 && (fds[input].revents & (POLLIN | kGone))) ReadCaller();
-    if (keyboard >= 0 && (fds[keyboard].revents & (POLLIN | kGone))) ReadKeyboard();
+  if (LocalSending(local)) local_output = watch(local.writer.fd, POLLOUT);
+  if (local.keyboard_fd >= 0 && local.keyboard_input.size() < kInputHeldMax) {
+    keyboard = watch(local.keyboard_fd, POLLIN);
   }
-  ActOnLimits();
+
+  const int ready = ::poll(fds, count, TimeoutMs(line, sending));
+  ActOnSignals(line, ready < 0 || (fds[signals].revents & POLLIN));
+  if (ready > 0) {
+    // What was written before the wait goes out before a drop is noticed.
+    if (output >= 0 && (fds[output].revents & (POLLOUT | kGone)) && !WriteCaller(caller)) {
+      LineDropped(line);
+    }
+    if (local_output >= 0 && (fds[local_output].revents & (POLLOUT | kGone))) WriteLocal(local);
+    if (input >= 0 && (fds[input].revents & (POLLIN | kGone))) ReadCaller(line);
+    if (keyboard >= 0 && (fds[keyboard].revents & (POLLIN | kGone))) ReadKeyboard(line);
+  }
+  if (!Sending(caller)) caller.progress_ms = NowMs();
+  ActOnLimits(line);
 }
 
-void SendToCaller() {
-  DrawStatusLineIfDue();
-  while (!Outgoing().empty() && !g_line.caller_gone) WaitForLine();
+void SendToCaller(Line& line) {
+  DrawStatusLineIfDue(line);
+  while (Sending(line.caller)) WaitForLine(line);
+  WriteLocal(line.local);
 }
 
-void SendBeforeEnd(int milliseconds) {
-  DrawStatusLineIfDue();
+void WaitForRoom(Line& line) {
+  while (!line.caller.gone && Outgoing(line.caller).size() > kCallerOutputMax) {
+    // A caller whose keys wait for room is typing, not away: whether such a line is still
+    // read is for the output's stall to decide.
+    if (KeysWaiting(line)) NoteKey(line.timers, NowMs());
+    WaitForLine(line);
+  }
+}
+
+void SendBeforeEnd(Line& line, int milliseconds) {
+  CallerSide& caller = line.caller;
+  LocalSide& local = line.local;
+  DrawStatusLineIfDue(line);
   const int64_t deadline = NowMs() + milliseconds;
-  while (!Outgoing().empty()) {
-    pollfd out{g_line.output_fd, POLLOUT, 0};
+  for (;;) {
+    const bool to_caller = caller.writer.fd >= 0 && Sending(caller);
+    if (!to_caller && !LocalSending(local)) break;
     const int64_t left = deadline - NowMs();
     if (left <= 0) break;
-    const int ready = ::poll(&out, 1, static_cast<int>(left));
+    pollfd fds[2];
+    nfds_t count = 0;
+    const int caller_at = to_caller ? static_cast<int>(count++) : -1;
+    if (caller_at >= 0) fds[caller_at] = {caller.writer.fd, POLLOUT, 0};
+    const int local_at = LocalSending(local) ? static_cast<int>(count++) : -1;
+    if (local_at >= 0) fds[local_at] = {local.writer.fd, POLLOUT, 0};
+    const int ready = ::poll(fds, count, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || !WriteSome()) break;
+    if (ready <= 0) break;
+    if (caller_at >= 0 && fds[caller_at].revents && !WriteCaller(caller)) caller.gone = true;
+    if (local_at >= 0 && fds[local_at].revents) WriteLocal(local);
   }
-  Outgoing().clear();
+  Outgoing(caller).clear();
+  local.stream.pending.clear();
 }
 
 }  // namespace quill

@@ -24,6 +24,8 @@ void ConsoleWriteLine(std::string_view text);
 void ConsoleSetColor(int color);
 void ConsoleClearScreen();
 void ConsoleFlush();
+// A line of the module's own, on the screen at once.
+void ConsoleNote(std::string_view line);
 // A typed line with the terminal's own echo and editing, at most max_length characters kept.
 std::string ConsoleReadLine(size_t max_length);
 // One key, without echo or Enter; 255 when there is no more input.

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
 #include "doorkit/local_console.h"
-#include "startup/clock.h"
 
 namespace quill {
 namespace {
@@ -53,6 +53,11 @@ void ConsoleWriteLine(std::string_view text) {
 void ConsoleSetColor(int color) { StreamColor(ConsoleStream(), color); }
 
 void ConsoleClearScreen() { StreamClearScreen(ConsoleStream()); }
+
+void ConsoleNote(std::string_view line) {
+  ConsoleWriteLine(line);
+  ConsoleFlush();
+}
 
 void ConsoleFlush() { StreamFlush(ConsoleStream()); }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "doorkit/terminal_stream.h"
+
 namespace quill {
 namespace {
-
-// PC colour order (blue first) to ANSI order (red first).
-constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Saves and restores cursor position and colour (DECSC, DECRC).
 constexpr std::string_view kSaveCursor = "\x1b" "7";
@@ -44,8 +43,8 @@ std::string StatusLineDraw(std::string_view text, int rows, int foreground, int 
   out += "\x1b[0;";
   if (foreground & 8) out += "1;";
   if (foreground & 16) out += "5;";
-  out += "3" + std::to_string(kAnsiColor[foreground & 7]) + ";";
-  out += (background & 8 ? "10" : "4") + std::to_string(kAnsiColor[background & 7]) + "m";
+  out += std::string("3") + kAnsiColorDigit[foreground & 7] + ";";
+  out += std::string(background & 8 ? "10" : "4") + kAnsiColorDigit[background & 7] + "m";
   out += text;
   out += kRestoreCursor;
   return out;

@@ -9,9 +9,6 @@
 namespace quill {
 namespace {
 
-// PC colour order (blue first) to ANSI order (red first).
-constexpr char kAnsiColorDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
 // The glyphs of bytes 128 to 255 of code page 437, in UTF-8.
 constexpr std::array<const char*, 128> kHighGlyphs = {
     "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",

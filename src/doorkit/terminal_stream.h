@@ -13,6 +13,10 @@ namespace quill {
 
 enum class Charset { kCp437, kUtf8 };
 
+// The ANSI colour digit of a PC colour's low three bits: PC order (blue first) to ANSI order (red
+// first).
+inline constexpr char kAnsiColorDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
 struct TerminalStream {
   int fd = -1;
   Charset charset = Charset::kCp437;

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <ctime>
 
+#include "base/clock.h"
+#include "base/dos_error.h"
+#include "base/file_case.h"
+#include "base/program_end.h"
 #include "doorkit/local_console.h"
-#include "errorlog/dos_error.h"
-#include "hostfiles/module_files.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {

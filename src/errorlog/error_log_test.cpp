@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "startup/clock.h"
-#include "startup/program_end.h"
+#include "base/clock.h"
+#include "base/program_end.h"
 #include "testing/console_capture.h"
 #include "testing/host_fixture.h"
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "hostfiles/checked_file.h"
-#include "hostfiles/file_checks.h"
+#include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 
 namespace quill {
@@ -36,10 +36,10 @@ void ReadBankRecord() {
   BankRecordRead = true;
 }
 
-void SaveBankRecord() {
+void SaveBankRecord(ConsoleLine say_on_console) {
   BankSaveUnfinished = true;
   const std::string path = BankFilePath();
-  RequireFile(path, true);
+  RequireFile(path, say_on_console);
   CheckedFile file = CheckedFile::OpenReadWrite(path);
   const uint64_t offset = uint64_t{PlayerIndex} * kBankRecordSize;
   const uint64_t size = file.Size();

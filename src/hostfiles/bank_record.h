@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hostfiles/lock_files.h"
+
 namespace quill {
 
 constexpr size_t kBankRecordSize = 6;
@@ -40,6 +42,7 @@ extern bool BankSaveUnfinished;
 void ReadBankRecord();
 // Takes bank.dat's lock, writes BankAccount at PlayerIndex (extending the file with zero records
 // up to it), makes it reach the disk and releases the lock.
-void SaveBankRecord();
+// A missing bank.dat is named through say_on_console (hostfiles/lock_files.h).
+void SaveBankRecord(ConsoleLine say_on_console);
 
 }  // namespace quill

@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "hostfiles/file_checks.h"
-#include "hostfiles/module_files.h"
+#include "base/clock.h"
+#include "doorkit/local_console.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
-#include "startup/clock.h"
 #include "testing/host_fixture.h"
 
 namespace quill {
@@ -84,7 +85,7 @@ TEST_F(BankFileTest, SavingOverwritesOnlyTheCallersRecord) {
   WriteBankFile(before);
   PlayerIndex = 1;
   BankAccount = {-1, 300, 30000};
-  SaveBankRecord();
+  SaveBankRecord(ConsoleNote);
   EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({-1, 300, 30000}) + Bytes({7, 8, 9}));
   EXPECT_EQ(BankAccountOnDisk, BankAccount);
 }
@@ -110,7 +111,7 @@ TEST_F(BankFileTest, SavingPastTheEndAddsZeroRecordsUpToTheCaller) {
     WriteBankFile(c.file);
     PlayerIndex = c.index;
     BankAccount = {5, 6, 7};
-    SaveBankRecord();
+    SaveBankRecord(ConsoleNote);
     EXPECT_EQ(BankFile(), c.expected) << c.name;
   }
 }
@@ -120,7 +121,7 @@ TEST_F(BankFileTest, SavingTakesTheLockAndReleasesIt) {
   PlayerIndex = 0;
 
   BankAccount = {4, 5, 6};
-  SaveBankRecord();
+  SaveBankRecord(ConsoleNote);
   EXPECT_EQ(g_now, 0);  // no lock there: taken at once
   EXPECT_FALSE(host_.Exists("program/bank.daX"));
   EXPECT_EQ(BankFile(), Bytes({4, 5, 6}));
@@ -129,7 +130,7 @@ TEST_F(BankFileTest, SavingTakesTheLockAndReleasesIt) {
   // polls and then broken.
   host_.WriteFile("program/bank.daX", "");
   BankAccount = {7, 8, 9};
-  SaveBankRecord();
+  SaveBankRecord(ConsoleNote);
   EXPECT_EQ(g_now, kLockBreakPolls * kLockPollMs);
   EXPECT_FALSE(host_.Exists("program/bank.daX"));
   EXPECT_EQ(BankFile(), Bytes({7, 8, 9}));

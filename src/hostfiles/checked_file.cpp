@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "errorlog/dos_error.h"
-#include "startup/program_end.h"
+#include "base/dos_error.h"
+#include "base/program_end.h"
 
 // Each public operation is kept out of line so that its return address names the caller's line.
 #define QUILL_CHECKED [[gnu::noinline]]

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "startup/program_end.h"
+#include "base/program_end.h"
 #include "testing/host_fixture.h"
 
 namespace quill {

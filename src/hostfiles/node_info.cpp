@@ -1,7 +1,7 @@
 #include "hostfiles/node_info.h"
 
 #include "hostfiles/checked_file.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
 #include "hostfiles/text_lines.h"
 
 namespace quill {

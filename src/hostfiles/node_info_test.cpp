@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/program_end.h"
+#include "base/program_end.h"
 
 namespace quill {
 namespace {

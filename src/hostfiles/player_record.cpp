@@ -1,8 +1,8 @@
 #include "hostfiles/player_record.h"
 
 #include "hostfiles/checked_file.h"
+#include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
-#include "hostfiles/module_files.h"
 #include "hostfiles/node_info.h"
 
 namespace quill {

@@ -35,8 +35,4 @@ class TextLines {
   std::string_view rest_;
 };
 
-// A number run as number lines and typed numbers hold it: optional sign, then decimal digits or
-// "$" and hexadecimal digits, within 32 bits. Nothing else belongs to the run.
-std::optional<int32_t> ParseNumberRun(std::string_view run);
-
 }  // namespace quill

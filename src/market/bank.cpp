@@ -13,11 +13,14 @@
 #include <string_view>
 #include <variant>
 
+#include "base/plain_text.h"
 #include "doorkit/door_kit.h"
+#include "doorkit/local_console.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/field_arithmetic.h"
 #include "hostfiles/player_record.h"
 #include "market/market_square.h"
+#include "market/shop_helpers.h"
 #include "market/shops.h"
 #include "text/color_text.h"
 
@@ -160,7 +163,7 @@ void LeaveBank() {
   DoorWriteLn("`2You leave the bank. Saving bank data.");
   BlankLines(2);
   MorePrompt();
-  SaveBankRecord();
+  SaveBankRecord(ConsoleNote);
 }
 
 }  // namespace

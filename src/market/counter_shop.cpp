@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "base/plain_text.h"
 #include "doorkit/door_kit.h"
 #include "hostfiles/field_arithmetic.h"
 #include "hostfiles/player_record.h"
 #include "market/market_square.h"
+#include "market/shop_helpers.h"
 #include "text/color_text.h"
 
 namespace quill {

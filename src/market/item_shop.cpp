@@ -2,9 +2,11 @@
 
 #include <initializer_list>
 
+#include "base/plain_text.h"
 #include "doorkit/door_kit.h"
 #include "hostfiles/field_arithmetic.h"
 #include "market/market_square.h"
+#include "market/shop_helpers.h"
 #include "text/color_text.h"
 
 namespace quill {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "hostfiles/checked_file.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/text_lines.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
 #include "testing/host_fixture.h"
 
 namespace quill {

@@ -1,9 +1,10 @@
 #include "market/market_square.h"
 
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "hostfiles/player_record.h"
+#include "market/shop_helpers.h"
 #include "market/shops.h"
-#include "startup/program_end.h"
 #include "text/color_text.h"
 
 namespace quill {
@@ -25,31 +26,6 @@ constexpr std::string_view kAuthorCredit =
 std::string Salutation = "sir";
 
 void SetSalutationFromSex() { Salutation = Player.Sex == kFemale ? "madam" : "sir"; }
-
-char ReadUpperKey() {
-  const char key = KitReadKey();
-  return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
-}
-
-bool AskYesNo() {
-  const bool yes = ReadUpperKey() == 'Y';
-  KitWriteLine(yes ? "Y" : "N");
-  return yes;
-}
-
-void BlankLine() { KitWriteLine(""); }
-
-void BlankLines(int count) {
-  for (int i = 0; i < count; ++i) BlankLine();
-}
-
-void ShopHead(std::string_view title) {
-  KitClearScreen();
-  BlankLine();
-  DoorWriteLn(title);
-  DoorWriteLn(kRuleLine);
-  BlankLine();
-}
 
 void Entrance() {
   KitClearScreen();

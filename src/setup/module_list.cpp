@@ -1,20 +1,19 @@
 #include "setup/module_list.h"
 
+#include "base/file_case.h"
+#include "base/plain_text.h"
 #include "hostfiles/checked_file.h"
-#include "hostfiles/module_files.h"
 
 namespace quill {
 
 ModuleList ParseModuleList(std::string_view content) {
   ModuleList lines;
-  for (;;) {
-    const size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
+  for (std::string_view line : SplitLines(content)) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     lines.emplace_back(line);
-    if (end == std::string_view::npos || end + 1 == content.size()) return lines;
-    content.remove_prefix(end + 1);
   }
+  if (lines.empty()) lines.emplace_back();  // an empty list is one empty line
+  return lines;
 }
 
 std::string FormatModuleList(const ModuleList& lines) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "startup/program_end.h"
+#include "base/program_end.h"
 #include "testing/host_fixture.h"
 
 namespace quill {

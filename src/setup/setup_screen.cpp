@@ -7,13 +7,13 @@
 
 #include <cerrno>
 
+#include "base/dos_error.h"
+#include "base/program_end.h"
 #include "doorkit/local_console.h"
-#include "errorlog/dos_error.h"
 #include "hostfiles/checked_file.h"
-#include "hostfiles/file_checks.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/lock_files.h"
 #include "setup/module_list.h"
-#include "startup/program_end.h"
 #include "text/color_text.h"
 
 namespace quill {

@@ -1,12 +1,13 @@
 #include "startup/save_on_exit.h"
 
+#include "base/program_end.h"
+#include "doorkit/local_console.h"
 #include "errorlog/error_log.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/field_arithmetic.h"
-#include "hostfiles/file_checks.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/player_record.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {
@@ -34,7 +35,7 @@ void SaveOnExit() {
   if (BankRecordRead && BankAccount != BankAccountOnDisk) {
     if (!BankSaveUnfinished) {
       try {
-        SaveBankRecord();
+        SaveBankRecord(ConsoleNote);
       } catch (const ProgramEnd& end) {
         ExitCode = end.exit_code;
       }
@@ -44,7 +45,7 @@ void SaveOnExit() {
 
   const std::string player_file = PlayerFilePath();
   if (PlayerRecordRead) {
-    RequireFile(player_file, true);
+    RequireFile(player_file, ConsoleNote);
     WritePlayerRecord();
     ReleaseLock(player_file);
   } else if (PlayerFileLocked) {

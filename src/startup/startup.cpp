@@ -3,17 +3,18 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "base/plain_text.h"
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
 #include "doorkit/standard_streams.h"
 #include "hostfiles/bank_record.h"
-#include "hostfiles/file_checks.h"
-#include "hostfiles/module_files.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
-#include "startup/program_end.h"
 #include "startup/save_on_exit.h"
 #include "text/color_text.h"
 
@@ -44,10 +45,10 @@ void DoorMode(const char* node, const char* host_dir) {
 
   InstallSaveOnExit();
 
-  RequireFile(PlayerFilePath(), true);
+  RequireFile(PlayerFilePath(), ConsoleNote);
   PlayerFileLocked = true;
   ReadPlayerRecord();
-  RequireFile(BankFilePath(), true);
+  RequireFile(BankFilePath(), ConsoleNote);
   ReadBankRecord();
 
   Entrance();
@@ -64,6 +65,8 @@ std::string ExecutableDirectory() {
 }
 
 void StartUp(int argc, char** argv) {
+  // The last exit procedure: what the console still holds comes before any run-time error report.
+  ExitProc = [] { ConsoleFlush(); };
   PrepareStandardStreams();
   if (argc < 2) ShowUsage();
   ProgramDir = ExecutableDirectory();

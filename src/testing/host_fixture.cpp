@@ -11,10 +11,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "hostfiles/module_files.h"
+#include "base/clock.h"
+#include "base/program_end.h"
+#include "hostfiles/host_paths.h"
 #include "market/market_square.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 #include "startup/save_on_exit.h"
 #include "startup/startup.h"
 #include "testing/scripted_door.h"

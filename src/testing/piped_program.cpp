@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 namespace quill::testing {
 
@@ -15,6 +16,14 @@ int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+int64_t PeakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
 }
 
 PipedProgram::PipedProgram(const std::function<int()>& child) {
@@ -67,6 +76,13 @@ void PipedProgram::Send(std::string_view bytes) {
   EXPECT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+size_t PipedProgram::SendSome(std::string_view bytes) {
+  if (input_ < 0) return 0;
+  ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);  // the test's own end
+  const ssize_t n = ::write(input_, bytes.data(), bytes.size());
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 void PipedProgram::CloseInput() {
   if (input_ >= 0) ::close(input_);
   input_ = -1;
@@ -77,20 +93,38 @@ void PipedProgram::Signal(int signal_number) {
 }
 
 bool PipedProgram::WaitFor(std::string_view text, int timeout_ms) {
+  return WaitUntil(
+      [text](const std::string& output) { return output.find(text) != std::string::npos; },
+      timeout_ms);
+}
+
+bool PipedProgram::WaitUntil(const std::function<bool(const std::string&)>& holds, int timeout_ms) {
   const int64_t deadline = SteadyMs() + timeout_ms;
-  while (out_text_.find(text) == std::string::npos) {
-    if (SteadyMs() > deadline || !Pump(50)) return out_text_.find(text) != std::string::npos;
+  while (!holds(out_text_)) {
+    if (SteadyMs() > deadline || !Pump(50)) return holds(out_text_);
   }
   return true;
 }
 
-int PipedProgram::WaitExit(int timeout_ms) {
+bool PipedProgram::WaitForLog(std::string_view text, int timeout_ms) {
+  const int64_t deadline = SteadyMs() + timeout_ms;
+  while (err_text_.find(text) == std::string::npos) {
+    if (SteadyMs() > deadline || !Pump(50, false)) return err_text_.find(text) != std::string::npos;
+  }
+  return true;
+}
+
+int PipedProgram::WaitExit(int timeout_ms) { return Reap(timeout_ms, true); }
+
+int PipedProgram::WaitExitUnread(int timeout_ms) { return Reap(timeout_ms, false); }
+
+int PipedProgram::Reap(int timeout_ms, bool read_output) {
   if (exit_code_ >= 0) return exit_code_;
   const int64_t deadline = SteadyMs() + timeout_ms;
   int status = 0;
   while (::waitpid(pid_, &status, WNOHANG) != pid_) {
     if (SteadyMs() > deadline) return -1;
-    if (!Pump(20)) ::usleep(20 * 1000);
+    if (!Pump(20, read_output)) ::usleep(20 * 1000);
   }
   while (Pump(0)) {
   }
@@ -98,8 +132,8 @@ int PipedProgram::WaitExit(int timeout_ms) {
   return exit_code_;
 }
 
-bool PipedProgram::Pump(int timeout_ms) {
-  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+bool PipedProgram::Pump(int timeout_ms, bool read_output) {
+  pollfd fds[2] = {{read_output ? out_ : -1, POLLIN, 0}, {err_, POLLIN, 0}};
   ::poll(fds, 2, timeout_ms);
   bool open = false;
   for (int i = 0; i < 2; ++i) {

@@ -15,32 +15,48 @@ namespace quill::testing {
 // Milliseconds on the steady clock, for the tests' own deadlines.
 int64_t SteadyMs();
 
+// The most resident memory a running process has had (VmHWM), in KiB; -1 when it is gone.
+int64_t PeakResidentKb(pid_t pid);
+
 class PipedProgram {
  public:
   // Forks; the child runs the function and leaves with its result as exit code.
   explicit PipedProgram(const std::function<int()>& child);
   // Runs the command in cwd. Descriptors listed in `closed` are left closed in it instead of
   // 0-2; those in `inherit` (a caller's socket) are handed to it under their numbers.
-  PipedProgram(std::vector<std::string> argv, const std::string& cwd,
-               std::vector<int> closed = {}, std::vector<int> inherit = {});
+  PipedProgram(std::vector<std::string> argv, const std::string& cwd, std::vector<int> closed = {},
+               std::vector<int> inherit = {});
   ~PipedProgram();  // a program still running is killed
   PipedProgram(const PipedProgram&) = delete;
   PipedProgram& operator=(const PipedProgram&) = delete;
 
   void Send(std::string_view bytes);
+  // Sends what the program's input takes now, as a caller who types on whether or not the
+  // program reads; returns the bytes taken.
+  size_t SendSome(std::string_view bytes);
   void CloseInput();
   void Signal(int signal_number);
   // Reads the program's output until it holds the text; false after the timeout.
   bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  // Reads the local log until it holds the text, leaving standard output unread.
+  bool WaitForLog(std::string_view text, int timeout_ms = 5000);
+  // Reads the program's output until the condition holds of it; false after the timeout or once
+  // the output has ended without it.
+  bool WaitUntil(const std::function<bool(const std::string&)>& holds, int timeout_ms = 5000);
   // Reads everything and returns the exit code (128 + the signal that ended it); -1 after the
   // timeout.
   int WaitExit(int timeout_ms = 10000);
+  // As WaitExit, but standard output is read only once the program has ended: a caller who has
+  // stopped reading.
+  int WaitExitUnread(int timeout_ms = 10000);
+  pid_t Pid() const { return pid_; }
   const std::string& Output() const { return out_text_; }  // standard output: the caller's
   const std::string& Log() const { return err_text_; }     // standard error: the local log
 
  private:
   // Reads what is there; false once both pipes are at their end.
-  bool Pump(int timeout_ms);
+  bool Pump(int timeout_ms, bool read_output = true);
+  int Reap(int timeout_ms, bool read_output);
 
   pid_t pid_ = -1;
   int input_ = -1, out_ = -1, err_ = -1;

@@ -1,8 +1,8 @@
 #include "testing/scripted_door.h"
 
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
-#include "startup/program_end.h"
 
 namespace quill::testing {
 namespace {

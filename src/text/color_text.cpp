@@ -61,19 +61,4 @@ std::string StripColorCodes(std::string_view text) {
   return plain;
 }
 
-std::string NumberToText(int32_t number) { return std::to_string(number); }
-
-std::string UpperText(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-void MorePrompt() {
-  DoorWrite("`0<`2MORE`0>");
-  KitReadKey();
-}
-
 }  // namespace quill

@@ -9,7 +9,6 @@
 // code, across lines and calls.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +25,5 @@ void LocalWrite(std::string_view text);
 
 // The text without its colour codes: each backtick goes with the character after it.
 std::string StripColorCodes(std::string_view text);
-// Decimal, no leading zeros, no separators, a minus sign for a negative number.
-std::string NumberToText(int32_t number);
-// a to z become A to Z; everything else stays.
-std::string UpperText(std::string_view text);
-// "<MORE>" in colour, then one key from the caller, which is discarded.
-void MorePrompt();
 
 }  // namespace quill

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/program_end.h"
 #include "doorkit/door_kit.h"
-#include "startup/program_end.h"
 #include "testing/scripted_door.h"
 
 namespace quill {
@@ -57,24 +57,12 @@ TEST_F(DoorWriterTest, ColourStaysInForceAcrossTexts) {
   EXPECT_EQ(testing::Transcript(), "`4red\nstill red and `2green\n");
 }
 
-TEST_F(DoorWriterTest, MorePromptWaitsForOneKeyAndDiscardsIt) {
-  testing::UseScriptedDoor("xy");
-  MorePrompt();
-  EXPECT_EQ(testing::Transcript(), "`0<`2MORE`0>");
-  EXPECT_EQ(testing::UnreadKeys(), "y");
-}
-
-TEST(TextOperationsTest, StripNumberUpper) {
+TEST(TextOperationsTest, StripColorCodes) {
   EXPECT_EQ(StripColorCodes("`0<`2MORE`0>"), "<MORE>");
   EXPECT_EQ(StripColorCodes("``a"), "a");
   EXPECT_EQ(StripColorCodes("plain"), "plain");
   EXPECT_EQ(StripColorCodes("The `0Green Dragon"), "The Green Dragon");
   EXPECT_EQ(StripColorCodes("end`"), "end");
-  EXPECT_EQ(NumberToText(0), "0");
-  EXPECT_EQ(NumberToText(-2147483647 - 1), "-2147483648");
-  EXPECT_EQ(NumberToText(30000), "30000");
-  EXPECT_EQ(UpperText("config"), "CONFIG");
-  EXPECT_EQ(UpperText("Config \x84z"), "CONFIG \x84Z");  // accented letters stay
 }
 
 }  // namespace

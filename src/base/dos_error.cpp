@@ -1,4 +1,4 @@
-#include "errorlog/dos_error.h"
+#include "base/dos_error.h"
 
 #include <cerrno>
 

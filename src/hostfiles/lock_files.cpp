@@ -1,4 +1,4 @@
-#include "hostfiles/file_checks.h"
+#include "hostfiles/lock_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +6,10 @@
 
 #include <cerrno>
 
-#include "doorkit/local_console.h"
+#include "base/clock.h"
+#include "base/file_case.h"
+#include "base/program_end.h"
 #include "hostfiles/checked_file.h"
-#include "hostfiles/module_files.h"
-#include "startup/clock.h"
-#include "startup/program_end.h"
 
 namespace quill {
 namespace {
@@ -27,9 +26,8 @@ bool TryCreateLock(const std::string& lock) {
   return true;  // as if taken: the held error ends the run at the next checked operation
 }
 
-void NoteMissingFile(const std::string& path) {
-  ConsoleWriteLine(path + " does not exist!");
-  ConsoleFlush();
+void NoteMissingFile(const std::string& path, ConsoleLine say_on_console) {
+  say_on_console(path + " does not exist!");
   CheckedFile log = CheckedFile::Create(ResolveFileCase("error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
@@ -49,9 +47,9 @@ std::string LockFilePath(const std::string& path) {
   return lock;
 }
 
-void RequireFile(const std::string& path, bool stop_if_missing) {
-  if (stop_if_missing && !FileExists(path)) {
-    NoteMissingFile(path);
+void RequireFile(const std::string& path, ConsoleLine say_on_console) {
+  if (!FileExists(path)) {
+    NoteMissingFile(path, say_on_console);
     EndProgram(0);
   }
   const std::string lock = LockFilePath(path);

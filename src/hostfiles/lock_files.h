@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quill {
 
@@ -20,9 +21,12 @@ constexpr int kLockBreakPolls = 9;
 bool FileExists(const std::string& path);
 // The lock file's path for a data file's path.
 std::string LockFilePath(const std::string& path);
-// A missing file with stop_if_missing: named on the local console and in error.log, and the
-// program ends with exit code 0. Otherwise takes the file's lock, waiting for it as above.
-void RequireFile(const std::string& path, bool stop_if_missing);
+// Says a line on the local console: the floor that owns the console hands its writer in.
+using ConsoleLine = void (*)(std::string_view line);
+
+// A missing file: named through say_on_console and in error.log, and the program ends with exit
+// code 0. Otherwise takes the file's lock, waiting for it as above.
+void RequireFile(const std::string& path, ConsoleLine say_on_console);
 void ReleaseLock(const std::string& path);
 void DeleteIfExists(const std::string& path);
 

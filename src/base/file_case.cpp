@@ -1,14 +1,10 @@
-#include "hostfiles/module_files.h"
+#include "base/file_case.h"
 
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 namespace quill {
-
-std::string ProgramDir;
-std::string HostDir;
-std::string NodeNumber;
 
 std::string ResolveFileCase(const std::string& path) {
   struct stat info;
@@ -28,12 +24,5 @@ std::string ResolveFileCase(const std::string& path) {
   ::closedir(dir);
   return found;
 }
-
-std::string NodeInfoPath() { return ResolveFileCase(HostDir + "info." + NodeNumber); }
-std::string NodeControlPath() { return ResolveFileCase(HostDir + "node" + NodeNumber + ".dat"); }
-std::string PlayerFilePath() { return ResolveFileCase(HostDir + "player.dat"); }
-std::string NewsFilePath() { return ResolveFileCase(HostDir + "lognow.txt"); }
-std::string BankFilePath() { return ResolveFileCase(ProgramDir + "/bank.dat"); }
-std::string NamesFilePath() { return ResolveFileCase(ProgramDir + "/names.txt"); }
 
 }  // namespace quill

@@ -1,9 +1,7 @@
 // The program's end: one place that runs the exit procedures, whatever ended the run.
-#include "startup/program_end.h"
+#include "base/program_end.h"
 
 #include <cstdio>
-
-#include "doorkit/local_console.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
 
@@ -43,7 +41,6 @@ int RunProgram(void (*body)(int, char**), int argc, char** argv) {
       ExitCode = end.exit_code;  // an exit procedure that ends the program hands on its code
     }
   }
-  ConsoleFlush();  // what the console still holds comes before the report
   if (ErrorAddr) {
     std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr->segment,
                  ErrorAddr->offset);

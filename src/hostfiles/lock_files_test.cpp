@@ -1,11 +1,12 @@
-#include "hostfiles/file_checks.h"
+#include "hostfiles/lock_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "startup/clock.h"
-#include "startup/program_end.h"
+#include "base/clock.h"
+#include "base/program_end.h"
+#include "doorkit/local_console.h"
 #include "testing/console_capture.h"
 #include "testing/host_fixture.h"
 
@@ -45,7 +46,7 @@ class LockTest : public ::testing::Test {
 std::string g_lock;
 
 TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
-  RequireFile(data, true);
+  RequireFile(data, ConsoleNote);
   EXPECT_EQ(g_waits, 0);
   EXPECT_EQ(host.ReadFile("host/player.daX"), "");
   ReleaseLock(data);
@@ -55,7 +56,7 @@ TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
 
 TEST_F(LockTest, AHeldLockIsBrokenAfterTheNinthPoll) {
   host.WriteFile("host/player.daX", "");
-  RequireFile(data, true);
+  RequireFile(data, ConsoleNote);
   EXPECT_EQ(g_waits, 9);
   EXPECT_EQ(g_now, 450);
   EXPECT_TRUE(host.Exists("host/player.daX"));
@@ -67,7 +68,7 @@ TEST_F(LockTest, ALockItsHolderRemovesAfter120MsIsTakenAfterTheThirdPoll) {
   g_on_wait = [](int64_t now) {
     if (now >= 120) ::unlink(g_lock.c_str());
   };
-  RequireFile(data, true);
+  RequireFile(data, ConsoleNote);
   EXPECT_EQ(g_waits, 3);
   EXPECT_TRUE(host.Exists("host/player.daX"));
 }
@@ -92,7 +93,7 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   static std::string path;
   path = host.HostDir() + "player.dat";
-  const int code = RunProgram([](int, char**) { RequireFile(path, true); }, 0, nullptr);
+  const int code = RunProgram([](int, char**) { RequireFile(path, ConsoleNote); }, 0, nullptr);
   ASSERT_EQ(::chdir(cwd), 0);
 
   EXPECT_EQ(code, 0);

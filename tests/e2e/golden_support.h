@@ -1,0 +1,144 @@
+// Golden files: what the real QUILLABY produced once, kept under tests/golden/ and compared byte
+// for byte. With QUILL_REGENERATE_GOLDEN=1 in the environment a test writes its golden files
+// from what the program produces now instead of comparing; read the diff before committing it.
+//
+// The program runs in STDIO mode on pipes: its standard output is exactly what the caller gets,
+// with nothing of the local console in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/host_fixture.h"
+#include "testing/piped_program.h"
+#include "testing/pty_terminal.h"
+
+namespace quill::testing {
+
+inline std::string GoldenPath(std::string_view relative) {
+  return std::string(QUILL_SOURCE_DIR) + "/tests/golden/" + std::string(relative);
+}
+
+inline bool RegeneratingGolden() {
+  const char* value = std::getenv("QUILL_REGENERATE_GOLDEN");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+inline std::string ReadGolden(std::string_view relative) {
+  std::ifstream in(GoldenPath(relative), std::ios::binary);
+  if (!in) ADD_FAILURE() << "no golden file " << GoldenPath(relative);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Bytes as C string escapes, for failure messages.
+inline std::string Escaped(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      text += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else if (byte == '\n') {
+      text += "\\n\n";  // a line break in the message too, so that it reads as the screen does
+    } else {
+      text += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return text;
+}
+
+// Compares the bytes with the golden file, naming the first byte that differs with what comes
+// before it; or rewrites the file when regenerating.
+inline void ExpectGolden(std::string_view relative, std::string_view actual) {
+  if (RegeneratingGolden()) {
+    std::filesystem::create_directories(std::filesystem::path(GoldenPath(relative)).parent_path());
+    std::ofstream out(GoldenPath(relative), std::ios::binary | std::ios::trunc);
+    out.write(actual.data(), static_cast<std::streamsize>(actual.size()));
+    EXPECT_TRUE(out.good()) << "cannot write " << GoldenPath(relative);
+    return;
+  }
+  const std::string expected = ReadGolden(relative);
+  if (expected == actual) return;
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  const size_t from = at > 300 ? at - 300 : 0;
+  ADD_FAILURE() << relative << ": " << actual.size() << " bytes, the golden file has "
+                << expected.size() << "; the first difference is at byte " << at
+                << ".\nBoth before it:\n"
+                << Escaped(expected.substr(from, at - from)) << "\nThe golden file goes on:\n"
+                << Escaped(expected.substr(at, 200)) << "\nThe program wrote:\n"
+                << Escaped(actual.substr(at, 200));
+}
+
+// The host game's and the program's files every golden run starts from, in tests/golden/host/:
+// player.dat with three players (0: a man at Level 2 with 100,000 gold and 5,000 in the bank, one
+// gem, no animal, no outfit; 1: a woman at Level 4 with 777 gold, a Hunting Dog, outfit 3 and a
+// horse; 2: a man at Level 1 with 5 gold), their bank.dat records (record 0 holds 29,990 hit
+// points, close to the ceiling), a names.txt of one kid name, so that the draw's seed does not
+// show, and a lognow.txt with one line. The run is for the player of record `player`.
+inline void UseGoldenHost(HostFixture& host, int player) {
+  host.WriteFile("host/player.dat", ReadGolden("host/player.dat"));
+  host.WriteFile("program/bank.dat", ReadGolden("host/bank.dat"));
+  host.WriteFile("program/names.txt", ReadGolden("host/names.txt"));
+  host.WriteFile("host/lognow.txt", ReadGolden("host/lognow.txt"));
+  host.WriteNodeInfo(player, "Tester");
+  host.WriteFile("host/node1.dat", "STDIO\r\nCHARSET CP437\r\nANSI ON\r\n");
+}
+
+// What one run sent.
+struct GoldenRun {
+  std::string output;       // standard output: what the caller got
+  std::string log;          // standard error: the local log
+  size_t last_step_at = 0;  // where the output after the last step begins
+  int exit_code = -1;
+};
+
+// True once the output after `from` shows a prompt, so that the program waits for a key: a
+// choice ("[G]:"), an amount ("[1 = All]>") or <MORE>.
+inline bool PromptShownAfter(const std::string& output, size_t from) {
+  for (std::string_view marker : {"]:", "]>", "MORE"}) {
+    if (output.find(marker, from) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Runs QUILLABY for node 1 and sends each step's keys once the program waits for a key, the
+// first at the entrance's prompt. After the last step, once the program waits again or has
+// ended, its input is closed: a program still running drops the line there. The steps are sent
+// one by one so that a run that goes astray stops at the step where it did.
+inline GoldenRun RunOnPipes(HostFixture& host, const std::vector<std::string>& steps) {
+  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  GoldenRun run;
+  const auto waiting = [&run](const std::string& output) {
+    return PromptShownAfter(output, run.last_step_at);
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (!program.WaitUntil(waiting, 10000)) {
+      ADD_FAILURE() << "no prompt before step " << i << " (" << Escaped(steps[i])
+                    << "); the program wrote after the step before:\n"
+                    << Escaped(program.Output().substr(run.last_step_at));
+      break;
+    }
+    run.last_step_at = program.Output().size();
+    program.Send(steps[i]);
+  }
+  program.WaitUntil(waiting, 10000);
+  program.CloseInput();
+  run.exit_code = program.WaitExit(20000);
+  run.output = program.Output();
+  run.log = program.Log();
+  return run;
+}
+
+}  // namespace quill::testing
