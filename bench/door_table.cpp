@@ -376,6 +376,7 @@ StatusFigures MeasureStatusLine(Bench& bench) {
   };
   // The pen the terminal has, as far as the fewest colour change into the status colours goes.
   bool known = false, bright = false, blink = false;
+  int hue = -1;  // ANSI 0-7, -1 the terminal's default
   StatusFigures figures;
   const std::string move = "\x1b[" + std::to_string(kRows);
   size_t fed = 0;
@@ -397,9 +398,10 @@ StatusFigures MeasureStatusLine(Bench& bench) {
       std::stringstream params(before.substr(m + 2, f - m - 2));
       for (std::string p; std::getline(params, p, ';');) {
         const int v = std::atoi(p.c_str());
-        if (v == 0) known = true, bright = blink = false;
+        if (v == 0) known = true, bright = blink = false, hue = -1;
         if (v == 1) bright = true;
         if (v == 5) blink = true;
+        if (v >= 30 && v <= 37) hue = v - 30;
       }
     }
     screen.Feed(before);
@@ -423,9 +425,10 @@ StatusFigures MeasureStatusLine(Bench& bench) {
     if (first < 0) continue;  // a redraw that changed nothing: none was needed
     const std::string place =
         first == 0 ? move + "H" : move + ";" + std::to_string(first + 1) + "H";
-    const size_t sgr = known && bright && !blink ? 9
-                       : known && !blink         ? 11
-                                                 : 13;  // [33;44m, [1;33;44m, [0;1;33;44m
+    // Into bright yellow (ANSI 3) on blue: a reset only where brightness or blinking must go.
+    const bool reset = !known || blink;
+    const size_t sgr = 3 + (reset ? 2 : 0) + (reset || !bright ? 2 : 0) +
+                       (reset || hue != 3 ? 3 : 0) + 2;  // ESC [ 0; 1; 33; 44 m
     figures.fewest +=
         static_cast<double>(2 + place.size() + sgr + static_cast<size_t>(last - first + 1) + 2);
   }
