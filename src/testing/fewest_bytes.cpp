@@ -33,6 +33,8 @@ std::string FewestBytes::ShortestSgr(const Pen& from, const Pen& to) {
 }
 
 void FewestBytes::Sgr(std::string_view params) {
+  // What the terminal had before the stream is taken for its defaults once a colour is set.
+  wanted_.known = true;
   size_t at = 0;
   while (at <= params.size()) {
     size_t next = params.find(';', at);
