@@ -44,7 +44,10 @@ std::string StatusLineText(const StatusLineContent& content, int columns) {
 std::string StatusLineDraw(std::string_view text, int rows, int column, int foreground,
                            int background, int shown) {
   std::string out(kSaveCursor);
-  out += "\x1b[" + std::to_string(rows) + (column > 1 ? ";" + std::to_string(column) : "") + "H";
+  out += "\x1b[";
+  out += std::to_string(rows);
+  if (column > 1) out += ';' + std::to_string(column);
+  out += 'H';
   // The screen's own colours have the terminal's background; only a reset turns brightness or
   // blinking off.
   const bool bright = foreground & 8, blink = foreground & 16;

@@ -20,11 +20,15 @@ std::string FewestBytes::ShortestSgr(const Pen& from, const Pen& to) {
     }
     if (!(pen == to)) continue;
     std::string params;
-    auto add = [&](std::string_view p) { params += (params.empty() ? "" : ";") + std::string(p); };
-    if (reset) add("0");
-    if (bold) add("1");
-    if (blink) add("5");
-    if (color) add("3" + std::to_string(to.color));
+    auto add = [&](char first, char second = 0) {
+      if (!params.empty()) params += ';';
+      params += first;
+      if (second) params += second;
+    };
+    if (reset) add('0');
+    if (bold) add('1');
+    if (blink) add('5');
+    if (color) add('3', static_cast<char>('0' + to.color));
     const std::string sgr = "\x1b[" + params + "m";
     if (!found || sgr.size() < best.size()) best = sgr;
     found = true;
