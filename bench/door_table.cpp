@@ -439,7 +439,7 @@ StatusFigures MeasureStatusLine(Bench& bench) {
 // Many sessions at once on one host directory, each on its own node with its own record, on
 // pipes as a BBS's STDIO doors: the entrance, no, the MORE key, the end.
 
-double CrowdWallMs(const std::string& quillaby, int sessions) {
+double CrowdWallMs(int sessions) {
   HostFixture host;
   std::vector<quill::PlayerRecord> players;
   for (int i = 0; i < sessions; ++i)
@@ -637,7 +637,7 @@ int Main(int argc, char** argv) {
       Ratio(status.bytes, status.fewest));
   if (crowd) {
     for (int sessions : {64, 256}) {
-      const double wall = CrowdWallMs(bench.quillaby, sessions);
+      const double wall = CrowdWallMs(sessions);
       // One after another through player.dat's lock: every hand-over waits out the holder's
       // lock (its polls, then the break), and the last run its closing pause and its own lock.
       const double path = (sessions - 1) * kOwnLockWaitMs + kClosingPauseMs + kOwnLockWaitMs;

@@ -7,24 +7,30 @@
 namespace quill {
 namespace {
 
-int64_t RealNowMs() {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
-
-void RealSleepMs(int milliseconds) {
-  timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+struct SystemClock final : Clock {
+  int64_t NowMs() override {
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
   }
-}
+  void SleepMs(int milliseconds) override {
+    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+};
 
-constexpr Clock kRealClock{RealNowMs, RealSleepMs};
-const Clock* g_clock = &kRealClock;
+SystemClock g_system_clock;
+// The clock in force: every floor reads time through it, and a test puts its own in place.
+Clock* g_clock = &g_system_clock;
 
 }  // namespace
 
-void UseClock(const Clock* clock) { g_clock = clock ? clock : &kRealClock; }
+Clock& RealClock() { return g_system_clock; }
+
+ClockInUse::ClockInUse(Clock& clock) : previous_(g_clock) { g_clock = &clock; }
+ClockInUse::~ClockInUse() { g_clock = previous_; }
+
 int64_t NowMs() { return g_clock->NowMs(); }
 void SleepMs(int milliseconds) { g_clock->SleepMs(milliseconds); }
 

@@ -6,12 +6,26 @@
 namespace quill {
 
 struct Clock {
-  int64_t (*NowMs)();       // monotonic milliseconds
-  void (*SleepMs)(int ms);  // waits that long
+  virtual ~Clock() = default;
+  virtual int64_t NowMs() = 0;                 // monotonic milliseconds
+  virtual void SleepMs(int milliseconds) = 0;  // waits that long
 };
 
-// nullptr puts the real clock back.
-void UseClock(const Clock* clock);
+// The system's monotonic clock.
+Clock& RealClock();
+
+// While it lives, NowMs and SleepMs read the clock it was given; then the one before comes back.
+class ClockInUse {
+ public:
+  explicit ClockInUse(Clock& clock);
+  ~ClockInUse();
+  ClockInUse(const ClockInUse&) = delete;
+  ClockInUse& operator=(const ClockInUse&) = delete;
+
+ private:
+  Clock* previous_;
+};
+
 int64_t NowMs();
 void SleepMs(int milliseconds);
 

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "base/bounded_file.h"
+
 namespace quill {
 
 int DosErrorFromErrno(int error) {
@@ -28,7 +30,9 @@ int DosErrorFromErrno(int error) {
       return kDriveNotReady;
     case EIO:
       return kHardwareFailure;
-    default:  // EACCES, EPERM, EISDIR, EBUSY, ETXTBSY and the rest: the file cannot be had
+    case kFileTooLarge:
+      return kReadPastEnd;
+    default:  // EACCES, EPERM, EISDIR, kNotRegularFile, EBUSY and the rest: the file cannot be had
       return kFileAccessDenied;
   }
 }

@@ -17,6 +17,12 @@ constexpr int kBadNumericFormat = 106;
 constexpr int kDiskWriteProtected = 150;
 constexpr int kDriveNotReady = 152;
 constexpr int kHardwareFailure = 162;
+constexpr int kRangeCheck = 201;
+constexpr int kHeapOverflow = 203;
+// Any other failure that reaches the program's end as an exception: the number the Pascal run
+// time gives an unhandled exception; the table has no text for it, so ERROR.LOG says
+// "FATAL ERROR    :217".
+constexpr int kUnhandledException = 217;
 
 // The DOS error number for a failed system call's errno.
 int DosErrorFromErrno(int error);

@@ -2,16 +2,58 @@
 #include "base/program_end.h"
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "base/dos_error.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
 
 namespace quill {
+namespace {
 
-int ExitCode = 0;
-std::optional<FaultLocation> ErrorAddr;
-ExitProcedure ExitProc = nullptr;
+// An exception carries no code address of its own.
+constexpr FaultLocation kUnknownLocation{0, 0};
 
-void EndProgram(int exit_code) { throw ProgramEnd{exit_code}; }
+// Runs a step of the program; an end it makes becomes the program's. Any other exception is a
+// run-time error too, so that the exit procedures still save the record and restore the terminal.
+template <typename Step>
+void Attempt(ProgramEnding& ending, Step step) {
+  try {
+    step();
+  } catch (const ProgramEnd& end) {
+    ending.Take(end);
+  } catch (const std::bad_alloc&) {
+    ending.Take({kHeapOverflow, kUnknownLocation});
+  } catch (const std::length_error&) {
+    // A size beyond any the heap could give.
+    ending.Take({kHeapOverflow, kUnknownLocation});
+  } catch (const std::logic_error&) {
+    // A position or value outside what the operation takes.
+    ending.Take({kRangeCheck, kUnknownLocation});
+  } catch (...) {
+    ending.Take({kUnhandledException, kUnknownLocation});
+  }
+}
+
+}  // namespace
+
+void ProgramEnding::Take(const ProgramEnd& end) {
+  exit_code = end.exit_code;
+  if (end.fault) fault = end.fault;
+}
+
+void ExitProcedures::Install(Procedure procedure) { stack_.push_back(std::move(procedure)); }
+
+ExitProcedures::Procedure ExitProcedures::TakeLast() {
+  if (stack_.empty()) return {};
+  Procedure last = std::move(stack_.back());
+  stack_.pop_back();
+  return last;
+}
+
+void EndProgram(int exit_code) { throw ProgramEnd{exit_code, std::nullopt}; }
 
 FaultLocation FaultLocationOf(const void* code_address) {
   const auto offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address) -
@@ -20,33 +62,22 @@ FaultLocation FaultLocationOf(const void* code_address) {
 }
 
 void RaiseRunTimeError(int error_number, const void* fault_address) {
-  ErrorAddr = FaultLocationOf(fault_address);
-  throw ProgramEnd{error_number};
+  throw ProgramEnd{error_number, FaultLocationOf(fault_address)};
 }
 
-int RunProgram(void (*body)(int, char**), int argc, char** argv) {
-  ExitCode = 0;
-  ErrorAddr.reset();
-  try {
-    body(argc, argv);
-  } catch (const ProgramEnd& end) {
-    ExitCode = end.exit_code;
+int RunProgram(const std::function<void(ExitProcedures&)>& body) {
+  ProgramEnding ending;
+  ExitProcedures exits;
+  Attempt(ending, [&] { body(exits); });
+  while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
+    // An exit procedure that ends the program hands on its code; the others still run.
+    Attempt(ending, [&] { procedure(ending); });
   }
-  while (ExitProc != nullptr) {
-    const ExitProcedure procedure = ExitProc;
-    ExitProc = nullptr;
-    try {
-      procedure();
-    } catch (const ProgramEnd& end) {
-      ExitCode = end.exit_code;  // an exit procedure that ends the program hands on its code
-    }
+  if (ending.fault) {
+    std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ending.exit_code,
+                 ending.fault->segment, ending.fault->offset);
   }
-  if (ErrorAddr) {
-    std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr->segment,
-                 ErrorAddr->offset);
-    ErrorAddr.reset();
-  }
-  return ExitCode & 0xFF;
+  return ending.exit_code & 0xFF;
 }
 
 }  // namespace quill

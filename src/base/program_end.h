@@ -1,35 +1,54 @@
-// How the program ends. Every end, planned or not, unwinds to main as a ProgramEnd; main then
-// runs the chain of exit procedures (the kit's end step, the module's SaveOnExit) exactly once,
-// prints the standard run-time error report if one is still pending, and leaves with ExitCode.
+// How the program ends. Every end, planned or not, unwinds to RunProgram as a ProgramEnd;
+// RunProgram then runs the exit procedures that the run installed, each once and the last
+// installed first, prints the standard run-time error report if one is still pending, and returns
+// the exit code.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace quill {
-
-// Thrown to end the program; caught only by RunProgram.
-struct ProgramEnd {
-  int exit_code;
-};
 
 // Where a run-time error happened: the failing call's offset within the program image, split into
 // its high and low 16 bits (so `addr2line -e QUILLABY 0xSSSSOOOO` names the line).
 struct FaultLocation {
   uint16_t segment;
   uint16_t offset;
+  bool operator==(const FaultLocation&) const = default;
 };
 
-// The exit code the program ends with; set when the program's end begins.
-extern int ExitCode;
+// Thrown to end the program; caught only by RunProgram (and by an exit procedure that hands its
+// own end on, see ProgramEnding::Take).
+struct ProgramEnd {
+  int exit_code;
+  std::optional<FaultLocation> fault;  // a run-time error's location
+};
 
-// Set by a run-time error; cleared by whoever has reported it.
-extern std::optional<FaultLocation> ErrorAddr;
+// How the program is ending, as the exit procedures see it.
+struct ProgramEnding {
+  int exit_code = 0;
+  // Set by a run-time error; cleared by whoever has reported it.
+  std::optional<FaultLocation> fault;
 
-// The installed exit procedure. An exit procedure that installs another keeps the previous one
-// and hands over to it when done; RunProgram clears ExitProc before calling it, so each runs once.
-using ExitProcedure = void (*)();
-extern ExitProcedure ExitProc;
+  // A later end replaces the exit code; a later run-time error its location.
+  void Take(const ProgramEnd& end);
+};
+
+// The exit procedures of one run: a stack that RunProgram owns and empties once at the end.
+class ExitProcedures {
+ public:
+  using Procedure = std::function<void(ProgramEnding&)>;
+
+  // Runs at the program's end, before every procedure installed earlier.
+  void Install(Procedure procedure);
+  // The procedure installed last, taken off the stack; empty once none is left.
+  Procedure TakeLast();
+
+ private:
+  std::vector<Procedure> stack_;
+};
 
 // Ends the program with an exit code (0 for every planned end).
 [[noreturn]] void EndProgram(int exit_code);
@@ -39,7 +58,11 @@ extern ExitProcedure ExitProc;
 [[noreturn]] void RaiseRunTimeError(int error_number, const void* fault_address);
 
 // Runs the program body and everything that follows its end. Returns the process exit code.
-int RunProgram(void (*body)(int argc, char** argv), int argc, char** argv);
+// Whatever the body or an exit procedure throws ends the program: a ProgramEnd as it says, any
+// other exception as a run-time error at location 0000:0000 (no code address is known), 203 for
+// memory that could not be had (std::bad_alloc, std::length_error), 201 for another
+// std::logic_error (a position or value out of range), 217 for anything else.
+int RunProgram(const std::function<void(ExitProcedures&)>& body);
 
 // The two hex words of a code address, relative to the start of the program image.
 FaultLocation FaultLocationOf(const void* code_address);

@@ -26,6 +26,10 @@
 
 namespace quill {
 
+// The most a control file may hold: a few dozen settings and their comments take a few hundred
+// bytes.
+constexpr size_t kControlFileBound = 64 * 1024;
+
 enum class LineMode { kLocal, kStdio, kSocket };
 
 struct KitSettings {

@@ -1,10 +1,9 @@
 // The kit's front: the operations the module calls, on whichever backend is in place.
 #include "doorkit/door_kit.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
+#include "base/bounded_file.h"
 #include "base/clock.h"
 #include "base/plain_text.h"
 #include "base/program_end.h"
@@ -14,28 +13,15 @@
 namespace quill {
 namespace {
 
-const DoorBackend* g_backend = nullptr;
-KitSettings g_settings;
-int g_color = -1;
-ExitProcedure g_previous_exit = nullptr;
+// The kit in force: the module's writers reach it without a handle.
+struct Kit {
+  DoorBackend* backend = nullptr;  // the real line until the first KitStart
+  KitSettings settings;            // the control file's, then the module's own
+  int color = -1;                  // the colour in force, -1 before the first
+};
+Kit g_kit;
 
-const DoorBackend& Backend() { return g_backend ? *g_backend : RealDoorBackend(); }
-
-// The kit's end step: runs after the module's exit procedure.
-void KitEndStep() {
-  ExitProc = g_previous_exit;
-  Backend().End();
-}
-
-bool ReadWholeFile(const std::string& path, std::string* content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) content->append(chunk, static_cast<size_t>(n));
-  ::close(fd);
-  return n == 0;
-}
+DoorBackend& Backend() { return g_kit.backend ? *g_kit.backend : RealDoorBackend(); }
 
 // The node of a control file named node<N>.dat, as the host names it; "" for another name.
 std::string NodeOfControlFile(std::string_view path) {
@@ -55,50 +41,48 @@ void KitFailToOpen(std::string_view why) {
   EndProgram(0);
 }
 
-void KitUseBackend(const DoorBackend* backend) { g_backend = backend; }
+const KitSettings& KitCurrentSettings() { return g_kit.settings; }
 
-const KitSettings& KitCurrentSettings() { return g_settings; }
-
-void KitStart(const std::string& control_file_path) {
+void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitProcedures& exits) {
   std::string content;
-  if (!ReadWholeFile(control_file_path, &content)) {
-    KitFailToOpen("Cannot read the node control file " + control_file_path);
+  if (const int failure = ReadBoundedFile(control_file_path, kControlFileBound, &content)) {
+    KitFailToOpen("Cannot read the node control file " + control_file_path + ": " +
+                  FileReadFailureText(failure, kControlFileBound));
   }
   std::string error;
   std::optional<KitSettings> settings = ParseControlFile(content, &error);
   if (!settings) KitFailToOpen(control_file_path + ", " + error);
-  g_settings = std::move(*settings);
-  if (!g_settings.drop_file.empty()) {
-    const std::optional<DropFileInfo> drop_file = ReadDropFile(g_settings.drop_file, &error);
+  if (!settings->drop_file.empty()) {
+    const std::optional<DropFileInfo> drop_file = ReadDropFile(settings->drop_file, &error);
     if (!drop_file) KitFailToOpen(error);
-    ApplyDropFile(*drop_file, g_settings);
+    ApplyDropFile(*drop_file, *settings);
   }
-  if (g_settings.node.empty()) g_settings.node = NodeOfControlFile(control_file_path);
-  g_color = -1;
-  g_previous_exit = ExitProc;
-  ExitProc = KitEndStep;
-  Backend().Open(g_settings);
+  if (settings->node.empty()) settings->node = NodeOfControlFile(control_file_path);
+  g_kit = {&backend, std::move(*settings), -1};
+  // The kit's end step: after the module's exit procedures, which still write to the line.
+  exits.Install([&backend](ProgramEnding&) { backend.End(); });
+  backend.Open(g_kit.settings);
 }
 
 void KitSetLocalAnsi(bool on) {
-  g_settings.local_ansi = on;
-  Backend().SetStatus(g_settings);
+  g_kit.settings.local_ansi = on;
+  Backend().SetStatus(g_kit.settings);
 }
 
 void KitSetStatusColors(int foreground, int background) {
-  g_settings.status_foreground = foreground;
-  g_settings.status_background = background;
-  Backend().SetStatus(g_settings);
+  g_kit.settings.status_foreground = foreground;
+  g_kit.settings.status_background = background;
+  Backend().SetStatus(g_kit.settings);
 }
 
 void KitSetTimeoutText(std::string_view text) {
-  g_settings.timeout_text = std::string(text);
-  Backend().SetStatus(g_settings);
+  g_kit.settings.timeout_text = std::string(text);
+  Backend().SetStatus(g_kit.settings);
 }
 
 void KitSetProgramName(std::string_view name) {
-  g_settings.program_name = std::string(name.substr(0, 60));
-  Backend().SetStatus(g_settings);
+  g_kit.settings.program_name = std::string(name.substr(0, 60));
+  Backend().SetStatus(g_kit.settings);
 }
 
 void KitClearScreen() { Backend().ClearScreen(); }
@@ -111,8 +95,8 @@ void KitWriteLine(std::string_view text) {
 }
 
 void KitSetColor(int color) {
-  if (color < 0 || color > 31 || color == g_color) return;
-  g_color = color;
+  if (color < 0 || color > 31 || color == g_kit.color) return;
+  g_kit.color = color;
   Backend().SetColor(color);
 }
 

@@ -7,14 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_end.h"
 #include "doorkit/control_file.h"
 
 namespace quill {
 
-// Reads the control file, opens the line (or runs locally) and installs the kit's end step as
-// the exit procedure. A control file that cannot be read, or a line that cannot be opened, is
-// said on the local console; the program then ends with exit code 0 after 3 seconds.
-void KitStart(const std::string& control_file_path);
+struct DoorBackend;
+
+// Reads the control file, opens the line on the backend and installs the kit's end step (the
+// backend's End) among the exit procedures. A control file that cannot be read, or a line that
+// cannot be opened, is said on the local console; the program then ends with exit code 0 after 3
+// seconds. The backend serves every operation below until the next KitStart.
+void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitProcedures& exits);
 // Interpretation of ANSI sequences, form feeds and tabs in the mirror on the local screen.
 void KitSetLocalAnsi(bool on);
 void KitSetStatusColors(int foreground, int background);
@@ -47,25 +51,25 @@ void KitPause(int milliseconds);
 // The typed line's number as the two number reads see it.
 int32_t TypedNumber(std::string_view line);
 
-// What a backend does. The kit's front keeps the colour in force and the key rules; a backend
-// only moves text, colours and keys.
+// What a backend does: the real line, or a scripted door in tests. The kit's front keeps the
+// colour in force and the key rules; a backend only moves text, colours and keys.
 struct DoorBackend {
-  void (*Open)(const KitSettings& settings);
-  void (*ClearScreen)();
-  void (*Write)(std::string_view text);
-  void (*LineEnd)();
-  void (*SetColor)(int color);
-  char (*ReadKey)();           // may end the program
-  std::string (*ReadLine)();   // echoes what is typed, ends with a line end; may end the program
-  void (*SetStatus)(const KitSettings& settings);  // the status line's settings changed
-  void (*Flush)();             // hands what was written to the line
-  void (*End)();               // releases the line, restores the terminal
+  virtual ~DoorBackend() = default;
+  virtual void Open(const KitSettings& settings) = 0;
+  virtual void ClearScreen() = 0;
+  virtual void Write(std::string_view text) = 0;
+  virtual void LineEnd() = 0;
+  virtual void SetColor(int color) = 0;
+  virtual char ReadKey() = 0;  // may end the program
+  // Echoes what is typed, ends with a line end; may end the program.
+  virtual std::string ReadLine() = 0;
+  virtual void SetStatus(const KitSettings& settings) = 0;  // the status line's settings changed
+  virtual void Flush() = 0;                                 // hands what was written to the line
+  virtual void End() = 0;  // releases the line, restores the terminal
 };
 
-// The backend that KitStart opens; the real line unless a test has put a scripted one in place.
-void KitUseBackend(const DoorBackend* backend);
-// The real line.
-const DoorBackend& RealDoorBackend();
+// The real line (LOCAL, STDIO, SOCKET).
+DoorBackend& RealDoorBackend();
 
 // The settings in force (control file, then the module's own).
 const KitSettings& KitCurrentSettings();

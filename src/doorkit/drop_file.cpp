@@ -1,17 +1,14 @@
 #include "doorkit/drop_file.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <vector>
 
+#include "base/bounded_file.h"
 #include "base/file_case.h"
 #include "base/plain_text.h"
 
@@ -166,27 +163,11 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
 
 std::optional<DropFileInfo> ReadDropFile(const std::string& path, std::string* error) {
   const std::string found = ResolveFileCase(path);
-  auto fail = [&]() -> std::optional<DropFileInfo> {
-    if (error) *error = found + ": " + std::strerror(errno);
-    return std::nullopt;
-  };
-  const int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail();
   std::string content;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int read_error = errno;
-      ::close(fd);
-      errno = read_error;
-      return fail();
-    }
-    content.append(buffer, static_cast<size_t>(got));
+  if (const int failure = ReadBoundedFile(found, kDropFileBound, &content)) {
+    if (error) *error = found + ": " + FileReadFailureText(failure, kDropFileBound);
+    return std::nullopt;
   }
-  ::close(fd);
   return ParseDropFile(found, content, error);
 }
 

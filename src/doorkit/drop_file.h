@@ -34,6 +34,9 @@
 
 namespace quill {
 
+// The most a drop file may hold: the longest, DOOR.SYS, has 52 short lines.
+constexpr size_t kDropFileBound = 64 * 1024;
+
 struct DropFileInfo {
   std::string alias;      // the name the caller goes by; the only name given where there is no alias
   std::string real_name;  // empty where the file gives no real name (DORINFOx.DEF)
@@ -52,7 +55,8 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
                                           std::string* error);
 
 // As ParseDropFile, reading the file at path (or one of the same directory whose name differs
-// only in case). A file that cannot be read: nothing, and the file and the reason in *error.
+// only in case). A file that cannot be read, that is not a regular file or that is larger than
+// kDropFileBound: nothing, and the file and the reason in *error.
 std::optional<DropFileInfo> ReadDropFile(const std::string& path, std::string* error);
 
 }  // namespace quill

@@ -145,23 +145,20 @@ void End(Line& line) {
   ConsoleUse(nullptr);
 }
 
-// The one line of the process, owned by the real backend.
-Line& RealLine() {
-  static Line line;
-  return line;
-}
+// The real line as the kit's backend; it owns the one line of the process.
+struct RealLine final : DoorBackend {
+  void Open(const KitSettings& settings) override { quill::Open(line, settings); }
+  void ClearScreen() override { ClearScreens(line); }
+  void Write(std::string_view text) override { CallerWrite(line, text); }
+  void LineEnd() override { CallerLineEnd(line); }
+  void SetColor(int color) override { quill::SetColor(line, color); }
+  char ReadKey() override { return LineReadKey(line); }
+  std::string ReadLine() override { return LineReadLine(line); }
+  void SetStatus(const KitSettings& settings) override { quill::SetStatus(line, settings); }
+  void Flush() override { SendToCaller(line); }
+  void End() override { quill::End(line); }
 
-constexpr DoorBackend kRealLine{
-    [](const KitSettings& settings) { Open(RealLine(), settings); },
-    [] { ClearScreens(RealLine()); },
-    [](std::string_view text) { CallerWrite(RealLine(), text); },
-    [] { CallerLineEnd(RealLine()); },
-    [](int color) { SetColor(RealLine(), color); },
-    [] { return LineReadKey(RealLine()); },
-    [] { return LineReadLine(RealLine()); },
-    [](const KitSettings& settings) { SetStatus(RealLine(), settings); },
-    [] { SendToCaller(RealLine()); },
-    [] { End(RealLine()); },
+  Line line;
 };
 
 }  // namespace
@@ -254,6 +251,9 @@ void ResizeStatusLine(Line& line) {
   status.drawn.clear();
 }
 
-const DoorBackend& RealDoorBackend() { return kRealLine; }
+DoorBackend& RealDoorBackend() {
+  static RealLine real_line;
+  return real_line;
+}
 
 }  // namespace quill

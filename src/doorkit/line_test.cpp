@@ -24,25 +24,19 @@ struct LineRun {
   std::string err;  // the local log
 };
 
-// What the child does once the kit has started; set before the fork.
-std::function<void()> g_body;
-std::string g_control_path;
-
-void ChildProgram(int, char**) {
-  KitStart(g_control_path);
-  g_body();
-}
-
-// The body on the real line with a node control file, in a forked child on pipes.
+// The body on the real line with a node control file, in a forked child on pipes: the kit
+// starts, then the body runs with the run's exit procedures.
 class LineChild {
  public:
-  LineChild(std::string_view control_file, std::function<void()> body)
-      : dir_(MakeDirectory(control_file)), program_([body = std::move(body)] {
-          g_body = body;
-          char name[] = "QUILLABY";
-          char* argv[] = {name, nullptr};
-          return RunProgram(ChildProgram, 1, argv);
+  LineChild(std::string_view control_file, std::function<void(ExitProcedures&)> body)
+      : dir_(MakeDirectory(control_file)), program_([this, body = std::move(body)] {
+          return RunProgram([&](ExitProcedures& exits) {
+            KitStart(dir_ + "/node1.dat", RealDoorBackend(), exits);
+            body(exits);
+          });
         }) {}
+  LineChild(std::string_view control_file, std::function<void()> body)
+      : LineChild(control_file, [body = std::move(body)](ExitProcedures&) { body(); }) {}
   ~LineChild() { std::filesystem::remove_all(dir_); }
 
   void Type(std::string_view bytes) { program_.Send(bytes); }
@@ -70,8 +64,7 @@ class LineChild {
   static std::string MakeDirectory(std::string_view control_file) {
     char dir[] = "/tmp/quill-line-XXXXXX";
     EXPECT_NE(::mkdtemp(dir), nullptr);
-    g_control_path = std::string(dir) + "/node1.dat";
-    std::ofstream(g_control_path, std::ios::binary) << control_file;
+    std::ofstream(std::string(dir) + "/node1.dat", std::ios::binary) << control_file;
     return dir;
   }
 
@@ -202,16 +195,14 @@ TEST(LineTest, SignalsAtAWaitEndTheRun) {
 }
 
 TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
-  static int marker[2];
+  int marker[2];
   ASSERT_EQ(::pipe(marker), 0);
-  LineChild child("STDIO\r\n", [] {
-    static ExitProcedure kit_end_step = ExitProc;
-    ExitProc = [] {
-      ExitProc = kit_end_step;
+  LineChild child("STDIO\r\n", [&marker](ExitProcedures& exits) {
+    exits.Install([&marker](ProgramEnding&) {
       [[maybe_unused]] ssize_t n = ::write(marker[1], "saving ", 7);
       SleepMs(300);  // the parent's signals come now
       n = ::write(marker[1], "saved", 5);
-    };
+    });
     KitReadKey();
   });
   ::close(marker[1]);
@@ -318,13 +309,10 @@ TEST(LineTest, TheTimeLimitWarnsOnceWhenFewMinutesAreLeft) {
 }
 
 // The exit procedures' run, marked in the log: "saved" stands for the module's save.
-void MarkTheExitProceduresInTheLog() {
-  static ExitProcedure kit_end_step = ExitProc;
-  kit_end_step = ExitProc;
-  ExitProc = [] {
-    ExitProc = kit_end_step;
+void MarkTheExitProceduresInTheLog(ExitProcedures& exits) {
+  exits.Install([](ProgramEnding&) {
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "saved", 5);
-  };
+  });
 }
 
 TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
@@ -347,8 +335,8 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
   };
   for (const Case& c : cases) {
     // Each key draws a screen far larger than a pipe holds.
-    LineChild child(c.control_file, [] {
-      MarkTheExitProceduresInTheLog();
+    LineChild child(c.control_file, [](ExitProcedures& exits) {
+      MarkTheExitProceduresInTheLog(exits);
       [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "writing ", 8);
       for (;;) {
         KitWrite(std::string(100 * 1024, 'x'));

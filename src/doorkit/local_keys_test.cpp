@@ -38,8 +38,12 @@ TEST(LocalKeysTest, FirstKeyOfTheKeyboardsBytes) {
     const LocalKey key = FirstLocalKey(c.bytes, c.more_may_come);
     EXPECT_EQ(key.kind, c.kind) << c.name;
     EXPECT_EQ(key.length, c.length) << c.name;
-    if (c.kind == LocalKey::kByte) EXPECT_EQ(key.byte, c.byte) << c.name;
-    if (c.kind == LocalKey::kSysop) EXPECT_EQ(key.sysop, c.sysop) << c.name;
+    if (c.kind == LocalKey::kByte) {
+      EXPECT_EQ(key.byte, c.byte) << c.name;
+    }
+    if (c.kind == LocalKey::kSysop) {
+      EXPECT_EQ(key.sysop, c.sysop) << c.name;
+    }
   }
 }
 

@@ -4,18 +4,16 @@
 // under its cap, and escaped data decodes back to itself.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "doorkit/telnet.h"
+#include "testing/fuzz_support.h"
 
 namespace {
 
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
+using quill::testing::Require;
 
 struct Decoded {
   std::string data, reply;

@@ -122,7 +122,9 @@ std::string DateLine() {
 int OpenLog() {
   const std::string path = ResolveFileCase("ERROR.LOG");
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Non-blocking: a FIFO by that name would hold the program's end until somebody reads it.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd >= 0) return fd;
   }
   return -1;
@@ -173,18 +175,18 @@ std::string ExitReasonText(int exit_code) {
   return std::to_string(exit_code);
 }
 
-void WriteErrorLog() {
-  const int16_t exit_code = static_cast<int16_t>(ExitCode);
+void WriteErrorLog(ProgramEnding& ending) {
+  const int16_t exit_code = static_cast<int16_t>(ending.exit_code);
   // The date only where there is something to log: reading the time zone costs a file read.
-  if (ErrorAddr) {
+  if (ending.fault) {
     const std::string screen[] = {
         DateLine(),
         "Run-time error occurred",
         "Exitcode = " + std::to_string(exit_code),
         ErrorDescription(exit_code),
         "Address of error:",
-        "  Segment: " + HexWord(ErrorAddr->segment),
-        "  Offset:  " + HexWord(ErrorAddr->offset),
+        "  Segment: " + HexWord(ending.fault->segment),
+        "  Offset:  " + HexWord(ending.fault->offset),
     };
     const int fd = OpenLog();
     std::string file;
@@ -204,7 +206,7 @@ void WriteErrorLog() {
     AppendToLog(fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
     SleepMs(kTerminationPauseMs);
   }
-  ErrorAddr.reset();
+  ending.fault.reset();
 }
 
 }  // namespace quill

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/program_end.h"
+
 namespace quill {
 
-// Writes the entry for how the program is ending (ExitCode, ErrorAddr) and clears ErrorAddr.
-void WriteErrorLog();
+// Writes the entry for how the program is ending and clears the ending's fault location.
+void WriteErrorLog(ProgramEnding& ending);
 
 std::string ErrorDescription(int exit_code);
 std::string ExitReasonText(int exit_code);

@@ -7,40 +7,35 @@
 #include "base/clock.h"
 #include "base/program_end.h"
 #include "testing/console_capture.h"
+#include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
 
 namespace quill {
 namespace {
 
-int64_t g_waited = 0;
-int64_t Now() { return g_waited; }
-void Wait(int ms) { g_waited += ms; }
-constexpr Clock kCountingClock{Now, Wait};
+struct Ended {
+  int exit_code;
+  int64_t waited_ms;
+  std::string report;  // the standard run-time error report, on standard error
+};
 
 // Ends a program with an exit code (and a fault location when given) in the fixture's
-// directory, with WriteErrorLog as its exit procedure. Returns the exit code.
-int EndWith(const testing::HostFixture& host, int exit_code, bool fault) {
-  static int g_code;
-  static bool g_fault;
-  g_code = exit_code;
-  g_fault = fault;
-  g_waited = 0;
-  UseClock(&kCountingClock);
+// directory, with WriteErrorLog as its exit procedure.
+Ended EndWith(const testing::HostFixture& host, int exit_code, bool fault) {
+  testing::FakeClock clock;
+  const ClockInUse in_use(clock);
   char cwd[4096];
   EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(::chdir(host.Root().c_str()), 0);
-  const int code = RunProgram(
-      [](int, char**) {
-        ExitProc = WriteErrorLog;
-        if (g_fault) {
-          ErrorAddr = FaultLocation{0, 4096};
-        }
-        EndProgram(g_code);
-      },
-      0, nullptr);
+  ::testing::internal::CaptureStderr();
+  const int code = RunProgram([&](ExitProcedures& exits) {
+    exits.Install(WriteErrorLog);
+    if (fault) throw ProgramEnd{exit_code, FaultLocation{0, 4096}};
+    EndProgram(exit_code);
+  });
+  std::string report = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(::chdir(cwd), 0);
-  UseClock(nullptr);
-  return code;
+  return {code, clock.NowMs(), std::move(report)};
 }
 
 TEST(ErrorLogTest, DescriptionsFromTheTables) {
@@ -71,7 +66,8 @@ TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
   testing::HostFixture host;
   host.WriteFile("ERROR.LOG", "older entry\r\n");
   testing::ConsoleCapture console;
-  EXPECT_EQ(EndWith(host, 2, true), 2);
+  const Ended end = EndWith(host, 2, true);
+  EXPECT_EQ(end.exit_code, 2);
   const std::string log = host.ReadFile("ERROR.LOG");
   const std::string entry =
       "Run-time error occurred\r\nExitcode = 2\r\nDOS ERROR      :File not found\r\n"
@@ -83,38 +79,45 @@ TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
   // The same seven lines on the console, without the dashes; the report is not printed again.
   const std::string shown = console.Text();
   EXPECT_EQ(shown.substr(shown.find("\r\n") + 2), entry);
-  EXPECT_FALSE(ErrorAddr.has_value());
-  EXPECT_EQ(g_waited, 0);
+  EXPECT_EQ(end.report, "");
+  EXPECT_EQ(end.waited_ms, 0);
 }
 
 TEST(ErrorLogTest, ANonzeroExitCodeWritesATerminationEntryAndPauses) {
   testing::HostFixture host;
   testing::ConsoleCapture console;
-  EXPECT_EQ(EndWith(host, 255, false), 255);
+  const Ended end = EndWith(host, 255, false);
+  EXPECT_EQ(end.exit_code, 255);
   const std::string log = host.ReadFile("ERROR.LOG");
   ASSERT_EQ(log.substr(0, 5), "\r\n \r\n");
   const std::string date = log.substr(5, log.find("\r\n", 5) - 5);
   EXPECT_EQ(date.substr(0, 7), "Date : ");
   EXPECT_EQ(log, "\r\n \r\n" + date + "\r\nProgram Termination\r\n255\r\n");
   EXPECT_EQ(console.Text(), date + "\r\n \r\nProgram Termination\r\n255\r\n");
-  EXPECT_EQ(g_waited, 1000);
+  EXPECT_EQ(end.waited_ms, 1000);
 }
 
 TEST(ErrorLogTest, ANormalEndTouchesNothing) {
   testing::HostFixture host;
   testing::ConsoleCapture console;
-  EXPECT_EQ(EndWith(host, 0, false), 0);
+  const Ended end = EndWith(host, 0, false);
+  EXPECT_EQ(end.exit_code, 0);
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
   EXPECT_EQ(console.Text(), "");
-  EXPECT_EQ(g_waited, 0);
+  EXPECT_EQ(end.waited_ms, 0);
 }
 
+// A FIFO that nobody reads would hold the program's end for ever.
 TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
-  testing::HostFixture host;
-  ASSERT_EQ(::mkdir(host.Path("ERROR.LOG").c_str(), 0777), 0);
-  testing::ConsoleCapture console;
-  EXPECT_EQ(EndWith(host, 255, false), 105);
-  EXPECT_EQ(console.Text(), "");  // a termination entry shows nothing before the failure
+  for (const testing::BadFile kind : {testing::BadFile::kDirectory, testing::BadFile::kFifo}) {
+    testing::HostFixture host;
+    host.PlaceBadFile("ERROR.LOG", kind, 0);
+    testing::ConsoleCapture console;
+    const Ended end = EndWith(host, 255, false);
+    EXPECT_EQ(end.exit_code, 105) << BadFileName(kind);
+    EXPECT_EQ(console.Text(), "") << BadFileName(kind);  // a termination entry shows nothing first
+    EXPECT_EQ(end.report.rfind("Runtime error 105 at ", 0), 0u) << end.report;
+  }
 }
 
 TEST(ErrorLogTest, AnyCaseOfTheNameIsTheSameLog) {

@@ -29,20 +29,14 @@ struct BankRecord {
 BankRecord DecodeBankRecord(const std::array<uint8_t, kBankRecordSize>& bytes);
 std::array<uint8_t, kBankRecordSize> EncodeBankRecord(const BankRecord& record);
 
-// The caller's bank record, for the whole run, and what bank.dat holds of it.
-extern BankRecord BankAccount;
-extern BankRecord BankAccountOnDisk;
-// True once the record has been read at start-up.
-extern bool BankRecordRead;
-// True from the start of a SaveBankRecord to its successful end: a save that failed is not
-// tried again at the program's end.
-extern bool BankSaveUnfinished;
+struct Run;
 
-// Reads record PlayerIndex of bank.dat (the lock is already held).
-void ReadBankRecord();
-// Takes bank.dat's lock, writes BankAccount at PlayerIndex (extending the file with zero records
-// up to it), makes it reach the disk and releases the lock.
+// Reads record run.PlayerIndex of bank.dat into run.BankAccount and run.BankAccountOnDisk (the
+// lock is already held).
+void ReadBankRecord(Run& run);
+// Takes bank.dat's lock, writes run.BankAccount at run.PlayerIndex (extending the file with zero
+// records up to it), makes it reach the disk and releases the lock.
 // A missing bank.dat is named through say_on_console (hostfiles/lock_files.h).
-void SaveBankRecord(ConsoleLine say_on_console);
+void SaveBankRecord(Run& run, ConsoleLine say_on_console);
 
 }  // namespace quill

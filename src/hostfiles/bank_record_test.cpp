@@ -9,6 +9,8 @@
 #include "hostfiles/host_paths.h"
 #include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
+#include "hostfiles/run.h"
+#include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
 
 namespace quill {
@@ -16,26 +18,19 @@ namespace {
 
 using testing::HostFixture;
 
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-void FakeSleep(int ms) { g_now += ms; }
-constexpr Clock kFakeClock{FakeNow, FakeSleep};
-
 // bank.dat in a fresh program directory, the caller at `index`, waits on a clock that takes no
 // time but counts it.
 class BankFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ProgramDir = host_.ProgramDir();
-    UseClock(&kFakeClock);
-    g_now = 0;
-  }
-  void TearDown() override { UseClock(nullptr); }
+  void SetUp() override { run_.ProgramDir = host_.ProgramDir(); }
 
   void WriteBankFile(const std::string& bytes) { host_.WriteFile("program/bank.dat", bytes); }
   std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
 
   HostFixture host_;
+  quill::Run run_;
+  testing::FakeClock clock_;
+  ClockInUse clock_in_use_{clock_};
 };
 
 std::string Bytes(const BankRecord& record) {
@@ -69,13 +64,13 @@ TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
   };
   for (const auto& c : cases) {
     WriteBankFile(c.file);
-    PlayerIndex = c.index;
-    BankAccount = BankAccountOnDisk = {99, 99, 99};
-    BankRecordRead = false;
-    ReadBankRecord();
-    EXPECT_EQ(BankAccount, c.expected) << c.name;
-    EXPECT_EQ(BankAccountOnDisk, c.expected) << c.name;
-    EXPECT_TRUE(BankRecordRead) << c.name;
+    run_.PlayerIndex = c.index;
+    run_.BankAccount = run_.BankAccountOnDisk = {99, 99, 99};
+    run_.BankRecordRead = false;
+    ReadBankRecord(run_);
+    EXPECT_EQ(run_.BankAccount, c.expected) << c.name;
+    EXPECT_EQ(run_.BankAccountOnDisk, c.expected) << c.name;
+    EXPECT_TRUE(run_.BankRecordRead) << c.name;
     EXPECT_EQ(BankFile(), c.file) << c.name;  // reading changes nothing
   }
 }
@@ -83,11 +78,12 @@ TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
 TEST_F(BankFileTest, SavingOverwritesOnlyTheCallersRecord) {
   const std::string before = Bytes({1, 2, 3}) + Bytes({4, 5, 6}) + Bytes({7, 8, 9});
   WriteBankFile(before);
-  PlayerIndex = 1;
-  BankAccount = {-1, 300, 30000};
-  SaveBankRecord(ConsoleNote);
+  run_.PlayerIndex = 1;
+  run_.BankAccount = {-1, 300, 30000};
+  SaveBankRecord(run_, ConsoleNote);
   EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({-1, 300, 30000}) + Bytes({7, 8, 9}));
-  EXPECT_EQ(BankAccountOnDisk, BankAccount);
+  EXPECT_EQ(run_.BankAccountOnDisk, run_.BankAccount);
+  EXPECT_FALSE(run_.BankSaveUnfinished);
 }
 
 TEST_F(BankFileTest, SavingPastTheEndAddsZeroRecordsUpToTheCaller) {
@@ -109,29 +105,29 @@ TEST_F(BankFileTest, SavingPastTheEndAddsZeroRecordsUpToTheCaller) {
   };
   for (const auto& c : cases) {
     WriteBankFile(c.file);
-    PlayerIndex = c.index;
-    BankAccount = {5, 6, 7};
-    SaveBankRecord(ConsoleNote);
+    run_.PlayerIndex = c.index;
+    run_.BankAccount = {5, 6, 7};
+    SaveBankRecord(run_, ConsoleNote);
     EXPECT_EQ(BankFile(), c.expected) << c.name;
   }
 }
 
 TEST_F(BankFileTest, SavingTakesTheLockAndReleasesIt) {
   WriteBankFile(Bytes({1, 2, 3}));
-  PlayerIndex = 0;
+  run_.PlayerIndex = 0;
 
-  BankAccount = {4, 5, 6};
-  SaveBankRecord(ConsoleNote);
-  EXPECT_EQ(g_now, 0);  // no lock there: taken at once
+  run_.BankAccount = {4, 5, 6};
+  SaveBankRecord(run_, ConsoleNote);
+  EXPECT_EQ(clock_.NowMs(), 0);  // no lock there: taken at once
   EXPECT_FALSE(host_.Exists("program/bank.daX"));
   EXPECT_EQ(BankFile(), Bytes({4, 5, 6}));
 
   // A lock left behind (start-up's own, or another node's that never went) is waited for in
   // polls and then broken.
   host_.WriteFile("program/bank.daX", "");
-  BankAccount = {7, 8, 9};
-  SaveBankRecord(ConsoleNote);
-  EXPECT_EQ(g_now, kLockBreakPolls * kLockPollMs);
+  run_.BankAccount = {7, 8, 9};
+  SaveBankRecord(run_, ConsoleNote);
+  EXPECT_EQ(clock_.NowMs(), kLockBreakPolls * kLockPollMs);
   EXPECT_FALSE(host_.Exists("program/bank.daX"));
   EXPECT_EQ(BankFile(), Bytes({7, 8, 9}));
 }

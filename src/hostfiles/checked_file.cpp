@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/bounded_file.h"
 #include "base/dos_error.h"
 #include "base/program_end.h"
 
@@ -26,10 +27,16 @@ namespace {
 
 int g_held_error = 0;
 
-int OpenChecked(const std::string& path, int flags, const void* caller) {
+void RaiseHeldError(const void* caller) {
   if (g_held_error != 0)
     RaiseRunTimeError(DosErrorFromErrno(std::exchange(g_held_error, 0)), caller);
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+}
+
+int OpenChecked(const std::string& path, int flags, const void* caller) {
+  RaiseHeldError(caller);
+  // Non-blocking, so that a FIFO in a data file's place fails its first read or write (or the
+  // open itself) instead of waiting for ever; a regular file ignores the flag.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) RaiseRunTimeError(DosErrorFromErrno(errno), caller);
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -117,19 +124,6 @@ QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
   if (static_cast<size_t>(n) != data.size()) QUILL_FAIL(kDiskWriteError);
 }
 
-QUILL_CHECKED std::string CheckedFile::ReadAll() {
-  QUILL_CHECK_OPEN();
-  std::string content;
-  uint8_t chunk[8192];
-  for (size_t done = sizeof chunk; done == sizeof chunk;) {
-    if (const int error = ReadFully(fd_, content.size(), chunk, &done)) {
-      QUILL_FAIL(DosErrorFromErrno(error));
-    }
-    content.append(reinterpret_cast<const char*>(chunk), done);
-  }
-  return content;
-}
-
 QUILL_CHECKED uint64_t CheckedFile::Size() {
   QUILL_CHECK_OPEN();
   struct stat info;
@@ -154,10 +148,12 @@ QUILL_CHECKED void CheckedFile::Close() {
   if (::close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO();
 }
 
-QUILL_CHECKED std::string ReadTextFile(const std::string& path) {
-  CheckedFile file = CheckedFile::OpenRead(path);
-  std::string content = file.ReadAll();
-  file.Close();
+QUILL_CHECKED std::string ReadTextFile(const std::string& path, size_t bound) {
+  RaiseHeldError(__builtin_return_address(0));
+  std::string content;
+  if (const int error = ReadBoundedFile(path, bound, &content)) {
+    QUILL_FAIL(DosErrorFromErrno(error));
+  }
   return content;
 }
 

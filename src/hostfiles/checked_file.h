@@ -33,8 +33,6 @@ class CheckedFile {
   void WriteAt(uint64_t offset, std::span<const uint8_t> data);
   // Writes all of data at the current position (the end, for OpenAppend) in one write call.
   void Write(std::string_view data);
-  // The whole content, from the start.
-  std::string ReadAll();
   uint64_t Size();
   // Cuts the file (or extends it with zeros) to size bytes.
   void Truncate(uint64_t size);
@@ -52,7 +50,8 @@ class CheckedFile {
 // removal); the next checked operation reports it as its own failure.
 void HoldIoError(int error);
 
-// The whole content of a text file, read in one operation.
-std::string ReadTextFile(const std::string& path);
+// The whole content of a text file of at most bound bytes, read in one operation. A file that is
+// not a regular one is "file access denied" (5), one larger than bound "disk read error" (100).
+std::string ReadTextFile(const std::string& path, size_t bound);
 
 }  // namespace quill

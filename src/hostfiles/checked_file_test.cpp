@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "base/program_end.h"
 #include "testing/host_fixture.h"
@@ -10,61 +11,76 @@
 namespace quill {
 namespace {
 
-std::string g_root;
-
 TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
   testing::HostFixture host;
-  g_root = host.Root();
+  const std::string root = host.Root();
+  host.PlaceBadFile("fifo", testing::BadFile::kFifo, 0);
   const struct {
     const char* name;
-    void (*operation)(int, char**);
+    std::function<void()> operation;
     int exit_code;
   } cases[] = {
-      {"a file that is not there", [](int, char**) { CheckedFile::OpenRead(g_root + "/none"); }, 2},
-      {"a directory that is not there",
-       [](int, char**) { CheckedFile::OpenRead(g_root + "/none/file"); }, 2},
-      {"a path through a file",
-       [](int, char**) { CheckedFile::OpenRead(g_root + "/host/player.dat/x"); }, 3},
-      {"a directory", [](int, char**) { CheckedFile::OpenReadWrite(g_root + "/host"); }, 5},
-      {"appending to a file that is not there",
-       [](int, char**) { CheckedFile::OpenAppend(g_root + "/none"); }, 2},
+      {"a file that is not there", [&] { CheckedFile::OpenRead(root + "/none"); }, 2},
+      {"a directory that is not there", [&] { CheckedFile::OpenRead(root + "/none/file"); }, 2},
+      {"a path through a file", [&] { CheckedFile::OpenRead(root + "/host/player.dat/x"); }, 3},
+      {"a directory", [&] { CheckedFile::OpenReadWrite(root + "/host"); }, 5},
+      {"appending to a file that is not there", [&] { CheckedFile::OpenAppend(root + "/none"); },
+       2},
       {"a read past the end",
-       [](int, char**) {
+       [&] {
          uint8_t record[236];
-         CheckedFile::OpenRead(g_root + "/host/player.dat").ReadAt(3 * 236, record);
+         CheckedFile::OpenRead(root + "/host/player.dat").ReadAt(3 * 236, record);
        },
        100},
-      {"a full disk", [](int, char**) { CheckedFile::OpenAppend("/dev/full").Write("x"); }, 101},
+      {"a full disk", [&] { CheckedFile::OpenAppend("/dev/full").Write("x"); }, 101},
+      {"a text file larger than its bound", [&] { ReadTextFile(root + "/host/node1.dat", 6); },
+       100},
+      {"a FIFO as a text file", [&] { ReadTextFile(root + "/fifo", 100); }, 5},
+      {"/dev/zero as a text file", [&] { ReadTextFile("/dev/zero", 100); }, 5},
+      {"a directory as a text file", [&] { ReadTextFile(root + "/host", 100); }, 5},
+      {"a FIFO as a record file",
+       [&] {
+         uint8_t record[236];
+         CheckedFile::OpenReadWrite(root + "/fifo").ReadAt(0, record);
+       },
+       5},
+      {"appending to a FIFO that nobody reads",
+       [&] { CheckedFile::OpenAppend(root + "/fifo").Write("x"); }, 152},
       {"a held error is the next operation's",
-       [](int, char**) {
+       [&] {
          HoldIoError(EACCES);
-         CheckedFile::OpenRead(g_root + "/host/player.dat");
+         CheckedFile::OpenRead(root + "/host/player.dat");
        },
        5},
       {"all is well",
-       [](int, char**) {
+       [&] {
          uint8_t record[236];
-         CheckedFile file = CheckedFile::OpenReadWrite(g_root + "/host/player.dat");
+         CheckedFile file = CheckedFile::OpenReadWrite(root + "/host/player.dat");
          file.ReadAt(2 * 236, record);
          file.Close();
        },
        0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RunProgram(c.operation, 0, nullptr), c.exit_code) << c.name;
-    EXPECT_EQ(ErrorAddr.has_value(), false) << c.name;  // reported and cleared by the end
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram([&](ExitProcedures&) { c.operation(); }), c.exit_code) << c.name;
+    // A failure is reported once, at the end.
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.starts_with("Runtime error " + std::to_string(c.exit_code) + " at "),
+              c.exit_code != 0)
+        << c.name << ": " << report;
   }
 }
 
-TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadAllTakesEverything) {
+TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadTextFileTakesEverything) {
   testing::HostFixture host;
   const std::string big(20000, 'q');
   host.WriteFile("big", big);
   CheckedFile file = CheckedFile::OpenRead(host.Path("big"));
   uint8_t tail[10];
   EXPECT_EQ(file.ReadUpTo(19995, tail), 5u);
-  EXPECT_EQ(file.ReadAll(), big);
   EXPECT_EQ(file.Size(), 20000u);
+  EXPECT_EQ(ReadTextFile(host.Path("big"), big.size()), big);
 }
 
 }  // namespace

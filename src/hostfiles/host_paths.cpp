@@ -1,18 +1,21 @@
 #include "hostfiles/host_paths.h"
 
 #include "base/file_case.h"
+#include "hostfiles/run.h"
 
 namespace quill {
 
-std::string ProgramDir;
-std::string HostDir;
-std::string NodeNumber;
-
-std::string NodeInfoPath() { return ResolveFileCase(HostDir + "info." + NodeNumber); }
-std::string NodeControlPath() { return ResolveFileCase(HostDir + "node" + NodeNumber + ".dat"); }
-std::string PlayerFilePath() { return ResolveFileCase(HostDir + "player.dat"); }
-std::string NewsFilePath() { return ResolveFileCase(HostDir + "lognow.txt"); }
-std::string BankFilePath() { return ResolveFileCase(ProgramDir + "/bank.dat"); }
-std::string NamesFilePath() { return ResolveFileCase(ProgramDir + "/names.txt"); }
+std::string NodeInfoPath(const Run& run) {
+  return ResolveFileCase(run.HostDir + "info." + run.NodeNumber);
+}
+std::string NodeControlPath(const Run& run) {
+  return ResolveFileCase(run.HostDir + "node" + run.NodeNumber + ".dat");
+}
+std::string PlayerFilePath(const Run& run) { return ResolveFileCase(run.HostDir + "player.dat"); }
+std::string NewsFilePath(const Run& run) { return ResolveFileCase(run.HostDir + "lognow.txt"); }
+std::string BankFilePath(const std::string& program_dir) {
+  return ResolveFileCase(program_dir + "/bank.dat");
+}
+std::string NamesFilePath(const Run& run) { return ResolveFileCase(run.ProgramDir + "/names.txt"); }
 
 }  // namespace quill

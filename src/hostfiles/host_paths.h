@@ -1,21 +1,18 @@
-// Where the module's files are. HostDir is the host game's directory as the command line gives
-// it (ending with '/'); ProgramDir the directory of the executable, without a trailing '/'. Each
-// path is resolved for case (base/file_case.h).
+// Where the run's files are: the host game's files in its directory, the module's own beside the
+// executable. Each path is resolved for case (base/file_case.h).
 #pragma once
 
 #include <string>
 
 namespace quill {
 
-extern std::string ProgramDir;
-extern std::string HostDir;
-extern std::string NodeNumber;  // as text, used only in file names
+struct Run;
 
-std::string NodeInfoPath();     // HostDir + "info." + NodeNumber
-std::string NodeControlPath();  // HostDir + "node" + NodeNumber + ".dat"
-std::string PlayerFilePath();   // HostDir + "player.dat"
-std::string NewsFilePath();     // HostDir + "lognow.txt"
-std::string BankFilePath();     // ProgramDir + "/bank.dat"
-std::string NamesFilePath();    // ProgramDir + "/names.txt"
+std::string NodeInfoPath(const Run& run);                  // HostDir + "info." + NodeNumber
+std::string NodeControlPath(const Run& run);               // HostDir + "node" + NodeNumber + ".dat"
+std::string PlayerFilePath(const Run& run);                // HostDir + "player.dat"
+std::string NewsFilePath(const Run& run);                  // HostDir + "lognow.txt"
+std::string BankFilePath(const std::string& program_dir);  // program_dir + "/bank.dat"
+std::string NamesFilePath(const Run& run);                 // ProgramDir + "/names.txt"
 
 }  // namespace quill

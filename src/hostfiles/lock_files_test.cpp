@@ -8,6 +8,7 @@
 #include "base/program_end.h"
 #include "doorkit/local_console.h"
 #include "testing/console_capture.h"
+#include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
 
 namespace quill {
@@ -15,39 +16,19 @@ namespace {
 
 using testing::HostFixture;
 
-// A clock whose waits take no time; a hook runs at each wait with the time waited so far.
-int64_t g_now = 0;
-int g_waits = 0;
-void (*g_on_wait)(int64_t now) = nullptr;
-int64_t Now() { return g_now; }
-void Sleep(int ms) {
-  g_now += ms;
-  ++g_waits;
-  if (g_on_wait) g_on_wait(g_now);
-}
-constexpr Clock kCountingClock{Now, Sleep};
-
+// Waits on a clock that takes no time but counts them.
 class LockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_now = 0;
-    g_waits = 0;
-    g_on_wait = nullptr;
-    UseClock(&kCountingClock);
-    data = host.Path("host/player.dat");
-    lock = host.Path("host/player.daX");
-  }
-  void TearDown() override { UseClock(nullptr); }
-
   HostFixture host;
-  std::string data, lock;
+  std::string data = host.Path("host/player.dat");
+  std::string lock = host.Path("host/player.daX");
+  testing::FakeClock clock;
+  ClockInUse clock_in_use{clock};
 };
-
-std::string g_lock;
 
 TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
   RequireFile(data, ConsoleNote);
-  EXPECT_EQ(g_waits, 0);
+  EXPECT_EQ(clock.Sleeps(), 0);
   EXPECT_EQ(host.ReadFile("host/player.daX"), "");
   ReleaseLock(data);
   EXPECT_FALSE(host.Exists("host/player.daX"));
@@ -57,19 +38,18 @@ TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
 TEST_F(LockTest, AHeldLockIsBrokenAfterTheNinthPoll) {
   host.WriteFile("host/player.daX", "");
   RequireFile(data, ConsoleNote);
-  EXPECT_EQ(g_waits, 9);
-  EXPECT_EQ(g_now, 450);
+  EXPECT_EQ(clock.Sleeps(), 9);
+  EXPECT_EQ(clock.NowMs(), 450);
   EXPECT_TRUE(host.Exists("host/player.daX"));
 }
 
 TEST_F(LockTest, ALockItsHolderRemovesAfter120MsIsTakenAfterTheThirdPoll) {
   host.WriteFile("host/player.daX", "");
-  g_lock = lock;
-  g_on_wait = [](int64_t now) {
-    if (now >= 120) ::unlink(g_lock.c_str());
-  };
+  clock.OnSleep([this](int64_t now) {
+    if (now >= 120) ::unlink(lock.c_str());
+  });
   RequireFile(data, ConsoleNote);
-  EXPECT_EQ(g_waits, 3);
+  EXPECT_EQ(clock.Sleeps(), 3);
   EXPECT_TRUE(host.Exists("host/player.daX"));
 }
 
@@ -91,9 +71,8 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
-  static std::string path;
-  path = host.HostDir() + "player.dat";
-  const int code = RunProgram([](int, char**) { RequireFile(path, ConsoleNote); }, 0, nullptr);
+  const std::string path = host.HostDir() + "player.dat";
+  const int code = RunProgram([&](ExitProcedures&) { RequireFile(path, ConsoleNote); });
   ASSERT_EQ(::chdir(cwd), 0);
 
   EXPECT_EQ(code, 0);

@@ -2,6 +2,7 @@
 
 #include "hostfiles/checked_file.h"
 #include "hostfiles/host_paths.h"
+#include "hostfiles/run.h"
 #include "hostfiles/text_lines.h"
 
 namespace quill {
@@ -13,22 +14,19 @@ constexpr char kLineKinds[] = "nnttntttnnnttt";
 
 }  // namespace
 
-uint16_t PlayerIndex = 0;
-std::string DisplayName;
-
-void ParseNodeInfo(std::string_view content) {
+void ParseNodeInfo(std::string_view content, Run& run) {
   TextLines lines(content);
   for (int line = 1; line <= 14; ++line) {
     if (kLineKinds[line - 1] == kNumber) {
       const int32_t number = lines.ReadNumberLine();
-      if (line == 1) PlayerIndex = static_cast<uint16_t>(number);
+      if (line == 1) run.PlayerIndex = static_cast<uint16_t>(number);
     } else {
       std::string text = lines.ReadTextLine();
-      if (line == 6) DisplayName = std::move(text);
+      if (line == 6) run.DisplayName = std::move(text);
     }
   }
 }
 
-void ReadNodeInfo() { ParseNodeInfo(ReadTextFile(NodeInfoPath())); }
+void ReadNodeInfo(Run& run) { ParseNodeInfo(ReadTextFile(NodeInfoPath(run), kNodeInfoBound), run); }
 
 }  // namespace quill

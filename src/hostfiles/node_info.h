@@ -1,5 +1,6 @@
-// The node information file info.<node> in HostDir, which the host game writes for the caller.
-// Its first 14 lines are read in order, each as a number line or a text line (text_lines.h):
+// The node information file info.<node> in the host directory, which the host game writes for
+// the caller. Its first 14 lines are read in order, each as a number line or a text line
+// (text_lines.h):
 //
 //   line  1 number  PlayerIndex: the caller's record number, the low 16 bits taken as unsigned
 //   line  2 number   line  3 text   line  4 text   line  5 number
@@ -17,12 +18,15 @@
 
 namespace quill {
 
-extern uint16_t PlayerIndex;
-extern std::string DisplayName;
+// The most info.<node> may hold: its 14 lines and whatever the host game writes after them.
+constexpr size_t kNodeInfoBound = 64 * 1024;
 
-// Reads NodeInfoPath() into PlayerIndex and DisplayName.
-void ReadNodeInfo();
+struct Run;
+
+// Reads NodeInfoPath(run) into run.PlayerIndex and run.DisplayName; a file that is not a regular
+// file of at most kNodeInfoBound bytes is a run-time error.
+void ReadNodeInfo(Run& run);
 // The same for a file's content.
-void ParseNodeInfo(std::string_view content);
+void ParseNodeInfo(std::string_view content, Run& run);
 
 }  // namespace quill

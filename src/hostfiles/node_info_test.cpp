@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/program_end.h"
+#include "hostfiles/run.h"
 
 namespace quill {
 namespace {
@@ -11,11 +12,19 @@ namespace {
 constexpr std::string_view kRest =
     "0\r\nReal Name\r\nAlias\r\n1\r\nSir Display\r\nCity\r\nPhone\r\n0\r\n0\r\n0\r\nx\r\ny\r\nz\r\n";
 
-// The exit code of a run that parses content: 0, or the run-time error's number.
-int ParseExitCode(std::string_view content) {
-  static std::string g_content;
-  g_content = std::string(content);
-  return RunProgram([](int, char**) { ParseNodeInfo(g_content); }, 0, nullptr);
+// A run that parses content: its exit code (0, or the run-time error's number) and what it read
+// into a run that held other values before.
+struct Parsed {
+  int exit_code = -1;
+  Run run;
+};
+
+Parsed Parse(std::string_view content) {
+  Parsed parsed;
+  parsed.run.PlayerIndex = 999;
+  parsed.run.DisplayName = "before";
+  parsed.exit_code = RunProgram([&](ExitProcedures&) { ParseNodeInfo(content, parsed.run); });
+  return parsed;
 }
 
 TEST(NodeInfoTest, PlayerIndexFromEachKindOfFirstLine) {
@@ -32,41 +41,42 @@ TEST(NodeInfoTest, PlayerIndexFromEachKindOfFirstLine) {
       {"low 16 bits of a large number", "65537\r\n", 1},
   };
   for (const auto& c : cases) {
-    PlayerIndex = 999;
-    ParseNodeInfo(std::string(c.line1) + std::string(kRest));
-    EXPECT_EQ(PlayerIndex, c.index) << c.name;
-    EXPECT_EQ(DisplayName, "Sir Display") << c.name;
+    const Parsed parsed = Parse(std::string(c.line1) + std::string(kRest));
+    EXPECT_EQ(parsed.exit_code, 0) << c.name;
+    EXPECT_EQ(parsed.run.PlayerIndex, c.index) << c.name;
+    EXPECT_EQ(parsed.run.DisplayName, "Sir Display") << c.name;
   }
 }
 
 TEST(NodeInfoTest, AnEmptyLineBeforeTheNumberIsSkippedAndEveryLaterLineMovesDown) {
-  ParseNodeInfo("\r\n5\r\n" + std::string(kRest));
-  EXPECT_EQ(PlayerIndex, 5);
-  EXPECT_EQ(DisplayName, "Sir Display");  // taken from the file's seventh line
+  const Parsed parsed = Parse("\r\n5\r\n" + std::string(kRest));
+  EXPECT_EQ(parsed.run.PlayerIndex, 5);
+  EXPECT_EQ(parsed.run.DisplayName, "Sir Display");  // taken from the file's seventh line
 }
 
 TEST(NodeInfoTest, MalformedNumbersAreBadNumericFormat) {
   for (std::string_view line1 : {"five\r\n", "5x\r\n", "$\r\n", "4294967296\r\n", "--1\r\n"}) {
-    EXPECT_EQ(ParseExitCode(std::string(line1) + std::string(kRest)), 106) << line1;
+    EXPECT_EQ(Parse(std::string(line1) + std::string(kRest)).exit_code, 106) << line1;
   }
-  EXPECT_EQ(ParseExitCode("1\r\n2\r\nt\r\nt\r\nnot a number\r\n"), 106);
+  EXPECT_EQ(Parse("1\r\n2\r\nt\r\nt\r\nnot a number\r\n").exit_code, 106);
 }
 
 TEST(NodeInfoTest, AnEmptyFileGivesIndexZeroAndNoName) {
-  EXPECT_EQ(ParseExitCode(""), 0);
-  EXPECT_EQ(PlayerIndex, 0);
-  EXPECT_EQ(DisplayName, "");
+  const Parsed parsed = Parse("");
+  EXPECT_EQ(parsed.exit_code, 0);
+  EXPECT_EQ(parsed.run.PlayerIndex, 0);
+  EXPECT_EQ(parsed.run.DisplayName, "");
 }
 
 TEST(NodeInfoTest, TheDisplayNameIsCutAt255) {
-  ParseNodeInfo("0\r\n0\r\na\r\nb\r\n1\r\n" + std::string(300, 'n') + "\r\nc\r\n");
-  EXPECT_EQ(DisplayName, std::string(255, 'n'));
+  const Parsed parsed = Parse("0\r\n0\r\na\r\nb\r\n1\r\n" + std::string(300, 'n') + "\r\nc\r\n");
+  EXPECT_EQ(parsed.run.DisplayName, std::string(255, 'n'));
 }
 
 TEST(NodeInfoTest, EveryTruncationEitherParsesOrIsBadNumericFormat) {
   const std::string whole = "12\r\n" + std::string(kRest);
   for (size_t length = 0; length <= whole.size(); ++length) {
-    const int code = ParseExitCode(whole.substr(0, length));
+    const int code = Parse(whole.substr(0, length)).exit_code;
     EXPECT_TRUE(code == 0 || code == 106) << "length " << length;
   }
 }

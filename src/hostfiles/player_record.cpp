@@ -3,7 +3,7 @@
 #include "hostfiles/checked_file.h"
 #include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
-#include "hostfiles/node_info.h"
+#include "hostfiles/run.h"
 
 namespace quill {
 namespace {
@@ -35,12 +35,9 @@ constexpr FieldAt<std::string> kNameFields[] = {
 };
 constexpr size_t kSex = 162;
 
-uint64_t RecordOffset() { return uint64_t{PlayerIndex} * kPlayerRecordSize; }
+uint64_t RecordOffset(const Run& run) { return uint64_t{run.PlayerIndex} * kPlayerRecordSize; }
 
 }  // namespace
-
-PlayerRecord Player;
-bool PlayerRecordRead = false;
 
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes) {
   PlayerRecord record;
@@ -65,18 +62,18 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
   return bytes;
 }
 
-void ReadPlayerRecord() {
-  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath());
+void ReadPlayerRecord(Run& run) {
+  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
   std::array<uint8_t, kPlayerRecordSize> bytes;
-  file.ReadAt(RecordOffset(), bytes);
+  file.ReadAt(RecordOffset(run), bytes);
   file.Close();
-  Player = DecodePlayerRecord(bytes);
-  PlayerRecordRead = true;
+  run.Player = DecodePlayerRecord(bytes);
+  run.PlayerRecordRead = true;
 }
 
-void WritePlayerRecord() {
-  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath());
-  file.WriteAt(RecordOffset(), EncodePlayerRecord(Player));
+void WritePlayerRecord(const Run& run) {
+  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
+  file.WriteAt(RecordOffset(run), EncodePlayerRecord(run.Player));
   file.Sync();
   file.Close();
 }

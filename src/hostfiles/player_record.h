@@ -1,7 +1,7 @@
 // The caller's record of the host game's player.dat: a plain sequence of 236-byte records, no
 // header, record n at byte n * 236, numbers little-endian. The module works on one record, the
-// caller's (PlayerIndex): read at start, written back by the exit procedure. Every byte that the
-// module does not use goes back exactly as it was read.
+// caller's (the run's PlayerIndex): read at start, written back by the exit procedure. Every byte
+// that the module does not use goes back exactly as it was read.
 //
 //   offset width  field
 //     72   i16    HitPoints          117  i16   Defense
@@ -57,14 +57,11 @@ struct PlayerRecord {
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes);
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record);
 
-// The caller's record, for the whole run.
-extern PlayerRecord Player;
-// True once Player holds a record read whole from player.dat.
-extern bool PlayerRecordRead;
+struct Run;
 
-// Reads record PlayerIndex of player.dat into Player (the lock is already held).
-void ReadPlayerRecord();
-// Writes Player back at PlayerIndex, to the disk (the lock is already held).
-void WritePlayerRecord();
+// Reads record run.PlayerIndex of player.dat into run.Player (the lock is already held).
+void ReadPlayerRecord(Run& run);
+// Writes run.Player back at run.PlayerIndex, to the disk (the lock is already held).
+void WritePlayerRecord(const Run& run);
 
 }  // namespace quill

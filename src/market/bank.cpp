@@ -19,6 +19,7 @@
 #include "hostfiles/bank_record.h"
 #include "hostfiles/field_arithmetic.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/run.h"
 #include "market/market_square.h"
 #include "market/shop_helpers.h"
 #include "market/shops.h"
@@ -59,12 +60,19 @@ struct Kind {
   int64_t kept_by_all;    // what a deposit with the answer 1 ("all") leaves in hand
 };
 
-constexpr std::array<Kind, 4> kKinds{{
-    {'H', "hit points", &Player.HitPoints, &BankAccount.BankHitPoints, true, 1},
-    {'F', "forest fights", &Player.ForestFights, &BankAccount.BankForestFights, true, 0},
-    {'U', "user fights", &Player.PlayerFights, &BankAccount.BankPlayerFights, true, 0},
-    {'G', "gold pieces", &Player.Gold, &Player.BankGold, false, 0},
-}};
+using Kinds = std::array<Kind, 4>;
+
+// The kinds, in the caller's records of the run.
+Kinds KindsOf(Run& run) {
+  PlayerRecord& held = run.Player;
+  BankRecord& banked = run.BankAccount;
+  return {{
+      {'H', "hit points", &held.HitPoints, &banked.BankHitPoints, true, 1},
+      {'F', "forest fights", &held.ForestFights, &banked.BankForestFights, true, 0},
+      {'U', "user fights", &held.PlayerFights, &banked.BankPlayerFights, true, 0},
+      {'G', "gold pieces", &held.Gold, &held.BankGold, false, 0},
+  }};
+}
 
 // The answer that means the whole amount, never a single unit.
 constexpr int64_t kAll = 1;
@@ -75,7 +83,8 @@ void BankHead() { ShopHead("`% United `4Ashen Wyrm `%Bank"); }
 void Echo(char key) { KitWriteLine(std::string(1, key)); }
 
 // The kind menu under its question; nullptr for any key that names no kind.
-const Kind* ChooseKind(std::string_view question, std::string_view nothing_item) {
+const Kind* ChooseKind(const Kinds& kinds, std::string_view question,
+                       std::string_view nothing_item) {
   BankHead();
   DoorWriteLn(question);
   BlankLines(2);
@@ -88,7 +97,7 @@ const Kind* ChooseKind(std::string_view question, std::string_view nothing_item)
   BlankLine();
   DoorWrite("`2What do you wish to do? [`5D`2]:`% ");
   const char key = ReadUpperKey();
-  for (const Kind& kind : kKinds) {
+  for (const Kind& kind : kinds) {
     if (kind.letter == key) return &kind;
   }
   return nullptr;
@@ -124,8 +133,8 @@ void MovedLine(std::string_view opening, const Kind& kind, int64_t moved) {
             std::string(kind.name) + ".`2\"");
 }
 
-void Deposit() {
-  const Kind* kind = ChooseKind("`2\"`3And what would you like to deposit?`2\"",
+void Deposit(const Kinds& kinds) {
+  const Kind* kind = ChooseKind(kinds, "`2\"`3And what would you like to deposit?`2\"",
                                 "`2      (`4D`2)on't deposit anything");
   if (kind == nullptr) return;
   int64_t amount = AskAmount(*kind, kind->held, " left", "deposit");
@@ -143,8 +152,8 @@ void Deposit() {
             MoveAmount(kind->held, kind->banked, amount));
 }
 
-void Withdrawal() {
-  const Kind* kind = ChooseKind("`2\"`3And what would you like to withdrawl?`2\"",
+void Withdrawal(const Kinds& kinds) {
+  const Kind* kind = ChooseKind(kinds, "`2\"`3And what would you like to withdrawl?`2\"",
                                 "`2      (`4D`2)on't withdrawl anything");
   if (kind == nullptr) return;
   int64_t amount = AskAmount(*kind, kind->banked, " in the bank", "withdrawl");
@@ -157,21 +166,22 @@ void Withdrawal() {
   MovedLine("`2\"`3Here you are, `5", *kind, MoveAmount(kind->banked, kind->held, amount));
 }
 
-void LeaveBank() {
+void LeaveBank(Run& run) {
   KitClearScreen();
   BlankLine();
   DoorWriteLn("`2You leave the bank. Saving bank data.");
   BlankLines(2);
   MorePrompt();
-  SaveBankRecord(ConsoleNote);
+  SaveBankRecord(run, ConsoleNote);
 }
 
 }  // namespace
 
-void Bank() {
+void Bank(Run& run) {
+  const Kinds kinds = KindsOf(run);
   for (;;) {
     BankHead();
-    DoorWriteLn("`2 A polite clerk approaches.  `2\"`3Can I help you " + Salutation + "?`2\"");
+    DoorWriteLn("`2 A polite clerk approaches.  `2\"`3Can I help you " + run.Salutation + "?`2\"");
     BlankLines(2);
     for (std::string_view item :
          {"`2      (`4D`2)eposit", "`2      (`4W`2)ithdrawl", "`2      (`4L`2)eave the bank"}) {
@@ -182,14 +192,14 @@ void Bank() {
     switch (const char key = ReadUpperKey()) {
       case 'D':
         Echo(key);
-        Deposit();
+        Deposit(kinds);
         break;
       case 'W':
         Echo(key);
-        Withdrawal();
+        Withdrawal(kinds);
         break;
       default:
-        LeaveBank();
+        LeaveBank(run);
         return;
     }
   }

@@ -17,7 +17,6 @@ namespace {
 
 using testing::HostFixture;
 using testing::SamplePlayer;
-using testing::Transcript;
 
 constexpr int32_t kMaxGold = std::numeric_limits<int32_t>::max();
 
@@ -26,58 +25,19 @@ constexpr int32_t kMaxGold = std::numeric_limits<int32_t>::max();
 constexpr std::string_view kEnterBank = "yku";
 constexpr std::string_view kLeaveAll = "lkgk";
 
-// The screens as the transcript shows them. A colour change to the colour in force is not
-// sent, so the header's first code shows only when the colour before it was another.
-constexpr std::string_view kAfterPrompt = "";  // a prompt leaves `% in force
-constexpr std::string_view kAfterMore = "`%";  // MORE leaves `0 in force
+// The screens word for word are golden files of the end-to-end tests
+// (tests/golden/screens/bank_*.screen); these are the prompts that tell where a visit is.
+constexpr std::string_view kMainPrompt = "What do you wish to do? [`5L`2]:`% ";
+constexpr std::string_view kKindPrompt = "What do you wish to do? [`5D`2]:`% ";
+// The leaving screen, right after the main screen's prompt.
+constexpr std::string_view kLeaving = "\f\n`2You leave the bank. Saving bank data.";
 
-std::string Head(std::string_view title_code) {
-  return "\f\n" + std::string(title_code) +
-         " United `4Ashen Wyrm `%Bank\n"
-         "`9-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n"
-         "\n";
-}
-
-std::string MainScreen(std::string_view title_code) {
-  return Head(title_code) +
-         "`2 A polite clerk approaches.  \"`3Can I help you sir?`2\"\n"
-         "\n\n"
-         "      (`4D`2)eposit\n\n"
-         "      (`4W`2)ithdrawl\n\n"
-         "      (`4L`2)eave the bank\n\n"
-         "What do you wish to do? [`5L`2]:`% ";
-}
-
-std::string KindMenu(std::string_view verb) {
-  return Head(kAfterPrompt) + "`2\"`3And what would you like to " + std::string(verb) +
-         "?`2\"\n"
-         "\n\n"
-         "      (`4H`2)it points\n\n"
-         "      (`4F`2)orest fights\n\n"
-         "      (`4U`2)ser fights\n\n"
-         "      (`4G`2)old pieces\n\n"
-         "      (`4D`2)on't " +
-         std::string(verb) +
-         " anything\n\n"
-         "What do you wish to do? [`5D`2]:`% ";
-}
-
-std::string AmountScreen(std::string_view have, std::string_view verb) {
-  return Head(kAfterPrompt) + "`2\"`3You have `9" + std::string(have) + "?`2\"\n" +
-         "\n"
-         "\"`3How much will you " +
-         std::string(verb) +
-         "?`2\"\n"
-         "\n\n"
-         "Well, answer him!  [`51 = All`2]>  `%";
-}
-
-constexpr std::string_view kLeaving =
-    "\f\n`2You leave the bank. Saving bank data.\n\n\n`0<`2MORE`0>";
-
-// The clerk's closing line of a transaction, with the MORE after it.
-std::string Clerk(std::string_view text) {
-  return "\n`2\"`3" + std::string(text) + "`2\"\n`0<`2MORE`0>";
+size_t Count(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 // Everything the bank moves, in the caller's hand and in the bank.
@@ -129,25 +89,14 @@ void ExpectSameTotals(const Holdings& before, const Holdings& after, const std::
   EXPECT_EQ(int64_t{after.Gold} + after.BankGold, int64_t{before.Gold} + before.BankGold) << name;
 }
 
-TEST(BankTest, ADepositAndAWithdrawalShowEveryScreen) {
+TEST(BankTest, ADepositAndItsWithdrawalLeaveTheHoldingsAsTheyWere) {
   HostFixture host;
-  EXPECT_EQ(host.RunDoor(std::string(kEnterBank) +
-                         "dh15\rk"
-                         "wh1\rk" +
-                         std::string(kLeaveAll)),
-            0);
-  const std::string bank =
-      std::string(MainScreen(kAfterPrompt)) + "D\n" + KindMenu("deposit") +
-      AmountScreen("40`3 hit points left", "deposit") + "15\n" +
-      Clerk("Thank you for your deposit of `515 `3hit points.") + MainScreen(kAfterMore) + "W\n" +
-      KindMenu("withdrawl") + AmountScreen("15`3 hit points in the bank", "withdrawl") + "1\n" +
-      Clerk("Here you are, `515 `3hit points.") + MainScreen(kAfterMore) + std::string(kLeaving);
-  const std::string& transcript = Transcript();
-  const size_t start = transcript.find("\f\n United");
-  ASSERT_NE(start, std::string::npos) << transcript;
-  EXPECT_EQ(transcript.substr(start, bank.size()), bank);
-  // Back in the square after leaving.
-  EXPECT_EQ(transcript.substr(start + bank.size(), 4), "\f\n`%");
+  EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + "dh15\rkwh1\rk" + std::string(kLeaveAll)), 0);
+  const std::string& transcript = host.Transcript();
+  EXPECT_NE(transcript.find("deposit of `515 `3hit points."), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("you are, `515 `3hit points."), std::string::npos) << transcript;
+  EXPECT_EQ(Count(transcript, kMainPrompt), 3u) << transcript;
+  EXPECT_NE(transcript.find(std::string(kMainPrompt) + std::string(kLeaving)), std::string::npos);
   EXPECT_EQ(Stored(host, 0), Holdings{});
 }
 
@@ -157,14 +106,14 @@ TEST(BankTest, TheSalutationIsTheCallersOwn) {
   player.Sex = kFemale;
   host.WritePlayer(0, player);
   host.RunDoor(std::string(kEnterBank) + std::string(kLeaveAll));
-  EXPECT_NE(Transcript().find("  \"`3Can I help you madam?`2\"\n"), std::string::npos);
+  EXPECT_NE(host.Transcript().find("  \"`3Can I help you madam?`2\"\n"), std::string::npos);
 }
 
 struct TransactionCase {
   const char* name;
   Holdings before;
   std::string keys;  // inside the bank, after the main screen's key
-  std::string line;  // the clerk's closing line, without its colours at either end
+  std::string said;  // what the clerk's closing line says of the amount or the refusal
   Holdings after;
 };
 
@@ -176,151 +125,139 @@ TEST(BankTest, TransactionsMoveBetweenHandAndBank) {
       {"forest fights, answer 1 deposits all",
        {},
        "df1\r",
-       "Thank you for your deposit of `510 `3forest fights.",
+       "`510 `3forest fights.",
        {.ForestFights = 0, .BankForestFights = 10}},
       {"hit points, answer 1 with 50 deposits 49",
        {.HitPoints = 50},
        "dh1\r",
-       "Thank you for your deposit of `549 `3hit points.",
+       "`549 `3hit points.",
        {.HitPoints = 1, .BankHitPoints = 49}},
       {"hit points, answer 1 with 1 deposits 0",
        {.HitPoints = 1},
        "dh1\r",
-       "Thank you for your deposit of `50 `3hit points.",
+       "`50 `3hit points.",
        {.HitPoints = 1}},
       {"hit points, answer 1 with 0 is more than held",
        {.HitPoints = 0},
        "dh1\r",
-       "You don't have that many hit points.",
+       "don't have that many hit points.",
        {.HitPoints = 0}},
       {"user fights, an amount",
        {},
        "du2\r",
-       "Thank you for your deposit of `52 `3user fights.",
+       "`52 `3user fights.",
        {.PlayerFights = 1, .BankPlayerFights = 2}},
-      {"gold, all but one",
-       {},
-       "dg999\r",
-       "Thank you for your deposit of `5999 `3gold pieces.",
-       {.Gold = 1, .BankGold = 999}},
+      {"gold, all but one", {}, "dg999\r", "`5999 `3gold pieces.", {.Gold = 1, .BankGold = 999}},
       {"gold, answer 1 deposits all",
        {},
        "dg1\r",
-       "Thank you for your deposit of `51000 `3gold pieces.",
+       "`51000 `3gold pieces.",
        {.Gold = 0, .BankGold = 1000}},
       {"capital keys act as small ones",
        {},
        "DF4\r",
-       "Thank you for your deposit of `54 `3forest fights.",
+       "`54 `3forest fights.",
        {.ForestFights = 6, .BankForestFights = 4}},
-      {"more than held", {}, "dg1001\r", "You don't have that many gold pieces.", {}},
-      {"answer 0", {}, "dh0\r", "Thank you for your deposit of `50 `3hit points.", {}},
-      {"empty line", {}, "df\r", "Thank you for your deposit of `50 `3forest fights.", {}},
-      {"no number", {}, "dgabc\r", "Thank you for your deposit of `50 `3gold pieces.", {}},
-      {"negative", {}, "dh-5\r", "Thank you for your deposit of `50 `3hit points.", {}},
-      {"negative gold", {}, "dg-1000\r", "Thank you for your deposit of `50 `3gold pieces.", {}},
+      {"more than held", {}, "dg1001\r", "don't have that many gold pieces.", {}},
+      {"answer 0", {}, "dh0\r", "`50 `3hit points.", {}},
+      {"empty line", {}, "df\r", "`50 `3forest fights.", {}},
+      {"no number", {}, "dgabc\r", "`50 `3gold pieces.", {}},
+      {"negative", {}, "dh-5\r", "`50 `3hit points.", {}},
+      {"negative gold", {}, "dg-1000\r", "`50 `3gold pieces.", {}},
       {"to exactly 30,000",
        {.BankForestFights = 29990},
        "df10\r",
-       "Thank you for your deposit of `510 `3forest fights.",
+       "`510 `3forest fights.",
        {.ForestFights = 0, .BankForestFights = 30000}},
       {"to 30,001",
        {.ForestFights = 11, .BankForestFights = 29990},
        "df11\r",
-       "You can only deposit up to 30,000 forest fights.",
+       "up to 30,000 forest fights.",
        {.ForestFights = 11, .BankForestFights = 29990}},
       {"answer 1 beyond the ceiling",
        {.HitPoints = 500, .BankHitPoints = 29900},
        "dh1\r",
-       "You can only deposit up to 30,000 hit points.",
+       "up to 30,000 hit points.",
        {.HitPoints = 500, .BankHitPoints = 29900}},
       {"user fights beyond the ceiling",
        {.BankPlayerFights = 29999},
        "du2\r",
-       "You can only deposit up to 30,000 user fights.",
+       "up to 30,000 user fights.",
        {.BankPlayerFights = 29999}},
       {"gold has no ceiling",
        {.Gold = 2000000, .BankGold = 3000000},
        "dg2000000\r",
-       "Thank you for your deposit of `52000000 `3gold pieces.",
+       "`52000000 `3gold pieces.",
        {.Gold = 0, .BankGold = 5000000}},
       {"typed 40000 is above 16-bit hit points",
        {.HitPoints = 32000},
        "dh40000\r",
-       "You don't have that many hit points.",
+       "don't have that many hit points.",
        {.HitPoints = 32000}},
       {"typed 65537 is not answer 1",
        {.HitPoints = 50},
        "dh65537\r",
-       "You don't have that many hit points.",
+       "don't have that many hit points.",
        {.HitPoints = 50}},
       {"gold stops at the largest balance",
        {.Gold = 100, .BankGold = kMaxGold - 5},
        "dg100\r",
-       "Thank you for your deposit of `55 `3gold pieces.",
+       "`55 `3gold pieces.",
        {.Gold = 95, .BankGold = kMaxGold}},
 
       // Withdrawals.
       {"answer 1 pays out all, past MaxHitPoints",
        {.BankHitPoints = 500},
        "wh1\r",
-       "Here you are, `5500 `3hit points.",
+       "`5500 `3hit points.",
        {.HitPoints = 540}},
       {"gold, answer 1",
        {.BankGold = 70000},
        "wg1\r",
-       "Here you are, `570000 `3gold pieces.",
+       "`570000 `3gold pieces.",
        {.Gold = 71000, .BankGold = 0}},
       {"user fights, capital key",
        {.BankPlayerFights = 9},
        "wU4\r",
-       "Here you are, `54 `3user fights.",
+       "`54 `3user fights.",
        {.PlayerFights = 7, .BankPlayerFights = 5}},
       {"more than the bank holds",
        {.BankForestFights = 4},
        "wf5\r",
-       "You don't have that many forest fights in the bank.",
+       "don't have that many forest fights in the bank.",
        {.BankForestFights = 4}},
       {"answer 1 from an empty account",
        {},
        "wg1\r",
-       "You don't have that many gold pieces in the bank.",
+       "don't have that many gold pieces in the bank.",
        {}},
-      {"answer 0",
-       {.BankHitPoints = 7},
-       "wh0\r",
-       "Here you are, `50 `3hit points.",
-       {.BankHitPoints = 7}},
-      {"empty line", {.BankGold = 7}, "wg\r", "Here you are, `50 `3gold pieces.", {.BankGold = 7}},
+      {"answer 0", {.BankHitPoints = 7}, "wh0\r", "`50 `3hit points.", {.BankHitPoints = 7}},
+      {"empty line", {.BankGold = 7}, "wg\r", "`50 `3gold pieces.", {.BankGold = 7}},
       {"no number",
        {.BankForestFights = 7},
        "wfabc\r",
-       "Here you are, `50 `3forest fights.",
+       "`50 `3forest fights.",
        {.BankForestFights = 7}},
-      {"negative",
-       {.BankHitPoints = 7},
-       "wh-3\r",
-       "Here you are, `50 `3hit points.",
-       {.BankHitPoints = 7}},
+      {"negative", {.BankHitPoints = 7}, "wh-3\r", "`50 `3hit points.", {.BankHitPoints = 7}},
       {"typed 40000",
        {.BankHitPoints = 30000},
        "wh40000\r",
-       "You don't have that many hit points in the bank.",
+       "don't have that many hit points in the bank.",
        {.BankHitPoints = 30000}},
       {"stops at 32,767 hit points",
        {.HitPoints = 32000, .BankHitPoints = 30000},
        "wh1\r",
-       "Here you are, `5767 `3hit points.",
+       "`5767 `3hit points.",
        {.HitPoints = 32767, .BankHitPoints = 29233}},
       {"nothing fits beside 32,767 forest fights",
        {.ForestFights = 32767, .BankForestFights = 5},
        "wf5\r",
-       "Here you are, `50 `3forest fights.",
+       "`50 `3forest fights.",
        {.ForestFights = 32767, .BankForestFights = 5}},
       {"stops at the largest gold",
        {.Gold = kMaxGold - 10, .BankGold = 100},
        "wg100\r",
-       "Here you are, `510 `3gold pieces.",
+       "`510 `3gold pieces.",
        {.Gold = kMaxGold, .BankGold = 90}},
   };
   for (const TransactionCase& c : cases) {
@@ -328,9 +265,8 @@ TEST(BankTest, TransactionsMoveBetweenHandAndBank) {
     Seed(host, 0, c.before);
     EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + c.keys + "k" + std::string(kLeaveAll)), 0)
         << c.name;
-    const std::string expected_line = Clerk(c.line) + MainScreen(kAfterMore);
-    EXPECT_NE(Transcript().find(expected_line), std::string::npos) << c.name << "\n"
-                                                                   << Transcript();
+    EXPECT_NE(host.Transcript().find(c.said), std::string::npos) << c.name << "\n"
+                                                                 << host.Transcript();
     const Holdings after = Stored(host, 0);
     EXPECT_EQ(after, c.after) << c.name;
     ExpectSameTotals(c.before, after, c.name);
@@ -345,9 +281,14 @@ TEST(BankTest, KindMenusReturnSilentlyOnOtherKeys) {
       Seed(host, 0, Holdings{});
       host.RunDoor(std::string(kEnterBank) + std::string(menu) + std::string(key) +
                    std::string(kLeaveAll));
-      const std::string expected = KindMenu(menu == "d" ? "deposit" : "withdrawl") +
-                                   MainScreen(kAfterPrompt) + std::string(kLeaving);
-      EXPECT_NE(Transcript().find(expected), std::string::npos) << name << "\n" << Transcript();
+      // The screen clears at once, for the main screen, which the last key leaves.
+      const std::string& transcript = host.Transcript();
+      EXPECT_NE(transcript.find(std::string(kKindPrompt) + "\f"), std::string::npos) << name;
+      EXPECT_EQ(Count(transcript, kMainPrompt), 2u) << name << "\n" << transcript;
+      EXPECT_NE(transcript.find(std::string(kMainPrompt) + std::string(kLeaving)),
+                std::string::npos)
+          << name << "\n"
+          << transcript;
       EXPECT_EQ(Stored(host, 0), Holdings{}) << name;
     }
   }
@@ -358,30 +299,35 @@ TEST(BankTest, TheMainScreenEchoesOnlyDepositAndWithdrawal) {
     std::string_view key;
     std::string echo_then;  // what follows the main screen's prompt
   } cases[] = {
-      {"d", "D\n" + KindMenu("deposit")},   {"D", "D\n" + KindMenu("deposit")},
-      {"w", "W\n" + KindMenu("withdrawl")}, {"W", "W\n" + KindMenu("withdrawl")},
-      {"l", std::string(kLeaving)},         {"L", std::string(kLeaving)},
-      {"\r", std::string(kLeaving)},        {"x", std::string(kLeaving)},
+      {"d", "D\n\f"},
+      {"D", "D\n\f"},
+      {"w", "W\n\f"},
+      {"W", "W\n\f"},
+      {"l", std::string(kLeaving)},
+      {"L", std::string(kLeaving)},
+      {"\r", std::string(kLeaving)},
+      {"x", std::string(kLeaving)},
       {"h", std::string(kLeaving)},
   };
   for (const auto& c : cases) {
     HostFixture host;
     host.RunDoor(std::string(kEnterBank) + std::string(c.key) + "x" + std::string(kLeaveAll));
-    EXPECT_NE(Transcript().find(MainScreen(kAfterPrompt) + c.echo_then), std::string::npos)
+    EXPECT_NE(host.Transcript().find(std::string(kMainPrompt) + c.echo_then), std::string::npos)
         << "key '" << c.key << "'\n"
-        << Transcript();
+        << host.Transcript();
   }
 }
 
 TEST(BankTest, LeavingWithoutATransactionWritesTheRecordAndReleasesTheLock) {
   HostFixture host;  // bank.dat is empty: record 0 exists only once it has been written
   EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + "l"), 0);  // the line drops at MORE
-  EXPECT_NE(Transcript().find(kLeaving), std::string::npos);
+  EXPECT_NE(host.Transcript().find(kLeaving), std::string::npos);
   EXPECT_EQ(host.ReadFile("program/bank.dat"), "");
   EXPECT_TRUE(host.Exists("program/bank.daX"));  // start-up's lock, not yet released
 
   EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + std::string(kLeaveAll)), 0);
-  EXPECT_NE(Transcript().find(MainScreen(kAfterPrompt) + std::string(kLeaving)), std::string::npos);
+  EXPECT_NE(host.Transcript().find(std::string(kMainPrompt) + std::string(kLeaving)),
+            std::string::npos);
   EXPECT_EQ(host.ReadFile("program/bank.dat"), std::string(kBankRecordSize, '\0'));
   EXPECT_FALSE(host.Exists("program/bank.daX"));
 }
@@ -396,7 +342,7 @@ TEST(BankTest, LeavingWritesOnlyTheCallersRecord) {
                          "dh1\rk" +
                          std::string(kLeaveAll)),
             0);
-  EXPECT_NE(Transcript().find("You have `95`3 user fights in the bank?"), std::string::npos);
+  EXPECT_NE(host.Transcript().find("`95`3 user fights in the bank?"), std::string::npos);
   EXPECT_EQ(host.ReadBankRecord(0), records[0]);
   EXPECT_EQ(host.ReadBankRecord(1), (BankRecord{4, 0, 45}));
   EXPECT_EQ(host.ReadBankRecord(2), records[2]);
@@ -416,10 +362,8 @@ TEST(BankTest, ANewPlayerPastTheEndOfTheBankFileStartsFromZeros) {
                          "dg1\rk" +
                          std::string(kLeaveAll)),
             0);
-  EXPECT_NE(Transcript().find(AmountScreen("0`3 hit points in the bank", "withdrawl")),
-            std::string::npos);
-  EXPECT_NE(Transcript().find(Clerk("Thank you for your deposit of `55 `3hit points.")),
-            std::string::npos);
+  EXPECT_NE(host.Transcript().find("`90`3 hit points in the bank?"), std::string::npos);
+  EXPECT_NE(host.Transcript().find("deposit of `55 `3hit points."), std::string::npos);
   EXPECT_EQ(host.ReadFile("program/bank.dat").size(), 3 * kBankRecordSize);
   EXPECT_EQ(host.ReadBankRecord(0), (BankRecord{7, 8, 9}));
   EXPECT_EQ(host.ReadBankRecord(1), BankRecord{});
@@ -468,7 +412,7 @@ TEST(BankTest, ADroppedLineLeavesBothFilesAgreeing) {
     HostFixture host;
     Seed(host, 0, before);
     EXPECT_EQ(host.RunDoor(keys), 0) << name;
-    EXPECT_TRUE(Transcript().ends_with("{DROP}")) << name;
+    EXPECT_TRUE(host.Transcript().ends_with("{DROP}")) << name;
     ExpectSameTotals(before, Stored(host, 0), name);
     if (length >= visit.find("dh99")) {
       const Holdings after = {.HitPoints = 60,

@@ -89,6 +89,6 @@ constexpr ItemShop kClothesShop = {
 
 }  // namespace
 
-void ClothesShop() { RunItemShop(kClothesShop); }
+void ClothesShop(Run& run) { RunItemShop(run, kClothesShop); }
 
 }  // namespace quill

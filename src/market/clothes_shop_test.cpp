@@ -1,7 +1,8 @@
-// April's screens as the caller sees them, step by step, and what they leave in player.dat.
+// April's clothes shop: which greeting, list and offer names each caller gets, and what a
+// purchase or a sale leaves in player.dat. The screens word for word are golden files of the
+// end-to-end tests (tests/golden/screens/clothes_*.screen).
 #include <gtest/gtest.h>
 
-#include "testing/expected_screen.h"
 #include "testing/host_fixture.h"
 #include "testing/scripted_door.h"
 
@@ -9,10 +10,8 @@ namespace quill {
 namespace {
 
 using testing::AfterSquarePrompt;
-using testing::ExpectedScreen;
 using testing::HostFixture;
 using testing::SamplePlayer;
-using testing::Transcript;
 
 // Enters the market, opens the clothes shop and passes its greeting; plays the keys at the
 // shop's menu, then leaves the shop and the market.
@@ -20,97 +19,9 @@ int VisitClothesShop(HostFixture& host, std::string_view keys) {
   return host.RunDoor("y a " + std::string(keys) + "l g ");
 }
 
-constexpr std::string_view kWelcome =
-    "\"`#Welcome! My name is `!April`#,`2\" the woman says. \"`#I own this shop.`2\"";
-
-ExpectedScreen& GreetingForSir(ExpectedScreen& s) {
-  return s.Clear()
-      .Line("`2As you enter the clothes shop, you see a women at the counter so")
-      .Line("`4hot`2 that you nearly fall to your knees.")
-      .Blank()
-      .Line(kWelcome)
-      .Blank()
-      .Line("`7You reply hello or something but you're drooling so much, she can't")
-      .Line("`7understand you.")
-      .Blank()
-      .More();
-}
-
-ExpectedScreen& GreetingForMadam(ExpectedScreen& s) {
-  return s.Clear()
-      .Line("`2As you enter the clothes shop, you see a women at the counter so")
-      .Line("`4hot`2 that you are willing to become a lesbian for her.")
-      .Blank()
-      .Line(kWelcome)
-      .Blank()
-      .Line("`7You reply hello and stare at the ground so she won't know what you're")
-      .Line("`7thinking.")
-      .Blank()
-      .More();
-}
-
-ExpectedScreen& Head(ExpectedScreen& s) {
-  return s.Clear()
-      .Blank()
-      .Line("`!April`%'s Clothes Shop")
-      .Line("`9-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-")
-      .Blank();
-}
-
-ExpectedScreen& Menu(ExpectedScreen& s) {
-  return Head(s)
-      .Line(
-          "`2\"`#We have lots of nice clothes here,`2\"`! April`2 says.`2 \"`#What would you "
-          "like?`2\"")
-      .Blank(2)
-      .Line("`2      (`4B`2)uy an Outfit")
-      .Blank()
-      .Line("`2      (`4S`2)ell your armor")
-      .Blank()
-      .Line("`2      (`4L`2)eave the shop")
-      .Blank()
-      .Prompt("`2What do you wish to do? [`5L`2]:`% ");
-}
-
-ExpectedScreen& Leaving(ExpectedScreen& s) {
-  return s.Clear()
-      .Line("`2You quickly hurry out of the store before `!April`2 realizes what you're thinking.")
-      .Blank(3)
-      .More();
-}
-
-// The list as a caller of either kind sees it, from the echoed B to the question.
-ExpectedScreen& List(ExpectedScreen& s, bool female) {
-  Head(s.Echo('B'))
-      .Line("`2\"`#Great! Which of my homemade outfits would you like?`2\"")
-      .Blank()
-      .Line("  `4A.`2 Swimsuit...............................`5200")
-      .Line(" `4 B.`2 Ballerina Tu-Tu......................`51,000")
-      .Line("`4  C.`2 Clown Suit...........................`53,000")
-      .Line(female ? "`4  D.`2 Ball Gown...........................`510,000"
-                   : "`4  D.`2 Tuxedo..............................`510,000")
-      .Line("`4  E.`2 Jeans & T-shirt.....................`530,000")
-      .Line(female ? "`4  F.`2 Girl Scout Uniform.................`5100,000"
-                   : "`4  F.`2 Boy Scout Uniform..................`5100,000")
-      .Line("`4  G.`2 Basketball Uniform.................`5150,000")
-      .Line("`4  H.`2 Basebal Uniform....................`5200,000")
-      .Line("`4  I.`2 Football Uniform...................`5400,000")
-      .Line("`4  J.`2 Hockey Uniform...................`51,000,000")
-      .Line(female ? "`4  K.`2 Catwoman Costum..................`54,000,000"
-                   : "`4  K.`2 Batman Costume...................`54,000,000")
-      .Line(female ? "`4  L.`2 Supergirl Costume...............`510,000,000"
-                   : "`4  L.`2 Superman Costume................`510,000,000")
-      .Line("`4  M.`2 ROTC Uniform....................`540,000,000")
-      .Line("`4  N.`2 Army Fatigues..................`5100,000,000")
-      .Line("`4  O.`2 Woven `0Green Dragon`2 Scales......`5400,000,000")
-      .Blank();
-  return s.Prompt("`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
-}
-
-void ExpectVisit(const ExpectedScreen& expected, const char* name = "") {
-  const std::string_view visit = AfterSquarePrompt(Transcript());
-  EXPECT_EQ(visit.substr(0, expected.Text().size()), expected.Text()) << name;
-}
+// The words that tell the two greetings apart.
+constexpr std::string_view kForSir = "nearly fall to your knees";
+constexpr std::string_view kForMadam = "willing to become a lesbian";
 
 PlayerRecord Caller(int32_t gold, uint8_t sex) {
   PlayerRecord player = SamplePlayer(1);
@@ -119,23 +30,23 @@ PlayerRecord Caller(int32_t gold, uint8_t sex) {
   return player;
 }
 
+bool Shows(const HostFixture& host, std::string_view text) {
+  return AfterSquarePrompt(host.Transcript()).find(text) != std::string_view::npos;
+}
+
 TEST(ClothesShopTest, TheGreetingFollowsTheSalutation) {
   struct {
     const char* name;
     uint8_t sex;
-    ExpectedScreen& (*greeting)(ExpectedScreen&);
-  } cases[] = {{"male", 0, GreetingForSir},
-               {"female", 5, GreetingForMadam},
-               {"sex 1", 1, GreetingForSir},
-               {"sex 6", 6, GreetingForSir}};
+    bool madam;
+  } cases[] = {{"male", 0, false}, {"female", 5, true}, {"sex 1", 1, false}, {"sex 6", 6, false}};
   for (const auto& c : cases) {
     HostFixture host;
     host.WritePlayer(0, Caller(1000, c.sex));
     const std::string before = host.PlayerFileBytes();
     EXPECT_EQ(VisitClothesShop(host, ""), 0) << c.name;
-    ExpectedScreen expected(testing::kColorAfterSquarePrompt);
-    Leaving(Menu(c.greeting(expected)));
-    ExpectVisit(expected, c.name);
+    EXPECT_EQ(Shows(host, kForMadam), c.madam) << c.name;
+    EXPECT_EQ(Shows(host, kForSir), !c.madam) << c.name;
     EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
   }
 }
@@ -148,34 +59,23 @@ TEST(ClothesShopTest, BuyingShowsTheListForTheCallersSexAndSellsUnderItsName) {
     uint8_t sex;
     char key;
     int32_t price;
-    std::string_view offer;
+    std::string_view listed, offer;
     int16_t number, bonus;
   } cases[] = {
-      {"female D", 5, 'd', 10000, "Ball Gown", 4, 15},
-      {"male D", 0, 'd', 10000, "Tuxedo", 4, 15},
-      {"female K", 5, 'K', 4000000, "Catwoman Costume", 11, 225},
-      {"sex 4 K", 4, 'k', 4000000, "Batman Costume", 11, 225},
-      {"female O", 5, 'o', 400000000, "Dragon Scales", 15, 1000},
+      {"female D", 5, 'd', 10000, "Ball Gown", "Ball Gown", 4, 15},
+      {"male D", 0, 'd', 10000, "Tuxedo", "Tuxedo", 4, 15},
+      {"female K", 5, 'K', 4000000, "Catwoman Costum", "Catwoman Costume", 11, 225},
+      {"sex 4 K", 4, 'k', 4000000, "Batman Costume", "Batman Costume", 11, 225},
+      {"female O", 5, 'o', 400000000, "Woven `0Green Dragon`2 Scales", "Dragon Scales", 15, 1000},
   };
   for (const auto& c : cases) {
     HostFixture host;
     host.WritePlayer(0, Caller(c.price + 7, c.sex));
     EXPECT_EQ(VisitClothesShop(host, std::string("b") + c.key + "y "), 0) << c.name;
     const std::string offer(c.offer), price = std::to_string(c.price);
-    ExpectedScreen expected(testing::kColorAfterSquarePrompt);
-    List(Menu(c.sex == 5 ? GreetingForMadam(expected) : GreetingForSir(expected)), c.sex == 5);
-    Head(expected)
-        .Line("`2\"`#Good choice! I'll sell you that `@" + offer + "`# for `@" + price + "`2\"")
-        .Blank(2)
-        .Line("`2You have `$" + std::to_string(c.price + 7) + "`2 gold.")
-        .Prompt("`2Buy the `5" + offer + "`2? [`5N`2]:`% ")
-        .Echo('Y')
-        .Blank()
-        .Line("`2\"`#Thank you! I know you'll be so happy with your new `@" + offer + "`2\"")
-        .Blank()
-        .More();
-    Leaving(Menu(expected));
-    ExpectVisit(expected, c.name);
+    EXPECT_TRUE(Shows(host, ".`2 " + std::string(c.listed) + ".")) << c.name;
+    EXPECT_TRUE(Shows(host, "that `@" + offer + "`# for `@" + price + "`2")) << c.name;
+    EXPECT_TRUE(Shows(host, "your new `@" + offer + "`2")) << c.name;
 
     const PlayerRecord after = host.ReadPlayer(0);
     EXPECT_EQ(after.Gold, 7) << c.name;
@@ -194,18 +94,7 @@ TEST(ClothesShopTest, ArmorElevenSellsForTwoMillionWhateverItsName) {
     caller.Defense = 100;  // below the bonus: the whole bonus still goes
     host.WritePlayer(0, caller);
     EXPECT_EQ(VisitClothesShop(host, "sY "), 0) << name;
-    ExpectedScreen expected(testing::kColorAfterSquarePrompt);
-    Head(Menu(GreetingForSir(expected)).Blank())
-        .Line("`2\"`#I'll buy your `@" + std::string(name) + "`# for `@2000000`2\"")
-        .Blank(2)
-        .Prompt("`2Sell your `5" + std::string(name) + "`2? [`5N`2]:`% ")
-        .Echo('Y')
-        .Blank()
-        .Line("`2\"`#Thank you! And here's your money.`2\"")
-        .Blank()
-        .More();
-    Leaving(Menu(expected));
-    ExpectVisit(expected, std::string(name).c_str());
+    EXPECT_TRUE(Shows(host, "your `@" + std::string(name) + "`# for `@2000000`2")) << name;
 
     const PlayerRecord after = host.ReadPlayer(0);
     EXPECT_EQ(after.Gold, 2001000) << name;
@@ -223,14 +112,8 @@ TEST(ClothesShopTest, HoldingArmorBuyingOffersToBuyItAndShowsNoList) {
   host.WritePlayer(0, caller);
   const std::string before = host.PlayerFileBytes();
   EXPECT_EQ(VisitClothesShop(host, "b "), 0);
-  ExpectedScreen expected(testing::kColorAfterSquarePrompt);
-  Head(Menu(GreetingForMadam(expected)).Echo('B'))
-      .Line("`2\"`#I'm sure you won't need that `@Swimsuit`# once you have one of these")
-      .Line("fine outfits. I'll be happy to buy it from you,`2\" offers `!April`2.")
-      .Blank()
-      .More();
-  Leaving(Menu(expected));
-  ExpectVisit(expected);
+  EXPECT_TRUE(Shows(host, "that `@Swimsuit`# once you have"));
+  EXPECT_FALSE(Shows(host, "[`50 = Nothing`2]"));
   EXPECT_EQ(host.PlayerFileBytes(), before);
 }
 
@@ -240,14 +123,8 @@ TEST(ClothesShopTest, NothingToSellCallsTheCallerBySalutation) {
     host.WritePlayer(0, Caller(1000, sex));
     const std::string before = host.PlayerFileBytes();
     EXPECT_EQ(VisitClothesShop(host, "s "), 0) << int{sex};
-    ExpectedScreen expected(testing::kColorAfterSquarePrompt);
-    Head(Menu(sex == 5 ? GreetingForMadam(expected) : GreetingForSir(expected)).Blank())
-        .Line(std::string("`2\"`#I'm sorry, ") + (sex == 5 ? "madam" : "sir") +
-              ", but you don't have any armor for me to buy.`2\"")
-        .Blank(2)
-        .More();
-    Leaving(Menu(expected));
-    ExpectVisit(expected);
+    EXPECT_TRUE(Shows(host, std::string("sorry, ") + (sex == 5 ? "madam" : "sir") + ", but"))
+        << int{sex};
     EXPECT_EQ(host.PlayerFileBytes(), before) << int{sex};
   }
 }
@@ -257,19 +134,8 @@ TEST(ClothesShopTest, OneGoldShortGetsTheSorryLineAndBuysNothing) {
   host.WritePlayer(0, Caller(2999, 0));
   const std::string before = host.PlayerFileBytes();
   EXPECT_EQ(VisitClothesShop(host, "bcy "), 0);
-  ExpectedScreen expected(testing::kColorAfterSquarePrompt);
-  List(Menu(GreetingForSir(expected)), false);
-  Head(expected)
-      .Line("`2\"`#Good choice! I'll sell you that `@Clown Costume`# for `@3000`2\"")
-      .Blank(2)
-      .Line("`2You have `$2999`2 gold.")
-      .Prompt("`2Buy the `5Clown Costume`2? [`5N`2]:`% ")
-      .Echo('Y')
-      .Line("`2\"`#I'm sorry. You don't have enough gold to buy this `@Clown Costume`#.`2\"")
-      .Blank()
-      .More();
-  Leaving(Menu(expected));
-  ExpectVisit(expected);
+  EXPECT_TRUE(Shows(host, "enough gold to buy this `@Clown Costume`#."));
+  EXPECT_FALSE(Shows(host, "your new"));
   EXPECT_EQ(host.PlayerFileBytes(), before);
 }
 

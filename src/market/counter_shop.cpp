@@ -49,12 +49,12 @@ bool MainScreen(const CounterShop& shop) {
 }
 
 // The item chosen, or nullptr for any other key.
-const CounterItem* Menu(const CounterShop& shop) {
+const CounterItem* Menu(const Run& run, const CounterShop& shop) {
   ShopHead(shop.title);
-  DoorWriteLn(KeeperSays(shop, "Ok, ") + Salutation + ". What would you like?`2\"");
+  DoorWriteLn(KeeperSays(shop, "Ok, ") + run.Salutation + ". What would you like?`2\"");
   BlankLines(2);
   for (const CounterItem& item : shop.items) {
-    DoorWriteLn(std::string(item.menu_line) + NumberToText(PriceAtLevel(item)));
+    DoorWriteLn(std::string(item.menu_line) + NumberToText(PriceAtLevel(item, run.Player)));
   }
   BlankLine();
   DoorWrite("`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
@@ -62,15 +62,15 @@ const CounterItem* Menu(const CounterShop& shop) {
   return chosen < shop.items.size() ? &shop.items[chosen] : nullptr;
 }
 
-void Order(const CounterShop& shop, const CounterItem& item) {
+void Order(Run& run, const CounterShop& shop, const CounterItem& item) {
   ShopHead(shop.title);
-  if (item.Refused != nullptr && item.Refused()) {
+  if (item.Refused != nullptr && item.Refused(run)) {
     DoorWriteLn(item.refusal_line);
     BlankLine();
     MorePrompt();
     return;
   }
-  int32_t price = PriceAtLevel(item);
+  int32_t price = PriceAtLevel(item, run.Player);
   bool add_on_taken = false;
   if (item.add_on != nullptr) {
     DoorWriteLn(item.add_on->question);
@@ -83,12 +83,13 @@ void Order(const CounterShop& shop, const CounterItem& item) {
   DoorWriteLn(KeeperSays(shop, "That'll be $") + std::string(shop.price_color) +
               NumberToText(price) + std::string(shop.keeper_color) + " please.`2\"");
   BlankLine();
-  DoorWriteLn("`2You have `$" + NumberToText(Player.Gold) + "`2 gold.");
+  DoorWriteLn("`2You have `$" + NumberToText(run.Player.Gold) + "`2 gold.");
   DoorWrite("`2Buy the " + std::string(item.name) + "? [`5N`2]:`% ");
   if (!AskYesNo()) return;
-  if (Player.Gold < price) {
+  if (run.Player.Gold < price) {
     BlankLine();
-    DoorWriteLn(KeeperSays(shop, "I'm sorry, ") + Salutation + ", but you can't afford that.`2\"");
+    DoorWriteLn(KeeperSays(shop, "I'm sorry, ") + run.Salutation +
+                ", but you can't afford that.`2\"");
     BlankLine();
     MorePrompt();
     return;
@@ -96,13 +97,13 @@ void Order(const CounterShop& shop, const CounterItem& item) {
   BlankLine();
   DoorWriteLn(shop.thanks);
   // A negative Level makes a negative price, which raises Gold: it stays within its field.
-  AddToField(Player.Gold, -int64_t{price});
+  AddToField(run.Player.Gold, -int64_t{price});
   BlankLine();
   if (!shop.purchase_line.empty()) DoorWriteLn(shop.purchase_line);
-  item.Effect();
+  item.Effect(run);
   if (!item.effect_line.empty()) DoorWriteLn(item.effect_line);
   if (add_on_taken) {
-    item.add_on->Effect();
+    item.add_on->Effect(run);
     DoorWriteLn(item.add_on->effect_line);
   }
   MorePrompt();
@@ -110,15 +111,15 @@ void Order(const CounterShop& shop, const CounterItem& item) {
 
 }  // namespace
 
-int32_t PriceAtLevel(const CounterItem& item) {
+int32_t PriceAtLevel(const CounterItem& item, const PlayerRecord& player) {
   // At most 3000 x 32767 for the table's prices, well within 32 bits; held there all the same.
-  return SaturatedSum(int32_t{0}, int64_t{item.price_per_level} * Player.Level);
+  return SaturatedSum(int32_t{0}, int64_t{item.price_per_level} * player.Level);
 }
 
-void VisitCounterShop(const CounterShop& shop) {
+void VisitCounterShop(Run& run, const CounterShop& shop) {
   Arrive(shop);
   while (MainScreen(shop)) {
-    if (const CounterItem* item = Menu(shop)) Order(shop, *item);
+    if (const CounterItem* item = Menu(run, shop)) Order(run, shop, *item);
   }
 }
 

@@ -25,6 +25,8 @@
 #include <span>
 #include <string_view>
 
+#include "hostfiles/run.h"
+
 namespace quill {
 
 // Something offered with an item before its price is named; taken, it costs a flat price on top.
@@ -32,7 +34,7 @@ struct CounterAddOn {
   std::string_view question;  // a line, then a blank line
   std::string_view prompt;    // the yes/no question
   int32_t price;
-  void (*Effect)();
+  void (*Effect)(Run& run);
   std::string_view effect_line;
 };
 
@@ -40,10 +42,10 @@ struct CounterItem {
   std::string_view menu_line;            // written before the price
   std::string_view name;                 // as "Buy the <name>?" names it
   int32_t price_per_level;
-  void (*Effect)();                      // the purchase's change, and any lines of its own
+  void (*Effect)(Run& run);              // the purchase's change, and any lines of its own
   std::string_view effect_line = {};     // written after the effect, unless empty
   const CounterAddOn* add_on = nullptr;  // offered before the price is named
-  bool (*Refused)() = nullptr;           // true: refusal_line ends the order before any price
+  bool (*Refused)(const Run& run) = nullptr;  // true: refusal_line ends the order before a price
   std::string_view refusal_line = {};
 };
 
@@ -63,9 +65,9 @@ struct CounterShop {
 };
 
 // One visit: the arrival, then the main screen until the caller leaves.
-void VisitCounterShop(const CounterShop& shop);
+void VisitCounterShop(Run& run, const CounterShop& shop);
 
 // The item's price at the caller's Level.
-int32_t PriceAtLevel(const CounterItem& item);
+int32_t PriceAtLevel(const CounterItem& item, const PlayerRecord& player);
 
 }  // namespace quill

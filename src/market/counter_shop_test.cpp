@@ -1,5 +1,6 @@
 // What the restaurant and the rare items shop do alike: the keys that lead nowhere at each
-// question, and the way out.
+// question, and the way out. Their screens word for word are golden files of the end-to-end
+// tests (tests/golden/screens/).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,47 +12,44 @@ namespace quill {
 namespace {
 
 using testing::HostFixture;
-using testing::Transcript;
 
 struct Shop {
   const char* name;
-  char key;                       // at the market square
+  char key;  // at the market square
   std::string_view arrival_start;
-  std::string_view main_screen;   // the header and the main screen
-  std::string_view leaving;
+  std::string_view leaving_start;
   const char* quick_item;         // a menu key whose order goes straight to the price
   std::string_view buy_question;  // of that item
   std::string_view keys_past_the_items;
 };
 
 const Shop kShops[] = {
-    {"restaurant", 'e', "\f`2You smell a delicious aroma",
-     "\f\n`$Miles \xEF\xEF" "cDonald`%'s Restaurant\n"
-     "`9-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n"
-     "`2\"`%Welcome to `$\xEF\xEF" "cDonald`%'s,`2\" a sales girl says. \"`%May I help you?`2\"\n"
-     "\n\n      (`4B`2)uy food\n\n      (`4L`2)eave `$\xEF\xEF" "cDonald`2's\n\n"
-     "What do you wish to do? [`5L`2]:`% ",
-     "\f`2As you walk out the restaurant, you wave to the girl behind the counter\n\n"
-     "`0<`2MORE`0>",
+    {"restaurant", 'e', "\f`2You smell a delicious aroma", "\f`2As you walk out the restaurant",
      "e", "Buy the food? [`5N`2]:`% ", "fFgz"},
-    {"rare items shop", 'c', "\f`2You enter the store",
-     "\f\n`6Carl`%'s World of the Unknown\n"
-     "`9-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n"
-     "`2\"`4Welcome to my shop,`2\" an old man says. \"`4May I help you?`2\"\n"
-     "\n\n      (`4B`2)uy something\n\n      (`4L`2)eave the store\n\n"
-     "What do you wish to do? [`5L`2]:`% ",
-     "\f`2As you walk out the store, your mind continues thinking about what strange\n"
-     "things were in there.\n\n`0<`2MORE`0>",
-     "a", "Buy the Gem? [`5N`2]:`% ", "dDez"},
+    {"rare items shop", 'c', "\f`2You enter the store", "\f`2As you walk out the store", "a",
+     "Buy the Gem? [`5N`2]:`% ", "dDez"},
 };
 
+constexpr std::string_view kMainPrompt = "What do you wish to do? [`5L`2]:`% ";
 constexpr std::string_view kMenuPrompt = "What do you wish to buy? [`50 = Nothing`2]:   `% ";
 
 // Runs the market with the shop open on these keys (after its arrival MORE), then leaves.
 std::string Visit(HostFixture& host, const Shop& shop, std::string_view keys) {
-  EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.key) + "k" + std::string(keys) + "lk" "gk"),
-            0);
-  return Transcript();
+  EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.key) + "k" + std::string(keys) + "lkgk"), 0);
+  return host.Transcript();
+}
+
+// After the question, the screen clears with nothing written first, and the main screen that
+// follows is the one that the last key leaves.
+void ExpectBackAtTheMainScreen(const std::string& transcript, const Shop& shop,
+                               std::string_view question, const std::string& name) {
+  const size_t asked = transcript.find(question);
+  ASSERT_NE(asked, std::string::npos) << name << "\n" << transcript;
+  EXPECT_EQ(transcript.substr(asked + question.size(), 1), "\f") << name << "\n" << transcript;
+  EXPECT_NE(transcript.find(std::string(kMainPrompt) + std::string(shop.leaving_start), asked),
+            std::string::npos)
+      << name << "\n"
+      << transcript;
 }
 
 TEST(CounterShopTest, MenuKeysOutsideTheItemsGoBackWithoutALine) {
@@ -59,14 +57,11 @@ TEST(CounterShopTest, MenuKeysOutsideTheItemsGoBackWithoutALine) {
     std::string keys = "0\r x1-";
     keys += shop.keys_past_the_items;
     for (char key : keys) {
+      const std::string name = std::string(shop.name) + " key " + std::to_string(int{key});
       HostFixture host;
       const std::string before = host.PlayerFileBytes();
-      const std::string transcript = Visit(host, shop, std::string("b") + key);
-      EXPECT_NE(transcript.find(std::string(kMenuPrompt) + std::string(shop.main_screen) +
-                                std::string(shop.leaving)),
-                std::string::npos)
-          << shop.name << " key " << int{key} << "\n" << transcript;
-      EXPECT_EQ(host.PlayerFileBytes(), before) << shop.name << " key " << int{key};
+      ExpectBackAtTheMainScreen(Visit(host, shop, std::string("b") + key), shop, kMenuPrompt, name);
+      EXPECT_EQ(host.PlayerFileBytes(), before) << name;
     }
   }
 }
@@ -74,15 +69,12 @@ TEST(CounterShopTest, MenuKeysOutsideTheItemsGoBackWithoutALine) {
 TEST(CounterShopTest, EveryAnswerButYAtThePurchaseEchoesNAndChargesNothing) {
   for (const Shop& shop : kShops) {
     for (char key : std::string_view("nN\r x0")) {
+      const std::string name = std::string(shop.name) + " key " + std::to_string(int{key});
       HostFixture host;
       const std::string before = host.PlayerFileBytes();
-      const std::string transcript =
-          Visit(host, shop, std::string("b") + shop.quick_item + key);
-      EXPECT_NE(transcript.find(std::string(shop.buy_question) + "N\n" +
-                                std::string(shop.main_screen) + std::string(shop.leaving)),
-                std::string::npos)
-          << shop.name << " key " << int{key} << "\n" << transcript;
-      EXPECT_EQ(host.PlayerFileBytes(), before) << shop.name << " key " << int{key};
+      ExpectBackAtTheMainScreen(Visit(host, shop, std::string("b") + shop.quick_item + key), shop,
+                                std::string(shop.buy_question) + "N\n", name);
+      EXPECT_EQ(host.PlayerFileBytes(), before) << name;
     }
   }
 }
@@ -91,14 +83,17 @@ TEST(CounterShopTest, EveryMainScreenKeyButBLeavesAndBIsEchoed) {
   for (const Shop& shop : kShops) {
     for (char key : std::string_view("lL\r x0bq")) {
       HostFixture host;
-      EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.key) + "k" + key + "k" "lk" "gk"), 0);
-      const std::string after_prompt = Transcript().substr(
-          Transcript().find(shop.main_screen) + shop.main_screen.size());
+      EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.key) + "k" + key + "klkgk"), 0);
+      const std::string& transcript = host.Transcript();
+      const size_t prompt = transcript.find(kMainPrompt);
+      ASSERT_NE(prompt, std::string::npos) << shop.name << "\n" << transcript;
+      const std::string after_prompt = transcript.substr(prompt + kMainPrompt.size());
       if (key == 'b') {
         EXPECT_TRUE(after_prompt.starts_with("B\n\f")) << shop.name << "\n" << after_prompt;
       } else {
-        EXPECT_TRUE(after_prompt.starts_with(shop.leaving))
-            << shop.name << " key " << int{key} << "\n" << after_prompt;
+        EXPECT_TRUE(after_prompt.starts_with(shop.leaving_start))
+            << shop.name << " key " << int{key} << "\n"
+            << after_prompt;
       }
     }
   }
@@ -107,9 +102,9 @@ TEST(CounterShopTest, EveryMainScreenKeyButBLeavesAndBIsEchoed) {
 TEST(CounterShopTest, EachVisitStartsWithTheArrival) {
   for (const Shop& shop : kShops) {
     HostFixture host;
-    const std::string visit = std::string(1, shop.key) + "k" "lk";
+    const std::string visit = std::string(1, shop.key) + "klk";
     EXPECT_EQ(host.RunDoor("yk" + visit + visit + "gk"), 0);
-    const std::string& transcript = Transcript();
+    const std::string& transcript = host.Transcript();
     const size_t first = transcript.find(shop.arrival_start);
     ASSERT_NE(first, std::string::npos) << shop.name;
     EXPECT_NE(transcript.find(shop.arrival_start, first + 1), std::string::npos) << shop.name;

@@ -22,22 +22,23 @@ void WriteLines(std::span<const std::string_view> lines) {
   for (std::string_view line : lines) DoorWriteLn(line);
 }
 
-std::string_view OfferName(const ShopRow& row) {
-  return Player.Sex == kFemale && !row.female_offer_name.empty() ? row.female_offer_name
+std::string_view OfferName(const PlayerRecord& player, const ShopRow& row) {
+  return player.Sex == kFemale && !row.female_offer_name.empty() ? row.female_offer_name
                                                                  : row.offer_name;
 }
 
-std::string_view ListLine(const ShopRow& row) {
-  return Player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line
+std::string_view ListLine(const PlayerRecord& player, const ShopRow& row) {
+  return player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line
                                                                 : row.list_line;
 }
 
-void Buy(const ItemShop& shop) {
+void Buy(Run& run, const ItemShop& shop) {
+  PlayerRecord& player = run.Player;
   KitWriteLine("B");
   ShopHead(shop.title);
-  if (Player.*shop.number != 0) {
+  if (player.*shop.number != 0) {
     DoorWriteLn(Join({"`2\"", shop.speech, "I'm sure you won't need that ", shop.item,
-                      Player.*shop.name, shop.speech, " once you have one of these"}));
+                      player.*shop.name, shop.speech, " once you have one of these"}));
     DoorWriteLn(shop.held_refusal_end);
     BlankLine();
     MorePrompt();
@@ -45,7 +46,7 @@ void Buy(const ItemShop& shop) {
   }
   DoorWriteLn(shop.list_intro);
   BlankLine();
-  for (const ShopRow& row : shop.rows) DoorWriteLn(ListLine(row));
+  for (const ShopRow& row : shop.rows) DoorWriteLn(ListLine(player, row));
   BlankLine();
   DoorWrite("`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
   const char key = ReadUpperKey();
@@ -53,15 +54,15 @@ void Buy(const ItemShop& shop) {
 
   const int index = key - 'A';
   const ShopRow& row = shop.rows[index];
-  const std::string_view offer = OfferName(row);
+  const std::string_view offer = OfferName(player, row);
   ShopHead(shop.title);
   DoorWriteLn(Join({"`2\"", shop.speech, "Good choice! I'll sell you that ", shop.item, offer,
                     shop.speech, " for ", shop.item, NumberToText(row.price), "`2\""}));
   BlankLines(2);
-  DoorWriteLn(Join({"`2You have `$", NumberToText(Player.Gold), "`2 gold."}));
+  DoorWriteLn(Join({"`2You have `$", NumberToText(player.Gold), "`2 gold."}));
   DoorWrite(Join({"`2Buy the `5", offer, "`2? [`5N`2]:`% "}));
   if (!AskYesNo()) return;
-  if (Player.Gold < row.price) {
+  if (player.Gold < row.price) {
     DoorWriteLn(Join({"`2\"", shop.speech, "I'm sorry. You don't have enough gold to buy this ",
                       shop.item, offer, shop.speech, ".`2\""}));
     BlankLine();
@@ -74,18 +75,19 @@ void Buy(const ItemShop& shop) {
   BlankLine();
   // A caller lost at this prompt has not bought.
   MorePrompt();
-  AddToField(Player.Gold, -int64_t{row.price});
-  Player.*shop.name = StripColorCodes(offer).substr(0, kMaxItemNameLength);
-  Player.*shop.number = static_cast<int16_t>(index + 1);
-  AddToField(Player.*shop.raised, row.bonus);
+  AddToField(player.Gold, -int64_t{row.price});
+  player.*shop.name = StripColorCodes(offer).substr(0, kMaxItemNameLength);
+  player.*shop.number = static_cast<int16_t>(index + 1);
+  AddToField(player.*shop.raised, row.bonus);
 }
 
-void Sell(const ItemShop& shop) {
+void Sell(Run& run, const ItemShop& shop) {
+  PlayerRecord& player = run.Player;
   BlankLine();
   ShopHead(shop.title);
-  const int16_t number = Player.*shop.number;
+  const int16_t number = player.*shop.number;
   if (number == 0) {
-    DoorWriteLn(Join({"`2\"", shop.speech, "I'm sorry, ", Salutation, ", but you don't have ",
+    DoorWriteLn(Join({"`2\"", shop.speech, "I'm sorry, ", run.Salutation, ", but you don't have ",
                       shop.missing_item, " for me to buy.`2\""}));
     BlankLines(2);
     MorePrompt();
@@ -96,7 +98,7 @@ void Sell(const ItemShop& shop) {
   const bool has_row = number >= 1 && number <= kShopRows;
   const int32_t sell_price = has_row ? shop.rows[number - 1].price / 2 : 0;
   const int16_t bonus = has_row ? shop.rows[number - 1].bonus : 0;
-  const std::string& held = Player.*shop.name;
+  const std::string& held = player.*shop.name;
   DoorWriteLn(Join({"`2\"", shop.speech, "I'll buy your ", shop.item, held, shop.speech, " for ",
                     shop.item, NumberToText(sell_price), "`2\""}));
   BlankLines(2);
@@ -107,19 +109,19 @@ void Sell(const ItemShop& shop) {
   BlankLine();
   // A caller lost at this prompt has not sold.
   MorePrompt();
-  AddToField(Player.Gold, sell_price);
-  Player.*shop.name = shop.name_after_sale;
-  Player.*shop.number = 0;
-  AddToField(Player.*shop.raised, -int64_t{bonus});
+  AddToField(player.Gold, sell_price);
+  player.*shop.name = shop.name_after_sale;
+  player.*shop.number = 0;
+  AddToField(player.*shop.raised, -int64_t{bonus});
 }
 
 }  // namespace
 
-void RunItemShop(const ItemShop& shop) {
+void RunItemShop(Run& run, const ItemShop& shop) {
   KitClearScreen();
-  WriteLines(Salutation == "madam" ? shop.greeting_for_madam : shop.greeting_for_sir);
+  WriteLines(run.Salutation == "madam" ? shop.greeting_for_madam : shop.greeting_for_sir);
   MorePrompt();
-  if (shop.sets_salutation) SetSalutationFromSex();
+  if (shop.sets_salutation) SetSalutationFromSex(run);
 
   for (;;) {
     ShopHead(shop.title);
@@ -131,8 +133,12 @@ void RunItemShop(const ItemShop& shop) {
     }
     DoorWrite(shop.menu_prompt);
     switch (ReadUpperKey()) {
-      case 'B': Buy(shop); break;
-      case 'S': Sell(shop); break;
+      case 'B':
+        Buy(run, shop);
+        break;
+      case 'S':
+        Sell(run, shop);
+        break;
       default:
         KitClearScreen();
         WriteLines(shop.leaving);

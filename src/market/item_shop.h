@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "hostfiles/player_record.h"
+#include "hostfiles/run.h"
 
 namespace quill {
 
@@ -34,7 +35,7 @@ struct ShopRow {
 // inside them.
 struct ItemShop {
   std::span<const std::string_view> greeting_for_sir;    // once per visit, before a MORE
-  std::span<const std::string_view> greeting_for_madam;  // the same, chosen by Salutation
+  std::span<const std::string_view> greeting_for_madam;  // the same, chosen by the Salutation
   bool sets_salutation;    // the entry sets the Salutation from Sex after the greeting
   std::string_view title;  // heads every screen of the shop
   std::string_view menu_intro;
@@ -54,6 +55,6 @@ struct ItemShop {
 };
 
 // Greets the caller, then runs the shop's menu until the caller leaves.
-void RunItemShop(const ItemShop& shop);
+void RunItemShop(Run& run, const ItemShop& shop);
 
 }  // namespace quill

@@ -1,12 +1,11 @@
 // The buy-and-sell dialogue as both shops run it: what reaches player.dat, which keys do what,
-// and when the record changes. The shops' screens word for word are in pet_shop_test.cpp and
-// clothes_shop_test.cpp.
+// and when the record changes. The shops' screens word for word are golden files of the
+// end-to-end tests (tests/golden/screens/).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-#include "testing/expected_screen.h"
 #include "testing/host_fixture.h"
 #include "testing/scripted_door.h"
 #include "text/color_text.h"
@@ -17,7 +16,6 @@ namespace {
 using testing::AfterSquarePrompt;
 using testing::HostFixture;
 using testing::SamplePlayer;
-using testing::Transcript;
 
 constexpr int32_t kMaxGold = std::numeric_limits<int32_t>::max();
 
@@ -70,8 +68,9 @@ std::string_view FirstMenuScreen(std::string_view visit, const Shop& shop) {
 }
 
 // The shop's menu screen follows the first time the text `after` is written.
-void ExpectMenuAfter(std::string_view after, const Shop& shop, const std::string& name) {
-  const std::string_view visit = AfterSquarePrompt(Transcript());
+void ExpectMenuAfter(const HostFixture& host, std::string_view after, const Shop& shop,
+                     const std::string& name) {
+  const std::string_view visit = AfterSquarePrompt(host.Transcript());
   const size_t at = visit.find(after);
   ASSERT_NE(at, std::string_view::npos) << name;
   const std::string_view menu = FirstMenuScreen(visit, shop);
@@ -146,7 +145,7 @@ TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
     const std::string before = host.PlayerFileBytes();
     EXPECT_EQ(Visit(host, c.shop, c.keys), 0) << c.name;
 
-    const std::string plain = StripColorCodes(Transcript());
+    const std::string plain = StripColorCodes(host.Transcript());
     EXPECT_NE(plain.find("Good choice! I'll sell you that " + StripColorCodes(c.offer) + " for "),
               std::string::npos)
         << c.name;
@@ -156,7 +155,9 @@ TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
         "I know you'll be so happy with your new " + StripColorCodes(c.offer) + "\"\n\n<MORE>";
     EXPECT_NE(plain.find(c.bought ? thanks : sorry), std::string::npos) << c.name;
     EXPECT_EQ(plain.find(c.bought ? sorry : thanks), std::string::npos) << c.name;
-    if (!c.bought) EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    if (!c.bought) {
+      EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    }
     const PlayerRecord after = host.ReadPlayer(0);
     EXPECT_EQ(after.*c.shop.held, c.stored) << c.name;
     EXPECT_EQ(after.*c.shop.number, c.number) << c.name;
@@ -204,7 +205,7 @@ TEST(ItemShopTest, ASalePaysHalfThePriceAndTakesTheWholeBonus) {
     host.WritePlayer(0, caller);
     EXPECT_EQ(Visit(host, c.shop, c.keys), 0) << c.name;
 
-    const std::string plain = StripColorCodes(Transcript());
+    const std::string plain = StripColorCodes(host.Transcript());
     EXPECT_NE(
         plain.find("\"I'll buy your " + std::string(c.held) + " for " + std::to_string(c.offered) +
                    "\"\n\n\nSell your " + std::string(c.held) + "? [N]: Y\n"),
@@ -225,7 +226,7 @@ TEST(ItemShopTest, AKeyThatNamesNoRowAtTheListReturnsToTheMenuSilently) {
       HostFixture host;
       const std::string before = host.PlayerFileBytes();
       EXPECT_EQ(Visit(host, *shop, "b" + std::string(key)), 0) << name;
-      ExpectMenuAfter(kListPrompt, *shop, name);
+      ExpectMenuAfter(host, kListPrompt, *shop, name);
       EXPECT_EQ(host.PlayerFileBytes(), before) << name;
     }
   }
@@ -242,7 +243,7 @@ TEST(ItemShopTest, AnyAnswerButYCancelsAndEchoesN) {
         const std::string before = host.PlayerFileBytes();
         const std::string keys = (question == "buy" ? "ba" : "s") + std::string(answer);
         EXPECT_EQ(Visit(host, *shop, keys), 0) << name;
-        ExpectMenuAfter("? [`5N`2]:`% N\n", *shop, name);
+        ExpectMenuAfter(host, "? [`5N`2]:`% N\n", *shop, name);
         EXPECT_EQ(host.PlayerFileBytes(), before) << name;
       }
     }
@@ -256,7 +257,7 @@ TEST(ItemShopTest, EveryMenuKeyButBAndSLeavesTheShop) {
       HostFixture host;
       // The key leaves at once, and the square's G ends the run.
       EXPECT_EQ(host.RunDoor("y " + std::string(shop->open) + std::string(key) + " g "), 0) << name;
-      const std::string_view visit = AfterSquarePrompt(Transcript());
+      const std::string_view visit = AfterSquarePrompt(host.Transcript());
       const size_t menu_end = visit.find(shop->menu_prompt);
       ASSERT_NE(menu_end, std::string_view::npos) << name;
       const std::string_view rest = visit.substr(menu_end + shop->menu_prompt.size());
@@ -287,13 +288,13 @@ TEST(ItemShopTest, ADropAtTheMoreAfterTheThanksLeavesTheRecordAsItWas) {
     host.WritePlayer(0, Holding(c.shop, c.number, c.number ? "Doberman" : c.shop.name_after_sale));
     const std::string before = host.PlayerFileBytes();
     EXPECT_EQ(host.RunDoor("y " + std::string(c.shop.open) + std::string(c.keys)), 0) << c.name;
-    EXPECT_TRUE(Transcript().ends_with(std::string(c.thanks) + "{DROP}")) << c.name;
+    EXPECT_TRUE(host.Transcript().ends_with(std::string(c.thanks) + "{DROP}")) << c.name;
     EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
 
     // One key more at that MORE, and the drop at the menu finds the record changed.
     EXPECT_EQ(host.RunDoor("y " + std::string(c.shop.open) + std::string(c.keys) + " "), 0)
         << c.name;
-    EXPECT_TRUE(Transcript().ends_with(std::string(c.shop.menu_prompt) + "{DROP}")) << c.name;
+    EXPECT_TRUE(host.Transcript().ends_with(std::string(c.shop.menu_prompt) + "{DROP}")) << c.name;
     EXPECT_NE(host.ReadPlayer(0).*c.shop.number, c.number) << c.name;
   }
 }

@@ -2,11 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <random>
 
 #include "hostfiles/checked_file.h"
 #include "hostfiles/host_paths.h"
-#include "hostfiles/node_info.h"
+#include "hostfiles/run.h"
 #include "hostfiles/text_lines.h"
 
 namespace quill {
@@ -26,12 +25,13 @@ std::mt19937 GeneratorSeededFromTimeOfDay() {
 
 }  // namespace
 
-std::string DrawKidName() {
-  CheckedFile names_file = CheckedFile::OpenRead(NamesFilePath());
+std::string DrawKidName(const Run& run) {
+  const std::string content = ReadTextFile(NamesFilePath(run), kNamesFileBound);
   std::mt19937 random = GeneratorSeededFromTimeOfDay();
-  const std::string content = names_file.ReadAll();
-  names_file.Close();
+  return KidNameFromList(content, random);
+}
 
+std::string KidNameFromList(std::string_view content, std::mt19937& random) {
   TextLines lines(content);
   const int32_t count = lines.ReadNumberLine();
   const int32_t k = count <= 0 ? 1 : std::uniform_int_distribution<int32_t>(1, count)(random);
@@ -43,11 +43,11 @@ std::string DrawKidName() {
   return name;
 }
 
-void AnnounceKid(std::string_view kid_name) {
-  const std::string news = "  `5" + DisplayName + "`2 bought a kid named `!" +
+void AnnounceKid(const Run& run, std::string_view kid_name) {
+  const std::string news = "  `5" + run.DisplayName + "`2 bought a kid named `!" +
                            std::string(kid_name) + "`2 from `6Carl.\r\n" +
                            std::string(kNewsSeparator) + "\r\n";
-  CheckedFile news_file = CheckedFile::OpenAppend(NewsFilePath());
+  CheckedFile news_file = CheckedFile::OpenAppend(NewsFilePath(run));
   news_file.Write(news);
   news_file.Close();
 }

@@ -1,7 +1,7 @@
 // The names of the kids sold at the rare items shop, and their announcement in the host game's
 // daily news.
 //
-// names.txt beside the program (NamesFilePath()), text lines, never written by the module:
+// names.txt beside the program (NamesFilePath(run)), text lines, never written by the module:
 //   line 1          the count N, a number line
 //   lines 2..N + 1  one name each, used unchanged (colour codes reach the screen and the news),
 //                   cut to 255 characters
@@ -9,22 +9,31 @@
 // afresh from the time of day; a count of 0 or below draws k = 1. A count beyond the lines
 // present can draw past the last one: an empty name.
 //
-// lognow.txt in HostDir, the host game's daily news, only ever appended to (never created or
-// truncated). Each kid adds two CR LF lines, in one write so that no other node's lines fall
-// between them:
+// lognow.txt in the host directory, the host game's daily news, only ever appended to (never
+// created or truncated). Each kid adds two CR LF lines, in one write so that no other node's lines
+// fall between them:
 //   "  `5" <display name> "`2 bought a kid named `!" <kid's name> "`2 from `6Carl."
 //   "`." 32 blanks "`2-`0=`2-`0=`2-`0=`2-"
 #pragma once
 
+#include <random>
 #include <string>
 #include <string_view>
 
 namespace quill {
 
-// A name from names.txt; a missing file or a malformed count is a run-time error.
-std::string DrawKidName();
+// The most names.txt may hold: thousands of names.
+constexpr size_t kNamesFileBound = 1024 * 1024;
+
+struct Run;
+
+// A name from names.txt; a missing file, one that is not a regular file of at most
+// kNamesFileBound bytes, or a malformed count is a run-time error.
+std::string DrawKidName(const Run& run);
+// The name that random draws from a names list's content.
+std::string KidNameFromList(std::string_view content, std::mt19937& random);
 
 // Appends the kid's two lines to lognow.txt; a missing file is a run-time error.
-void AnnounceKid(std::string_view kid_name);
+void AnnounceKid(const Run& run, std::string_view kid_name);
 
 }  // namespace quill

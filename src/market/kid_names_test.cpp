@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hostfiles/host_paths.h"
+#include "base/program_end.h"
+#include "hostfiles/run.h"
 #include "testing/host_fixture.h"
 
 namespace quill {
@@ -18,16 +19,17 @@ using testing::HostFixture;
 // Draws from a names list beside a fixture's program, as the shop does.
 class KidNamesTest : public ::testing::Test {
  protected:
-  void SetUp() override { quill::ProgramDir = host_.ProgramDir(); }
+  void SetUp() override { run_.ProgramDir = host_.ProgramDir(); }
   void WriteNames(std::string_view content) { host_.WriteFile("program/names.txt", content); }
 
   std::map<std::string, int> Draw(int times) {
     std::map<std::string, int> drawn;
-    for (int i = 0; i < times; ++i) ++drawn[DrawKidName()];
+    for (int i = 0; i < times; ++i) ++drawn[DrawKidName(run_)];
     return drawn;
   }
 
   HostFixture host_;
+  quill::Run run_;
 };
 
 // Every draw seeds afresh from the time of day; draws in quick succession must still spread
@@ -55,9 +57,19 @@ TEST_F(KidNamesTest, ACountBeyondTheLinesDrawsEmptyNamesToo) {
 TEST_F(KidNamesTest, NamesAreUsedUnchangedAndCutTo255Characters) {
   const std::string long_name = "`#" + std::string(300, 'x');
   WriteNames("1\r\n" + long_name + "\r\n");
-  EXPECT_EQ(DrawKidName(), long_name.substr(0, 255));
+  EXPECT_EQ(DrawKidName(run_), long_name.substr(0, 255));
   WriteNames("1\r\n  `%Snow drop `2 \r\n");
-  EXPECT_EQ(DrawKidName(), "  `%Snow drop `2 ");
+  EXPECT_EQ(DrawKidName(run_), "  `%Snow drop `2 ");
+}
+
+TEST_F(KidNamesTest, ANamesFileThatIsNoRegularFileOrTooLargeIsARunTimeError) {
+  for (const testing::BadFile kind : testing::kBadFiles) {
+    host_.PlaceBadFile("program/names.txt", kind, kNamesFileBound);
+    ::testing::internal::CaptureStderr();
+    const int exit_code = RunProgram([&](ExitProcedures&) { DrawKidName(run_); });
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exit_code, kind == testing::BadFile::kOneByteTooMany ? 100 : 5) << BadFileName(kind);
+  }
 }
 
 // The list that ships with the module: its count matches its names, so no kid goes unnamed.

@@ -23,11 +23,11 @@ constexpr std::string_view kAuthorCredit =
 
 }  // namespace
 
-std::string Salutation = "sir";
+void SetSalutationFromSex(Run& run) {
+  run.Salutation = run.Player.Sex == kFemale ? "madam" : "sir";
+}
 
-void SetSalutationFromSex() { Salutation = Player.Sex == kFemale ? "madam" : "sir"; }
-
-void Entrance() {
+void Entrance(Run& run) {
   KitClearScreen();
   DoorWriteLn("`2After following a path into the woods, you come to a large building.");
   DoorWriteLn("There is a sign hanging above the door which proclaims:");
@@ -51,11 +51,11 @@ void Entrance() {
   DoorWriteLn("to yourself.");
   BlankLine();
   MorePrompt();
-  SetSalutationFromSex();
-  MarketSquare();
+  SetSalutationFromSex(run);
+  MarketSquare(run);
 }
 
-void MarketSquare() {
+void MarketSquare(Run& run) {
   for (;;) {
     KitClearScreen();
     BlankLine();
@@ -76,11 +76,21 @@ void MarketSquare() {
     }
     DoorWrite("`2What do you wish to do? [`5G`2]:`% ");
     switch (ReadUpperKey()) {
-      case 'R': PetShop(); break;
-      case 'A': ClothesShop(); break;
-      case 'C': RareItemsShop(); break;
-      case 'E': Restaurant(); break;
-      case 'U': Bank(); break;
+      case 'R':
+        PetShop(run);
+        break;
+      case 'A':
+        ClothesShop(run);
+        break;
+      case 'C':
+        RareItemsShop(run);
+        break;
+      case 'E':
+        Restaurant(run);
+        break;
+      case 'U':
+        Bank(run);
+        break;
       default:
         KitClearScreen();
         BlankLine();

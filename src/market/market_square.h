@@ -1,19 +1,18 @@
 // The entrance and the market square, the hub of the module.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "hostfiles/run.h"
 
 namespace quill {
 
-// "madam" for a female character, "sir" for every other; set at the entrance.
-extern std::string Salutation;
-void SetSalutationFromSex();
+// The run's Salutation from the caller's Sex: "madam" for a female character, "sir" for every
+// other.
+void SetSalutationFromSex(Run& run);
 
 // The first screen: the building and the question whether to go in. Never returns.
-[[noreturn]] void Entrance();
+[[noreturn]] void Entrance(Run& run);
 // The square: opens a shop per key and is drawn again when the shop is left; any other key ends
 // the program. Never returns.
-[[noreturn]] void MarketSquare();
+[[noreturn]] void MarketSquare(Run& run);
 
 }  // namespace quill

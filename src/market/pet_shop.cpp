@@ -66,6 +66,6 @@ constexpr ItemShop kPetShop = {
 
 }  // namespace
 
-void PetShop() { RunItemShop(kPetShop); }
+void PetShop(Run& run) { RunItemShop(run, kPetShop); }
 
 }  // namespace quill

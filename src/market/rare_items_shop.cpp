@@ -14,10 +14,10 @@ namespace {
 
 // Gold and Kids change first: should names.txt or lognow.txt fail, the record saved at the end
 // still holds the purchase.
-void BuyKid() {
-  AddToField(Player.Kids, 1);
-  const std::string name = DrawKidName();
-  AnnounceKid(name);
+void BuyKid(Run& run) {
+  AddToField(run.Player.Kids, 1);
+  const std::string name = DrawKidName(run);
+  AnnounceKid(run, name);
   DoorWriteLn("`2\"`4This kid's name is `$" + name + "`4.`2\"");
 }
 
@@ -25,12 +25,12 @@ constexpr CounterItem kRareItems[] = {
     {.menu_line = "  `4A.`2 Gem..................................`5",
      .name = "Gem",
      .price_per_level = 3000,
-     .Effect = [] { AddToField(Player.Gems, 1); }},
+     .Effect = [](Run& run) { AddToField(run.Player.Gems, 1); }},
     {.menu_line = " `4 B.`2 Horse................................`5",
      .name = "Horse",
      .price_per_level = 1000,
-     .Effect = [] { Player.HasHorse = 1; },
-     .Refused = [] { return Player.HasHorse == 1; },
+     .Effect = [](Run& run) { run.Player.HasHorse = 1; },
+     .Refused = [](const Run& run) { return run.Player.HasHorse == 1; },
      .refusal_line = "`2\"`4You already have a horse. I doubt you can take care of two.`2\""},
     {.menu_line = "`4  C.`2 Kid..................................`5",
      .name = "Kid",
@@ -64,6 +64,6 @@ constexpr CounterShop kRareItemsShop{
 
 }  // namespace
 
-void RareItemsShop() { VisitCounterShop(kRareItemsShop); }
+void RareItemsShop(Run& run) { VisitCounterShop(run, kRareItemsShop); }
 
 }  // namespace quill

@@ -1,3 +1,6 @@
+// Carl's rare items: what each order charges and does to the record, the horse that is sold
+// once, and the kids' names and news. The screens word for word are golden files of the
+// end-to-end tests (tests/golden/screens/rare_*.screen).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,43 +14,12 @@ namespace quill {
 namespace {
 
 using testing::HostFixture;
-using testing::Transcript;
 
-constexpr std::string_view kArrival =
-    "\f`2You enter the store and see many strange and rare things.\n"
-    "\n"
-    "For once your mind is a total blank.\n"
-    "\n"
-    "`0<`2MORE`0>";
-
-constexpr std::string_view kHeader =
-    "\f\n"
-    "`6Carl`%'s World of the Unknown\n"
-    "`9-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n"
-    "\n";
-
-constexpr std::string_view kMainScreenBody =
-    "`2\"`4Welcome to my shop,`2\" an old man says. \"`4May I help you?`2\"\n"
-    "\n\n"
-    "      (`4B`2)uy something\n"
-    "\n"
-    "      (`4L`2)eave the store\n"
-    "\n"
-    "What do you wish to do? [`5L`2]:`% ";
-
-constexpr std::string_view kLeaving =
-    "\f`2As you walk out the store, your mind continues thinking about what strange\n"
-    "things were in there.\n"
-    "\n"
-    "`0<`2MORE`0>";
-
-constexpr std::string_view kThanks =
-    "Y\n\n`2\"`4Thank you! Please come back again!`2\"\n\n";
+// What the shop says once a purchase is paid for; the run goes on after it.
+constexpr std::string_view kThanks = "Please come back again!`2\"\n\n";
 
 constexpr std::string_view kSeparator =
     "`.                                `2-`0=`2-`0=`2-`0=`2-\r\n";
-
-constexpr std::string_view kSquareTitle = "\f\n`%The `4Ashen Wyrm`% Quillabyrne\n";
 
 constexpr std::string_view kOneName = "1\r\nOnly\r\nNever\r\n";
 
@@ -66,43 +38,22 @@ void SetPlayer(HostFixture& host, int16_t level, int32_t gold,
 }
 
 // Enters the market, opens the shop, runs the keys after its arrival MORE, leaves it and the
-// market. Returns the shop's part of the transcript, from its arrival to its last MORE.
+// market. Returns the transcript.
 std::string VisitRareShop(HostFixture& host, std::string_view keys, int expected_exit = 0) {
-  EXPECT_EQ(host.RunDoor("yk" "ck" + std::string(keys) + "lk" "gk"), expected_exit);
-  const std::string& transcript = Transcript();
-  const size_t start = transcript.find(kArrival);
-  if (start == std::string::npos) return "(no visit to the shop)";
-  const size_t end = transcript.find(kSquareTitle, start);
-  return transcript.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  EXPECT_EQ(host.RunDoor("ykck" + std::string(keys) + "lkgk"), expected_exit);
+  return host.Transcript();
 }
 
-TEST(RareItemsShopTest, AKidScreenByScreen) {
+// The price as the charge line shows it.
+std::string Charge(std::string_view price) { return "$`0" + std::string(price) + "`4 please."; }
+
+TEST(RareItemsShopTest, AKidIsChargedNamedAndInTheNews) {
   HostFixture host;
   SetPlayer(host, 3, 10000);
   host.WriteFile("program/names.txt", kOneName);
-  const std::string visit = VisitRareShop(host, "b" "c" "y" "k");
-  const std::string expected =
-      std::string(kArrival) + std::string(kHeader) + std::string(kMainScreenBody) + "B\n" +
-      std::string(kHeader) +
-      "`2\"`4Ok, sir. What would you like?`2\"\n"
-      "\n\n"
-      "  `4A.`2 Gem..................................`59000\n"
-      " `4 B.`2 Horse................................`53000\n"
-      "`4  C.`2 Kid..................................`56000\n"
-      "\n"
-      "`2What do you wish to buy? [`50 = Nothing`2]:   `% " +
-      std::string(kHeader) +
-      "`2\"`4That'll be $`06000`4 please.`2\"\n"
-      "\n"
-      "You have `$10000`2 gold.\n"
-      "Buy the Kid? [`5N`2]:`% Y\n"
-      "\n"
-      "`2\"`4Thank you! Please come back again!`2\"\n"
-      "\n"
-      "\"`4This kid's name is `$Only`4.`2\"\n"
-      "`0<`2MORE`0>" +
-      std::string(kHeader) + std::string(kMainScreenBody) + std::string(kLeaving);
-  EXPECT_EQ(visit, expected);
+  const std::string visit = VisitRareShop(host, "bcyk");
+  EXPECT_NE(visit.find(Charge("6000")), std::string::npos) << visit;
+  EXPECT_NE(visit.find("name is `$Only`4."), std::string::npos) << visit;
   EXPECT_EQ(host.ReadFile("host/lognow.txt"), News("Tester", "Only"));
   const PlayerRecord player = host.ReadPlayer(0);
   EXPECT_EQ(player.Gold, 4000);
@@ -119,34 +70,46 @@ TEST(RareItemsShopTest, OrdersChargeThePriceAndApplyTheEffect) {
     const char* keys;  // from the menu key to the MORE after the order
     const char* item;
     const char* price;
-    std::string lines;  // from the purchase question's answer to the MORE
+    bool bought;
     void (*change)(PlayerRecord&);
     std::string news;
   };
-  const std::string kid_line = "\"`4This kid's name is `$Only`4.`2\"\n`0<";
-  const std::string sorry = "Y\n\n`2\"`4I'm sorry, sir, but you can't afford that.`2\"\n\n`0<";
   const Case cases[] = {
-      {"gem at level 2 with gold equal to the price", 2, 6000, [](PlayerRecord&) {}, "ayk",
-       "Gem", "6000", std::string(kThanks) + "`0<",
-       [](PlayerRecord& p) { p.Gold = 0; p.Gems += 1; }, ""},
-      {"horse at level 0 costs nothing", 0, 0, [](PlayerRecord&) {}, "byk", "Horse", "0",
-       std::string(kThanks) + "`0<", [](PlayerRecord& p) { p.HasHorse = 1; }, ""},
-      {"kid at level 0 costs nothing", 0, 0, [](PlayerRecord&) {}, "cyk", "Kid", "0",
-       std::string(kThanks) + kid_line, [](PlayerRecord& p) { p.Kids += 1; },
-       News("Tester", "Only")},
+      {"gem at level 2 with gold equal to the price", 2, 6000, [](PlayerRecord&) {}, "ayk", "Gem",
+       "6000", true,
+       [](PlayerRecord& p) {
+         p.Gold = 0;
+         p.Gems += 1;
+       },
+       ""},
+      {"horse at level 0 costs nothing", 0, 0, [](PlayerRecord&) {}, "byk", "Horse", "0", true,
+       [](PlayerRecord& p) { p.HasHorse = 1; }, ""},
+      {"kid at level 0 costs nothing", 0, 0, [](PlayerRecord&) {}, "cyk", "Kid", "0", true,
+       [](PlayerRecord& p) { p.Kids += 1; }, News("Tester", "Only")},
       {"kid one gold short: sorry, no news", 3, 5999, [](PlayerRecord&) {}, "cyk", "Kid", "6000",
-       sorry, [](PlayerRecord&) {}, ""},
-      {"gem one gold short", 1, 2999, [](PlayerRecord&) {}, "ayk", "Gem", "3000", sorry,
+       false, [](PlayerRecord&) {}, ""},
+      {"gem one gold short", 1, 2999, [](PlayerRecord&) {}, "ayk", "Gem", "3000", false,
        [](PlayerRecord&) {}, ""},
       {"capital keys act as the lower-case ones", 1, 1000, [](PlayerRecord&) {}, "BYk", "Horse",
-       "1000", std::string(kThanks) + "`0<",
-       [](PlayerRecord& p) { p.Gold = 0; p.HasHorse = 1; }, ""},
-      {"a horse is sold while HasHorse is not 1", 1, 1000,
-       [](PlayerRecord& p) { p.HasHorse = 2; }, "byk", "Horse", "1000",
-       std::string(kThanks) + "`0<", [](PlayerRecord& p) { p.Gold = 0; p.HasHorse = 1; }, ""},
+       "1000", true,
+       [](PlayerRecord& p) {
+         p.Gold = 0;
+         p.HasHorse = 1;
+       },
+       ""},
+      {"a horse is sold while HasHorse is not 1", 1, 1000, [](PlayerRecord& p) { p.HasHorse = 2; },
+       "byk", "Horse", "1000", true,
+       [](PlayerRecord& p) {
+         p.Gold = 0;
+         p.HasHorse = 1;
+       },
+       ""},
       {"gems and kids at the top of their fields stay there", 0, 0,
-       [](PlayerRecord& p) { p.Gems = INT16_MAX; p.Kids = INT16_MAX; }, "ayk" "b" "cyk", "Gem",
-       "0", std::string(kThanks) + "`0<", [](PlayerRecord&) {}, News("Tester", "Only")},
+       [](PlayerRecord& p) {
+         p.Gems = INT16_MAX;
+         p.Kids = INT16_MAX;
+       },
+       "aykbcyk", "Gem", "0", true, [](PlayerRecord&) {}, News("Tester", "Only")},
   };
   for (const Case& c : cases) {
     HostFixture host;
@@ -158,10 +121,12 @@ TEST(RareItemsShopTest, OrdersChargeThePriceAndApplyTheEffect) {
     host.WritePlayer(0, before);
     const std::string visit = VisitRareShop(host, "b" + std::string(c.keys));
 
-    const std::string charge = "`2\"`4That'll be $`0" + std::string(c.price) +
-                               "`4 please.`2\"\n\nYou have `$" + std::to_string(c.gold) +
-                               "`2 gold.\nBuy the " + c.item + "? [`5N`2]:`% " + c.lines;
-    EXPECT_NE(visit.find(charge), std::string::npos) << c.name << "\n" << visit;
+    EXPECT_NE(visit.find(Charge(c.price) + "`2\"\n\nYou have `$" + std::to_string(c.gold) +
+                         "`2 gold.\nBuy the " + c.item + "?"),
+              std::string::npos)
+        << c.name << "\n"
+        << visit;
+    EXPECT_EQ(visit.find(kThanks) != std::string::npos, c.bought) << c.name;
     PlayerRecord expected = before;
     c.change(expected);
     EXPECT_EQ(host.ReadPlayer(0).raw, EncodePlayerRecord(expected)) << c.name;
@@ -172,29 +137,20 @@ TEST(RareItemsShopTest, OrdersChargeThePriceAndApplyTheEffect) {
 TEST(RareItemsShopTest, TheGemCostsTheSameOnTheMenuAndInTheCharge) {
   HostFixture host;
   SetPlayer(host, 2, 100000);
-  const std::string visit = VisitRareShop(host, "b" "a" "n");
-  EXPECT_NE(visit.find("  `4A.`2 Gem..................................`56000\n"
-                       " `4 B.`2 Horse................................`52000\n"
-                       "`4  C.`2 Kid..................................`54000\n"),
-            std::string::npos)
-      << visit;
-  EXPECT_NE(visit.find("`2\"`4That'll be $`06000`4 please.`2\""), std::string::npos) << visit;
+  const std::string visit = VisitRareShop(host, "ban");
+  EXPECT_NE(visit.find(".`56000\n"), std::string::npos) << visit;
+  EXPECT_NE(visit.find(Charge("6000")), std::string::npos) << visit;
 }
 
 TEST(RareItemsShopTest, ASecondHorseIsRefusedBeforeAnyPrice) {
-  const std::string refusal =
-      std::string(kHeader) +
-      "`2\"`4You already have a horse. I doubt you can take care of two.`2\"\n\n`0<`2MORE`0>" +
-      std::string(kHeader) + std::string(kMainScreenBody);
+  constexpr std::string_view kRefusal = "You already have a horse.";
   {
     SCOPED_TRACE("owned when the visit starts");
     HostFixture host;
     SetPlayer(host, 1, 5000, [](PlayerRecord& p) { p.HasHorse = 1; });
     const std::string before = host.PlayerFileBytes();
-    const std::string visit = VisitRareShop(host, "b" "b" "k");
-    EXPECT_NE(visit.find("`2What do you wish to buy? [`50 = Nothing`2]:   `% " + refusal),
-              std::string::npos)
-        << visit;
+    const std::string visit = VisitRareShop(host, "bbk");
+    EXPECT_NE(visit.find(kRefusal), std::string::npos) << visit;
     EXPECT_EQ(visit.find("That'll be"), std::string::npos);
     EXPECT_EQ(host.PlayerFileBytes(), before);
   }
@@ -202,10 +158,10 @@ TEST(RareItemsShopTest, ASecondHorseIsRefusedBeforeAnyPrice) {
     SCOPED_TRACE("bought in the same visit");
     HostFixture host;
     SetPlayer(host, 1, 5000);
-    const std::string visit = VisitRareShop(host, "b" "byk" "b" "b" "k");
+    const std::string visit = VisitRareShop(host, "bbykbbk");
     const size_t sold = visit.find("Buy the Horse? [`5N`2]:`% Y\n");
     ASSERT_NE(sold, std::string::npos) << visit;
-    const size_t refused = visit.find(refusal, sold);
+    const size_t refused = visit.find(kRefusal, sold);
     EXPECT_NE(refused, std::string::npos) << visit;
     EXPECT_EQ(visit.find("That'll be", sold), std::string::npos);
     const PlayerRecord player = host.ReadPlayer(0);
@@ -220,7 +176,7 @@ TEST(RareItemsShopTest, ACountOfOneOrLessNamesEveryKidAfterLineTwo) {
     HostFixture host;
     SetPlayer(host, 0, 0);
     host.WriteFile("program/names.txt", std::string(count) + "\r\nOnly\r\nNever\r\nNot me\r\n");
-    const std::string visit = VisitRareShop(host, "b" "cyk" "b" "cyk" "b" "cyk");
+    const std::string visit = VisitRareShop(host, "bcykbcykbcyk");
     EXPECT_EQ(host.ReadFile("host/lognow.txt"),
               News("Tester", "Only") + News("Tester", "Only") + News("Tester", "Only"))
         << count;
@@ -236,7 +192,7 @@ TEST(RareItemsShopTest, TwoKidsAppendTwoPairsOfNewsLines) {
   host.WriteFile("program/names.txt", "2\r\n`@Ash\r\nBirch\r\n");
   const std::string earlier = "  `2Somebody slew a dragon.\r\n";
   host.WriteFile("host/lognow.txt", earlier);
-  const std::string visit = VisitRareShop(host, "b" "cyk" "b" "cyk");
+  const std::string visit = VisitRareShop(host, "bcykbcyk");
 
   std::string drawn[2];
   size_t at = 0;
@@ -248,9 +204,8 @@ TEST(RareItemsShopTest, TwoKidsAppendTwoPairsOfNewsLines) {
     name = visit.substr(at, visit.find("`4.`2\"\n", at) - at);
     EXPECT_TRUE(name == "`@Ash" || name == "Birch") << name;
   }
-  EXPECT_EQ(host.ReadFile("host/lognow.txt"),
-            earlier + News("`#Grimwald the Bold", drawn[0]) +
-                News("`#Grimwald the Bold", drawn[1]));
+  EXPECT_EQ(host.ReadFile("host/lognow.txt"), earlier + News("`#Grimwald the Bold", drawn[0]) +
+                                                  News("`#Grimwald the Bold", drawn[1]));
   EXPECT_EQ(host.ReadPlayer(0).Kids, 2);
 }
 
@@ -259,7 +214,7 @@ TEST(RareItemsShopTest, ACountBeyondTheNamesPresentDrawsAnEmptyName) {
   SetPlayer(host, 0, 0);
   // One chance in 2^31 of drawing line 2.
   host.WriteFile("program/names.txt", "2147483647\r\nOnly\r\n");
-  const std::string visit = VisitRareShop(host, "b" "cyk");
+  const std::string visit = VisitRareShop(host, "bcyk");
   EXPECT_NE(visit.find("\"`4This kid's name is `$`4.`2\"\n"), std::string::npos) << visit;
   EXPECT_EQ(host.ReadFile("host/lognow.txt"), News("Tester", ""));
 }
@@ -288,7 +243,7 @@ TEST(RareItemsShopTest, AKidWhoseFilesFailEndsTheRunWithTheRecordSaved) {
     SetPlayer(host, 1, 2500);
     host.WriteFile("program/names.txt", kOneName);
     c.damage(host);
-    const std::string visit = VisitRareShop(host, "b" "cyk", c.exit_code);
+    const std::string visit = VisitRareShop(host, "bcyk", c.exit_code);
     EXPECT_TRUE(visit.ends_with(std::string(kThanks))) << c.name << "\n" << visit;
     const PlayerRecord player = host.ReadPlayer(0);
     EXPECT_EQ(player.Gold, 500) << c.name;
@@ -298,9 +253,12 @@ TEST(RareItemsShopTest, AKidWhoseFilesFailEndsTheRunWithTheRecordSaved) {
     EXPECT_NE(log.find("Run-time error occurred\r\nExitcode = " + std::to_string(c.exit_code) +
                        "\r\n" + c.error + "\r\n"),
               std::string::npos)
-        << c.name << "\n" << log;
+        << c.name << "\n"
+        << log;
     EXPECT_EQ(host.Exists("host/lognow.txt"), c.news_file_left) << c.name;
-    if (c.news_file_left) EXPECT_EQ(host.ReadFile("host/lognow.txt"), "") << c.name;
+    if (c.news_file_left) {
+      EXPECT_EQ(host.ReadFile("host/lognow.txt"), "") << c.name;
+    }
   }
 }
 

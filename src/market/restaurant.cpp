@@ -12,7 +12,7 @@ constexpr CounterAddOn kFries{
     .question = "`2\"`%Would you like fries with that?`2\"",
     .prompt = "`2Fries? [`5N`2]:`% ",
     .price = 50,
-    .Effect = [] { AddToField(Player.Experience, 10); },
+    .Effect = [](Run& run) { AddToField(run.Player.Experience, 10); },
     .effect_line = "`2And your experience goes up by 10!",
 };
 
@@ -20,31 +20,31 @@ constexpr CounterItem kFood[] = {
     {.menu_line = "  `4A.`2 Hamburger............................`5",
      .name = "food",
      .price_per_level = 20,
-     .Effect = [] { Player.HitPoints = Player.MaxHitPoints; },
+     .Effect = [](Run& run) { run.Player.HitPoints = run.Player.MaxHitPoints; },
      .effect_line = "`2You are totally refreshed!",
      .add_on = &kFries},
     {.menu_line = " `4 B.`2 Cheeseburger.........................`5",
      .name = "food",
      .price_per_level = 200,
-     .Effect = [] { AddToField(Player.MaxHitPoints, 1); },
+     .Effect = [](Run& run) { AddToField(run.Player.MaxHitPoints, 1); },
      .effect_line = "`2Your max hit points goes up by one!",
      .add_on = &kFries},
     {.menu_line = "`4  C.`2 Big Mac..............................`5",
      .name = "food",
      .price_per_level = 500,
-     .Effect = [] { AddToField(Player.Strength, 1); },
+     .Effect = [](Run& run) { AddToField(run.Player.Strength, 1); },
      .effect_line = "`2Your strength is increased by one!",
      .add_on = &kFries},
     {.menu_line = "`4  D.`2 Salad................................`5",
      .name = "food",
      .price_per_level = 800,
-     .Effect = [] { AddToField(Player.Charm, 1); },
+     .Effect = [](Run& run) { AddToField(run.Player.Charm, 1); },
      .effect_line = "`2Eating rabbit food helps you look better!",
      .add_on = &kFries},
     {.menu_line = "`4  E.`2 Fries................................`5",
      .name = "food",
      .price_per_level = 10,
-     .Effect = [] { AddToField(Player.Experience, 10); },
+     .Effect = [](Run& run) { AddToField(run.Player.Experience, 10); },
      .effect_line = "`2You get 10 experience points!"},
 };
 
@@ -75,6 +75,6 @@ constexpr CounterShop kRestaurant{
 
 }  // namespace
 
-void Restaurant() { VisitCounterShop(kRestaurant); }
+void Restaurant(Run& run) { VisitCounterShop(run, kRestaurant); }
 
 }  // namespace quill

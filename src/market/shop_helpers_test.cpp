@@ -2,34 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "base/program_end.h"
-#include "doorkit/door_kit.h"
+#include <string>
+
 #include "testing/scripted_door.h"
 
 namespace quill {
 namespace {
 
-class ShopHelpersTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    testing::UseRealDoor();
-    ExitProc = nullptr;
-  }
-  void Keys(std::string_view keys) {
-    testing::UseScriptedDoor(keys);
-    KitStart("/dev/null");
-  }
-};
+using testing::ScriptedKit;
 
-TEST_F(ShopHelpersTest, MorePromptWaitsForOneKeyAndDiscardsIt) {
-  Keys("xy");
+TEST(ShopHelpersTest, MorePromptWaitsForOneKeyAndDiscardsIt) {
+  const ScriptedKit kit("xy");
   MorePrompt();
-  EXPECT_EQ(testing::Transcript(), "`0<`2MORE`0>");
-  EXPECT_EQ(testing::UnreadKeys(), "y");
+  EXPECT_EQ(kit.Transcript(), "`0<`2MORE`0>");
+  EXPECT_EQ(kit.UnreadKeys(), "y");
 }
 
-TEST_F(ShopHelpersTest, KeysAreUpperCasedAndOnlyYIsYes) {
-  Keys("aZ{yYn\xE1");
+TEST(ShopHelpersTest, KeysAreUpperCasedAndOnlyYIsYes) {
+  const ScriptedKit kit("aZ{yYn\xE1");
   EXPECT_EQ(ReadUpperKey(), 'A');
   EXPECT_EQ(ReadUpperKey(), 'Z');
   EXPECT_EQ(ReadUpperKey(), '{');
@@ -37,13 +27,13 @@ TEST_F(ShopHelpersTest, KeysAreUpperCasedAndOnlyYIsYes) {
   EXPECT_TRUE(AskYesNo());
   EXPECT_FALSE(AskYesNo());
   EXPECT_FALSE(AskYesNo());
-  EXPECT_EQ(testing::Transcript(), "Y\nY\nN\nN\n");
+  EXPECT_EQ(kit.Transcript(), "Y\nY\nN\nN\n");
 }
 
-TEST_F(ShopHelpersTest, ShopHead) {
-  Keys("");
+TEST(ShopHelpersTest, ShopHead) {
+  const ScriptedKit kit;
   ShopHead("`%Title");
-  EXPECT_EQ(testing::Transcript(), "\f\n`%Title\n`9" + std::string(kRuleLine.substr(2)) + "\n\n");
+  EXPECT_EQ(kit.Transcript(), "\f\n`%Title\n`9" + std::string(kRuleLine.substr(2)) + "\n\n");
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 namespace quill {
 
-void PetShop();        // R: Rahkar's attack animals (weapons)
-void ClothesShop();    // A: April's outfits (armor)
-void RareItemsShop();  // C: Carl's gems, horses and kids
-void Restaurant();     // E: Miles' food
-void Bank();           // U: hit points, fights and gold, deposited and withdrawn
+struct Run;
+
+void PetShop(Run& run);        // R: Rahkar's attack animals (weapons)
+void ClothesShop(Run& run);    // A: April's outfits (armor)
+void RareItemsShop(Run& run);  // C: Carl's gems, horses and kids
+void Restaurant(Run& run);     // E: Miles' food
+void Bank(Run& run);           // U: hit points, fights and gold, deposited and withdrawn
 
 }  // namespace quill

@@ -54,7 +54,9 @@ std::string ModuleListPath(const std::string& host_path) {
   return ResolveFileCase(host_path + "3rdparty.dat");
 }
 
-ModuleList ReadModuleList(const std::string& path) { return ParseModuleList(ReadTextFile(path)); }
+ModuleList ReadModuleList(const std::string& path) {
+  return ParseModuleList(ReadTextFile(path, kModuleListBound));
+}
 
 void WriteModuleList(const std::string& path, const ModuleList& lines) {
   // Written over the old content and only then cut to length: a write that fails half way

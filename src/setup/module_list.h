@@ -3,7 +3,9 @@
 // and the title that it shows. A line belongs to this module when it holds the eight capital
 // letters QUILLABY anywhere; every other line is the host game's and is kept byte for byte.
 //
-// The list is kept whole, whatever the number and the length of its lines.
+// The list is kept whole, whatever the number and the length of its lines, up to
+// kModuleListBound bytes; a larger file is refused as a run-time error, as is a path that is no
+// regular file.
 #pragma once
 
 #include <optional>
@@ -16,6 +18,7 @@ namespace quill {
 using ModuleList = std::vector<std::string>;
 
 constexpr std::string_view kModuleMark = "QUILLABY";
+constexpr size_t kModuleListBound = 1024 * 1024;  // thousands of modules
 constexpr std::string_view kModuleTitle = "`%The `4Ashen Wyrm `%Quillabyrne";
 
 // The lines of a list's content. A line runs up to its LF; a CR right before the LF, or right

@@ -135,11 +135,9 @@ TEST(ModuleListFileTest, UpperCaseListNameIsUsed) {
 
 TEST(ModuleListFileTest, ReadFailureIsTheRunTimeError) {
   testing::HostFixture host;
-  static std::string missing;
-  missing = host.Path("host/3rdparty.dat");
-  char* argv[] = {nullptr};
+  const std::string missing = host.Path("host/3rdparty.dat");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunProgram([](int, char**) { ReadModuleList(missing); }, 0, argv), 2);
+  EXPECT_EQ(RunProgram([&](ExitProcedures&) { ReadModuleList(missing); }), 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Runtime error 2 at ", 0), 0u);
 }
 

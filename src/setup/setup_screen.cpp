@@ -62,16 +62,16 @@ void WaitForMore() {
 }
 
 // The bank needs its file to exist; an empty one holds no player's record yet.
-void CreateBankFileIfMissing() {
-  const std::string path = BankFilePath();
+void CreateBankFileIfMissing(const std::string& program_dir) {
+  const std::string path = BankFilePath(program_dir);
   if (!FileExists(path)) CheckedFile::Create(path).Close();
 }
 
-void Register(const std::string& host_path) {
-  CreateBankFileIfMissing();
+void Register(const std::string& program_dir, const std::string& host_path) {
+  CreateBankFileIfMissing(program_dir);
   const std::string list_path = ModuleListPath(host_path);
   const std::optional<ModuleList> registered =
-      ListWithEntry(ReadModuleList(list_path), EntryCommandLine(ProgramDir, host_path));
+      ListWithEntry(ReadModuleList(list_path), EntryCommandLine(program_dir, host_path));
   if (!registered) return;  // registered before: nothing written, nothing shown
   WriteModuleList(list_path, *registered);
   LocalWriteLn("");
@@ -114,12 +114,12 @@ void Unregister(const std::string& host_path) {
 
 }  // namespace
 
-void SetupScreen() {
+void SetupScreen(const std::string& program_dir) {
   ConsoleClearScreen();
   LocalWriteLn("`%The `4Ashen Wyrm`% Quillabyrne Setup!");
   LocalWriteLn("");
   const std::string host_path = AskHostPath();
-  Register(host_path);
+  Register(program_dir, host_path);
   Menu(host_path);
 }
 

@@ -2,9 +2,12 @@
 // list (3rdparty.dat) or removes it again. Local console only; the kit is not started.
 #pragma once
 
+#include <string>
+
 namespace quill {
 
 // Never returns; ends the program with exit code 0.
-[[noreturn]] void SetupScreen();
+// program_dir: the executable's directory, which the registered command line names.
+[[noreturn]] void SetupScreen(const std::string& program_dir);
 
 }  // namespace quill

@@ -1,5 +1,4 @@
 // The program is the module's library plus this hand-over to start-up.
-#include "base/program_end.h"
 #include "startup/startup.h"
 
-int main(int argc, char** argv) { return quill::RunProgram(quill::StartUp, argc, argv); }
+int main(int argc, char** argv) { return quill::StartUp(argc, argv); }

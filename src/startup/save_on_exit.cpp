@@ -8,60 +8,54 @@
 #include "hostfiles/host_paths.h"
 #include "hostfiles/lock_files.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/run.h"
 
 namespace quill {
 namespace {
 
-ExitProcedure g_kit_end_step = nullptr;
-
 // What bank.dat could not take goes back to the caller's hand, so that nothing is lost.
-void ReturnUnsavedBankChanges() {
-  AddToField(Player.HitPoints, BankAccount.BankHitPoints - BankAccountOnDisk.BankHitPoints);
-  AddToField(Player.ForestFights,
-             BankAccount.BankForestFights - BankAccountOnDisk.BankForestFights);
-  AddToField(Player.PlayerFights,
-             BankAccount.BankPlayerFights - BankAccountOnDisk.BankPlayerFights);
-  BankAccount = BankAccountOnDisk;
+void ReturnUnsavedBankChanges(Run& run) {
+  const BankRecord& bank = run.BankAccount;
+  const BankRecord& on_disk = run.BankAccountOnDisk;
+  AddToField(run.Player.HitPoints, bank.BankHitPoints - on_disk.BankHitPoints);
+  AddToField(run.Player.ForestFights, bank.BankForestFights - on_disk.BankForestFights);
+  AddToField(run.Player.PlayerFights, bank.BankPlayerFights - on_disk.BankPlayerFights);
+  run.BankAccount = run.BankAccountOnDisk;
 }
 
-void SaveOnExit() {
-  // The kit's end step follows at every end, also when this procedure ends the program early.
-  ExitProc = g_kit_end_step;
-
+// The kit's end step follows at every end, also when this procedure ends the program early.
+void SaveOnExit(Run& run, ProgramEnding& ending) {
   // The bank's file and the player's agree at every end: a bank record that changed since
   // bank.dat was last written goes there first. Should that fail (or bank.dat be gone), the
   // end it makes is handed on, and the player's record is saved with what the bank could not
   // keep back in hand. A save that already failed (the cause of this end) is not tried twice.
-  if (BankRecordRead && BankAccount != BankAccountOnDisk) {
-    if (!BankSaveUnfinished) {
+  if (run.BankRecordRead && run.BankAccount != run.BankAccountOnDisk) {
+    if (!run.BankSaveUnfinished) {
       try {
-        SaveBankRecord(ConsoleNote);
+        SaveBankRecord(run, ConsoleNote);
       } catch (const ProgramEnd& end) {
-        ExitCode = end.exit_code;
+        ending.Take(end);
       }
     }
-    if (BankSaveUnfinished) ReturnUnsavedBankChanges();
+    if (run.BankSaveUnfinished) ReturnUnsavedBankChanges(run);
   }
 
-  const std::string player_file = PlayerFilePath();
-  if (PlayerRecordRead) {
+  const std::string player_file = PlayerFilePath(run);
+  if (run.PlayerRecordRead) {
     RequireFile(player_file, ConsoleNote);
-    WritePlayerRecord();
+    WritePlayerRecord(run);
     ReleaseLock(player_file);
-  } else if (PlayerFileLocked) {
+  } else if (run.PlayerFileLocked) {
     // No record was read whole, so none is written; the lock start-up took goes.
     ReleaseLock(player_file);
   }
-  WriteErrorLog();
+  WriteErrorLog(ending);
 }
 
 }  // namespace
 
-bool PlayerFileLocked = false;
-
-void InstallSaveOnExit() {
-  g_kit_end_step = ExitProc;
-  ExitProc = SaveOnExit;
+void InstallSaveOnExit(Run& run, ExitProcedures& exits) {
+  exits.Install([&run](ProgramEnding& ending) { SaveOnExit(run, ending); });
 }
 
 }  // namespace quill

@@ -1,14 +1,15 @@
 // SaveOnExit: the exit procedure of door mode. Whatever ends the run once it is installed, it
-// writes the caller's record back into player.dat under the file's lock, then the error log, then
-// hands over to the exit procedure it found (the kit's end step).
+// writes the caller's record back into player.dat under the file's lock, then the error log; the
+// kit's end step, installed before it, runs after it.
 #pragma once
+
+#include "base/program_end.h"
 
 namespace quill {
 
-// Set by start-up once it holds player.dat's lock.
-extern bool PlayerFileLocked;
+struct Run;
 
-// Keeps the exit procedure in place and installs SaveOnExit in front of it.
-void InstallSaveOnExit();
+// Installs SaveOnExit for the run among the exit procedures.
+void InstallSaveOnExit(Run& run, ExitProcedures& exits);
 
 }  // namespace quill

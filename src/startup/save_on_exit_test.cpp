@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <exception>
+#include <new>
+#include <stdexcept>
+
 #include "hostfiles/player_record.h"
 #include "testing/host_fixture.h"
 #include "testing/scripted_door.h"
@@ -29,7 +33,7 @@ TEST(SaveOnExitTest, ADroppedLineSavesTheRecordAndReleasesTheLock) {
   HostFixture host;
   const std::string before = host.PlayerFileBytes();
   EXPECT_EQ(host.RunDoor("y"), 0);  // the line drops at the MORE prompt
-  EXPECT_EQ(testing::Transcript().substr(testing::Transcript().size() - 6), "{DROP}");
+  EXPECT_EQ(host.Transcript().substr(host.Transcript().size() - 6), "{DROP}");
   EXPECT_EQ(host.PlayerFileBytes(), before);
   EXPECT_FALSE(host.Exists("host/player.daX"));
   EXPECT_TRUE(host.Exists("program/bank.daX"));
@@ -82,6 +86,53 @@ TEST(SaveOnExitTest, AMissingBankFileStillSavesThePlayerRecord) {
 namespace quill {
 namespace {
 
+// A failure that is no file's (memory that cannot be had, a bug's exception) ends the run as a
+// run-time error: the purchase is saved, ERROR.LOG names the error, the line is released.
+TEST(SaveOnExitTest, AnyExceptionInAShopSavesTheRecordLogsTheErrorAndReleasesTheLine) {
+  const struct {
+    const char* name;
+    std::exception_ptr failure;
+    int exit_code;
+    const char* description;
+  } cases[] = {
+      {"memory", std::make_exception_ptr(std::bad_alloc()), 203,
+       "FATAL ERROR    :Heap overflow (Not enough memory to run)"},
+      {"a length", std::make_exception_ptr(std::length_error("x")), 203,
+       "FATAL ERROR    :Heap overflow (Not enough memory to run)"},
+      {"a range", std::make_exception_ptr(std::out_of_range("x")), 201,
+       "FATAL ERROR    :Range check"},
+      {"anything else", std::make_exception_ptr(std::runtime_error("x")), 217,
+       "FATAL ERROR    :217"},
+  };
+  for (const auto& c : cases) {
+    HostFixture host;
+    PlayerRecord expected = host.ReadPlayer(0);
+    expected.Gold -= 200;  // an Angry Hampster, bought before the failure
+    expected.WeaponNumber = 1;
+    expected.WeaponName = "Angry Hampster";
+    expected.Strength += 5;
+    EXPECT_EQ(host.RunDoor("yk"
+                           "r"
+                           "k"
+                           "ba"
+                           "y"
+                           "k",
+                           c.failure),
+              c.exit_code)
+        << c.name;
+    EXPECT_EQ(EncodePlayerRecord(host.ReadPlayer(0)), EncodePlayerRecord(expected)) << c.name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+    EXPECT_TRUE(host.Door().Ended()) << c.name;
+    const std::vector<std::string> log = LogLines(host.ReadFile("ERROR.LOG"));
+    ASSERT_EQ(log.size(), 8u) << c.name;
+    EXPECT_EQ(log[1], "Run-time error occurred") << c.name;
+    EXPECT_EQ(log[2], "Exitcode = " + std::to_string(c.exit_code)) << c.name;
+    EXPECT_EQ(log[3], c.description) << c.name;
+    EXPECT_EQ(log[5], "  Segment: 0000") << c.name;
+    EXPECT_EQ(log[6], "  Offset:  0000") << c.name;
+  }
+}
+
 // bank.dat on a full disk: every write to it fails with "Disk write error".
 TEST(SaveOnExitTest, ABankSaveThatFailsIsLoggedAndTheBankedAmountStaysInHand) {
   const struct {
@@ -97,7 +148,7 @@ TEST(SaveOnExitTest, ABankSaveThatFailsIsLoggedAndTheBankedAmountStaysInHand) {
     ASSERT_EQ(::symlink("/dev/full", host.Path("program/bank.dat").c_str()), 0);
     const PlayerRecord before = host.ReadPlayer(0);
     EXPECT_EQ(host.RunDoor(c.keys), 101) << c.name;
-    EXPECT_NE(testing::Transcript().find("Thank you for your deposit of `510 `3hit points."),
+    EXPECT_NE(host.Transcript().find("Thank you for your deposit of `510 `3hit points."),
               std::string::npos)
         << c.name;
     const PlayerRecord after = host.ReadPlayer(0);

@@ -32,26 +32,27 @@ void ShowUsage() {
 
 }  // namespace
 
-void DoorMode(const char* node, const char* host_dir) {
-  HostDir = host_dir;
-  NodeNumber = node;
-  ReadNodeInfo();
+void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string_view node,
+              std::string_view host_dir) {
+  run.HostDir = host_dir;
+  run.NodeNumber = node;
+  ReadNodeInfo(run);
 
-  KitStart(NodeControlPath());
+  KitStart(NodeControlPath(run), backend, exits);
   KitSetLocalAnsi(true);
   KitSetStatusColors(14, 1);
   KitSetTimeoutText("**** TIMEOUT ****");
   KitSetProgramName("The Quillabyrne");
 
-  InstallSaveOnExit();
+  InstallSaveOnExit(run, exits);
 
-  RequireFile(PlayerFilePath(), ConsoleNote);
-  PlayerFileLocked = true;
-  ReadPlayerRecord();
-  RequireFile(BankFilePath(), ConsoleNote);
-  ReadBankRecord();
+  RequireFile(PlayerFilePath(run), ConsoleNote);
+  run.PlayerFileLocked = true;
+  ReadPlayerRecord(run);
+  RequireFile(BankFilePath(run.ProgramDir), ConsoleNote);
+  ReadBankRecord(run);
 
-  Entrance();
+  Entrance(run);
 }
 
 std::string ExecutableDirectory() {
@@ -64,14 +65,18 @@ std::string ExecutableDirectory() {
   return directory;
 }
 
-void StartUp(int argc, char** argv) {
-  // The last exit procedure: what the console still holds comes before any run-time error report.
-  ExitProc = [] { ConsoleFlush(); };
-  PrepareStandardStreams();
-  if (argc < 2) ShowUsage();
-  ProgramDir = ExecutableDirectory();
-  if (UpperText(argv[1]) == "CONFIG") SetupScreen();
-  DoorMode(argv[1], argc > 2 ? argv[2] : "");
+int StartUp(int argc, char** argv) {
+  Run run;  // outlives the exit procedures, which save it
+  return RunProgram([&](ExitProcedures& exits) {
+    // The last exit procedure: what the console still holds comes before any run-time error
+    // report.
+    exits.Install([](ProgramEnding&) { ConsoleFlush(); });
+    PrepareStandardStreams();
+    if (argc < 2) ShowUsage();
+    run.ProgramDir = ExecutableDirectory();
+    if (UpperText(argv[1]) == "CONFIG") SetupScreen(run.ProgramDir);
+    DoorMode(run, exits, RealDoorBackend(), argv[1], argc > 2 ? argv[2] : "");
+  });
 }
 
 }  // namespace quill

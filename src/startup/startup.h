@@ -6,14 +6,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "base/program_end.h"
+#include "doorkit/door_kit.h"
+#include "hostfiles/run.h"
 
 namespace quill {
 
-void StartUp(int argc, char** argv);
+// The whole program, from the command line to its end; returns the exit code.
+int StartUp(int argc, char** argv);
 
-// Door mode, from the node number and the host directory on (ProgramDir is already set):
-// the node information, the kit, SaveOnExit, the records, then the entrance.
-[[noreturn]] void DoorMode(const char* node, const char* host_dir);
+// Door mode on a backend, from the node number and the host directory on (the run's ProgramDir
+// is already set): the node information, the kit, SaveOnExit, the records, then the entrance.
+[[noreturn]] void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend,
+                           std::string_view node, std::string_view host_dir);
 
 // The directory of the executable's real path, without a trailing '/'.
 std::string ExecutableDirectory();

@@ -10,7 +10,9 @@ namespace quill::testing {
 
 class ConsoleCapture {
  public:
-  ConsoleCapture() : file_(std::tmpfile()), stream_{.fd = ::fileno(file_), .ansi = false} {
+  ConsoleCapture() : file_(std::tmpfile()) {
+    stream_.fd = ::fileno(file_);
+    stream_.ansi = false;
     ConsoleUse(&stream_);
   }
   ~ConsoleCapture() {

@@ -20,25 +20,6 @@
 #include "testing/scripted_door.h"
 
 namespace quill::testing {
-namespace {
-
-int64_t g_fake_now = 0;
-int64_t FakeNow() { return g_fake_now; }
-void FakeSleep(int ms) { g_fake_now += ms; }
-constexpr Clock kInstantClock{FakeNow, FakeSleep};
-
-void ResetModuleState() {
-  Player = {};
-  PlayerRecordRead = false;
-  PlayerFileLocked = false;
-  BankAccount = BankAccountOnDisk = {};
-  BankRecordRead = false;
-  BankSaveUnfinished = false;
-  Salutation = "sir";
-  ExitProc = nullptr;
-}
-
-}  // namespace
 
 PlayerRecord SamplePlayer(uint32_t seed) {
   std::mt19937 random(seed);
@@ -67,6 +48,13 @@ PlayerRecord SamplePlayer(uint32_t seed) {
   // The raw bytes must agree with the fields, so that an unchanged run writes them back as is.
   player.raw = EncodePlayerRecord(player);
   return player;
+}
+
+std::string_view AfterSquarePrompt(std::string_view transcript) {
+  constexpr std::string_view kSquarePrompt = "What do you wish to do? [`5G`2]:`% ";
+  const size_t at = transcript.find(kSquarePrompt);
+  return at == std::string_view::npos ? std::string_view()
+                                      : transcript.substr(at + kSquarePrompt.size());
 }
 
 HostFixture::HostFixture() {
@@ -115,6 +103,42 @@ bool HostFixture::Exists(std::string_view relative) const {
 }
 
 void HostFixture::Remove(std::string_view relative) const { ::unlink(Path(relative).c_str()); }
+
+const char* BadFileName(BadFile kind) {
+  switch (kind) {
+    case BadFile::kFifo:
+      return "a FIFO";
+    case BadFile::kLinkToDevZero:
+      return "a link to /dev/zero";
+    case BadFile::kDirectory:
+      return "a directory";
+    case BadFile::kOneByteTooMany:
+      return "one byte too many";
+  }
+  return "?";
+}
+
+void HostFixture::PlaceBadFile(std::string_view relative, BadFile kind, size_t bound) const {
+  const std::string path = Path(relative);
+  std::filesystem::remove_all(path);
+  bool made = true;
+  switch (kind) {
+    case BadFile::kFifo:
+      made = ::mkfifo(path.c_str(), 0666) == 0;
+      break;
+    case BadFile::kLinkToDevZero:
+      made = ::symlink("/dev/zero", path.c_str()) == 0;
+      break;
+    case BadFile::kDirectory:
+      made = ::mkdir(path.c_str(), 0777) == 0;
+      break;
+    case BadFile::kOneByteTooMany:
+      WriteFile(relative, std::string(bound + 1, '1'));
+      break;
+  }
+  if (!made)
+    throw std::runtime_error("cannot make " + std::string(BadFileName(kind)) + " at " + path);
+}
 
 void HostFixture::WritePlayers(const std::vector<PlayerRecord>& players) {
   std::string bytes;
@@ -170,22 +194,19 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
   return DecodeBankRecord(record);
 }
 
-int HostFixture::RunDoor(std::string_view keys) {
-  ResetModuleState();
-  quill::ProgramDir = program_dir_;
-  UseScriptedDoor(keys);
-  UseClock(&kInstantClock);
+int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
+  door_.Script(keys, std::move(at_end));
+  const ClockInUse clock(clock_);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
   if (::chdir(root_.c_str()) != 0) throw std::runtime_error("chdir failed");
 
-  std::string node = "1", host = host_dir_;
-  char* argv[] = {const_cast<char*>("QUILLABY"), node.data(), host.data(), nullptr};
-  const int exit_code = RunProgram([](int, char** args) { DoorMode(args[1], args[2]); }, 3, argv);
+  Run run;
+  run.ProgramDir = program_dir_;
+  const int exit_code =
+      RunProgram([&](ExitProcedures& exits) { DoorMode(run, exits, door_, "1", host_dir_); });
 
   if (::chdir(cwd) != 0) throw std::runtime_error("chdir back failed");
-  UseClock(nullptr);
-  UseRealDoor();
   return exit_code;
 }
 

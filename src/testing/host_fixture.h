@@ -8,17 +8,30 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hostfiles/bank_record.h"
 #include "hostfiles/player_record.h"
+#include "testing/fake_clock.h"
+#include "testing/scripted_door.h"
 
 namespace quill::testing {
 
+// What may stand where a reader wants a regular file of at most some bytes, and must be refused.
+enum class BadFile { kFifo, kLinkToDevZero, kDirectory, kOneByteTooMany };
+constexpr BadFile kBadFiles[] = {BadFile::kFifo, BadFile::kLinkToDevZero, BadFile::kDirectory,
+                                 BadFile::kOneByteTooMany};
+const char* BadFileName(BadFile kind);
+
 // A record with random bytes where the module reads nothing, and sane values in its fields.
 PlayerRecord SamplePlayer(uint32_t seed);
+
+// The transcript after the market square first asked for a shop, where a first shop visit
+// begins; empty if the square never asked.
+std::string_view AfterSquarePrompt(std::string_view transcript);
 
 class HostFixture {
  public:
@@ -43,15 +56,24 @@ class HostFixture {
   void WriteFile(std::string_view relative, std::string_view content) const;
   std::string ReadFile(std::string_view relative) const;
   bool Exists(std::string_view relative) const;
+  // Puts a bad file of the kind in the place of whatever is there; the one too many is one
+  // byte larger than bound.
+  void PlaceBadFile(std::string_view relative, BadFile kind, size_t bound) const;
   void Remove(std::string_view relative) const;
   std::string Path(std::string_view relative) const;
 
   // Runs door mode for node 1 in-process on the scripted door with these keys, in Root() as the
-  // working directory, with waits that take no time. Returns the exit code.
-  int RunDoor(std::string_view keys);
+  // working directory, with waits that take no time. Returns the exit code. With at_end, the
+  // key read after the last key throws it instead of dropping the line.
+  int RunDoor(std::string_view keys, std::exception_ptr at_end = nullptr);
+  // What the last RunDoor wrote (scripted_door.h).
+  const std::string& Transcript() const { return door_.Transcript(); }
+  const ScriptedDoor& Door() const { return door_; }
 
  private:
   std::string root_, host_dir_, program_dir_;
+  ScriptedDoor door_;
+  FakeClock clock_;
 };
 
 }  // namespace quill::testing

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 
 namespace quill::testing {
 
@@ -16,14 +16,6 @@ int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-int64_t PeakResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-  }
-  return -1;
 }
 
 PipedProgram::PipedProgram(const std::function<int()>& child) {
@@ -41,6 +33,8 @@ PipedProgram::PipedProgram(const std::function<int()>& child) {
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     ::_exit(child());
   }
+  // A program that has ended fails the test's writes instead of killing the test.
+  ::signal(SIGPIPE, SIG_IGN);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -50,9 +44,11 @@ PipedProgram::PipedProgram(const std::function<int()>& child) {
 }
 
 PipedProgram::PipedProgram(std::vector<std::string> argv, const std::string& cwd,
-                           std::vector<int> closed, std::vector<int> inherit)
+                           std::vector<int> closed, std::vector<int> inherit,
+                           std::vector<std::string> env)
     : PipedProgram([&]() -> int {
         for (int fd : closed) ::close(fd);
+        for (std::string& setting : env) ::putenv(setting.data());
         for (int fd : inherit) ::fcntl(fd, F_SETFD, 0);
         if (::chdir(cwd.c_str()) != 0) return 126;
         std::vector<char*> args;
@@ -122,10 +118,12 @@ int PipedProgram::Reap(int timeout_ms, bool read_output) {
   if (exit_code_ >= 0) return exit_code_;
   const int64_t deadline = SteadyMs() + timeout_ms;
   int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) != pid_) {
+  rusage usage{};
+  while (::wait4(pid_, &status, WNOHANG, &usage) != pid_) {
     if (SteadyMs() > deadline) return -1;
     if (!Pump(20, read_output)) ::usleep(20 * 1000);
   }
+  peak_resident_kb_ = usage.ru_maxrss;
   while (Pump(0)) {
   }
   exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

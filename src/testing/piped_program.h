@@ -15,17 +15,15 @@ namespace quill::testing {
 // Milliseconds on the steady clock, for the tests' own deadlines.
 int64_t SteadyMs();
 
-// The most resident memory a running process has had (VmHWM), in KiB; -1 when it is gone.
-int64_t PeakResidentKb(pid_t pid);
-
 class PipedProgram {
  public:
   // Forks; the child runs the function and leaves with its result as exit code.
   explicit PipedProgram(const std::function<int()>& child);
   // Runs the command in cwd. Descriptors listed in `closed` are left closed in it instead of
-  // 0-2; those in `inherit` (a caller's socket) are handed to it under their numbers.
+  // 0-2; those in `inherit` (a caller's socket) are handed to it under their numbers; `env`
+  // ("NAME=value") is added to its environment.
   PipedProgram(std::vector<std::string> argv, const std::string& cwd, std::vector<int> closed = {},
-               std::vector<int> inherit = {});
+               std::vector<int> inherit = {}, std::vector<std::string> env = {});
   ~PipedProgram();  // a program still running is killed
   PipedProgram(const PipedProgram&) = delete;
   PipedProgram& operator=(const PipedProgram&) = delete;
@@ -50,6 +48,8 @@ class PipedProgram {
   // stopped reading.
   int WaitExitUnread(int timeout_ms = 10000);
   pid_t Pid() const { return pid_; }
+  // The most resident memory the program had, in KiB, once it has ended.
+  int64_t PeakResidentKb() const { return peak_resident_kb_; }
   const std::string& Output() const { return out_text_; }  // standard output: the caller's
   const std::string& Log() const { return err_text_; }     // standard error: the local log
 
@@ -61,6 +61,7 @@ class PipedProgram {
   pid_t pid_ = -1;
   int input_ = -1, out_ = -1, err_ = -1;
   int exit_code_ = -1;
+  int64_t peak_resident_kb_ = -1;
   std::string out_text_, err_text_;
 };
 

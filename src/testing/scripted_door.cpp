@@ -1,70 +1,60 @@
 #include "testing/scripted_door.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
 #include "base/program_end.h"
-#include "doorkit/door_kit.h"
-#include "doorkit/local_console.h"
 
 namespace quill::testing {
-namespace {
 
-std::string g_keys;
-size_t g_next = 0;
-std::string g_transcript;
-
-[[noreturn]] void Drop() {
-  g_transcript += "{DROP}";
-  EndProgram(0);
+const std::string& EmptyControlFile() {
+  struct File {
+    std::string path = "/tmp/quill-control-XXXXXX";
+    File() {
+      const int fd = ::mkstemp(path.data());
+      if (fd < 0) throw std::runtime_error("mkstemp failed");
+      ::close(fd);
+    }
+    ~File() { ::unlink(path.c_str()); }
+  };
+  static const File file;
+  return file.path;
 }
 
-char NextKey() {
-  if (g_next >= g_keys.size()) Drop();
-  return g_keys[g_next++];
+void ScriptedDoor::Script(std::string_view keys, std::exception_ptr at_end) {
+  keys_ = std::string(keys);
+  next_ = 0;
+  at_end_ = std::move(at_end);
+  transcript_.clear();
+  ended_ = false;
 }
 
-void Open(const KitSettings&) {}
-void ClearScreen() { g_transcript += '\f'; }
-void Write(std::string_view text) { g_transcript.append(text); }
-void LineEnd() { g_transcript += '\n'; }
+char ScriptedDoor::NextKey() {
+  if (next_ >= keys_.size()) {
+    if (at_end_) std::rethrow_exception(at_end_);
+    transcript_ += "{DROP}";
+    EndProgram(0);
+  }
+  return keys_[next_++];
+}
 
-void SetColor(int color) {
+void ScriptedDoor::SetColor(int color) {
   static constexpr char kCodes[] = "?1234567890!@#$%";
   if (color >= 1 && color <= 15) {
-    g_transcript += '`';
-    g_transcript += kCodes[color];
+    transcript_ += '`';
+    transcript_ += kCodes[color];
   } else {
-    g_transcript += "`{" + std::to_string(color) + "}";
+    transcript_ += "`{" + std::to_string(color) + "}";
   }
 }
 
-char ReadKey() { return NextKey(); }
-
-std::string ReadLine() {
+std::string ScriptedDoor::ReadLine() {
   std::string line;
   for (char key; (key = NextKey()) != '\r';) line += key;
-  g_transcript += line + '\n';
+  transcript_ += line + '\n';
   return line;
 }
-
-void SetStatus(const KitSettings&) {}
-void Flush() {}
-void End() {}
-
-constexpr DoorBackend kScriptedDoor{Open,    ClearScreen, Write,     LineEnd, SetColor,
-                                    ReadKey, ReadLine,    SetStatus, Flush,   End};
-
-}  // namespace
-
-void UseScriptedDoor(std::string_view keys) {
-  g_keys = std::string(keys);
-  g_next = 0;
-  g_transcript.clear();
-  KitUseBackend(&kScriptedDoor);
-}
-
-void UseRealDoor() { KitUseBackend(nullptr); }
-
-const std::string& Transcript() { return g_transcript; }
-
-std::string_view UnreadKeys() { return std::string_view(g_keys).substr(g_next); }
 
 }  // namespace quill::testing

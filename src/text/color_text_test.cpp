@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/program_end.h"
-#include "doorkit/door_kit.h"
 #include "testing/scripted_door.h"
 
 namespace quill {
@@ -17,19 +15,7 @@ struct WriterCase {
   std::string_view shown;
 };
 
-class DoorWriterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::UseScriptedDoor("");
-    KitStart("/dev/null");
-  }
-  void TearDown() override {
-    testing::UseRealDoor();
-    ExitProc = nullptr;
-  }
-};
-
-TEST_F(DoorWriterTest, WalksColourCodes) {
+TEST(DoorWriterTest, WalksColourCodes) {
   const WriterCase cases[] = {
       {"empty text ends the line only", "", "\n"},
       {"a lone code sets the colour, then ends the line", "`%", "`%\n"},
@@ -42,19 +28,19 @@ TEST_F(DoorWriterTest, WalksColourCodes) {
       {"the code characters", "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.", "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.\n"},
   };
   for (const WriterCase& c : cases) {
-    testing::UseScriptedDoor("");
-    KitStart("/dev/null");
+    const testing::ScriptedKit kit;
     DoorWriteLn(c.text);
-    EXPECT_EQ(testing::Transcript(), c.shown) << c.name;
+    EXPECT_EQ(kit.Transcript(), c.shown) << c.name;
   }
 }
 
-TEST_F(DoorWriterTest, ColourStaysInForceAcrossTexts) {
+TEST(DoorWriterTest, ColourStaysInForceAcrossTexts) {
+  const testing::ScriptedKit kit;
   DoorWriteLn("`4red");
   DoorWrite("still red");
   DoorWrite("`4");
   DoorWriteLn(" and `2green");
-  EXPECT_EQ(testing::Transcript(), "`4red\nstill red and `2green\n");
+  EXPECT_EQ(kit.Transcript(), "`4red\nstill red and `2green\n");
 }
 
 TEST(TextOperationsTest, StripColorCodes) {

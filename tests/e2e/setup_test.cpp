@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "setup/module_list.h"
 #include "testing/host_fixture.h"
 #include "testing/pty_terminal.h"
 
@@ -15,6 +16,7 @@ namespace quill {
 namespace {
 
 using namespace std::string_literals;
+using testing::BadFile;
 using testing::HostFixture;
 using testing::InstallBinary;
 using testing::PtyTerminal;
@@ -331,7 +333,26 @@ TEST_F(SetupTest, ListFailuresAreTheRunTimeErrorReportAndNothingIsLogged) {
     for (const char* log : {"host/error.log", "host/ERROR.LOG"}) {
       EXPECT_FALSE(host_.Exists(log)) << c.name << " " << log;
     }
-    if (!c.unreadable) EXPECT_EQ(host_.ReadFile("host/3rdparty.dat"), "A\r\n");  // kept whole
+    if (!c.unreadable) {
+      EXPECT_EQ(host_.ReadFile("host/3rdparty.dat"), "A\r\n");  // kept whole
+    }
+  }
+}
+
+// /dev/zero as the list once kept CONFIG reading for ever. A directory in the list's place is no
+// list at all: INVALID asks again (above).
+TEST_F(SetupTest, AListThatIsNoRegularFileOrTooLargeEndsConfigAtOnce) {
+  for (const BadFile kind : {BadFile::kLinkToDevZero, BadFile::kFifo, BadFile::kOneByteTooMany}) {
+    host_.PlaceBadFile("host/3rdparty.dat", kind, kModuleListBound);
+    const int exit_code = kind == BadFile::kOneByteTooMany ? 100 : 5;
+    PtyTerminal& term = Start();
+    Answer(host_path_);
+    EXPECT_TRUE(term.WaitFor("Runtime error " + std::to_string(exit_code) + " at "))
+        << BadFileName(kind) << ": " << term.ScreenText();
+    EXPECT_EQ(term.WaitExit(), exit_code) << BadFileName(kind);
+    if (kind == BadFile::kOneByteTooMany) {
+      EXPECT_EQ(List(), std::string(kModuleListBound + 1, '1'));  // untouched
+    }
   }
 }
 

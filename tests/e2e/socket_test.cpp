@@ -85,8 +85,9 @@ TEST(SocketTest, ACallerPlaysADepositOverTelnet) {
   // The door's offers come first, each once, and nothing answers the client's answers.
   const std::string offers = caller.Commands();
   // WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL BINARY, DO BINARY.
-  for (const std::string offer : {std::string("\xff\xfb\x01", 3), std::string("\xff\xfb\x03", 3),
-                                  std::string("\xff\xfb\x00", 3), std::string("\xff\xfd\x00", 3)}) {
+  for (const std::string& offer :
+       {std::string("\xff\xfb\x01", 3), std::string("\xff\xfb\x03", 3),
+        std::string("\xff\xfb\x00", 3), std::string("\xff\xfd\x00", 3)}) {
     EXPECT_NE(offers.find(offer), std::string::npos) << "offer missing";
     EXPECT_EQ(offers.find(offer), offers.rfind(offer)) << "offer repeated";
   }

@@ -3,12 +3,11 @@
 // data on a terminal emulator screen.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <set>
 #include <string>
@@ -57,6 +56,12 @@ class TelnetClient {
   void Send(std::string_view bytes) {
     EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
+  }
+  // Sends what the connection takes now, as a caller who types on whether or not the door
+  // reads; returns the bytes taken.
+  size_t SendSome(std::string_view bytes) {
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return n > 0 ? static_cast<size_t>(n) : 0;
   }
   // Enter as the telnet standard has it.
   void Enter() { Send(std::string("\r\0", 2)); }
@@ -134,8 +139,14 @@ class TelnetClient {
     }
     reply += static_cast<char>(option);
     if (verb == kDo && option == kNaws) {
-      reply += std::string{kIac, static_cast<char>(kSb), static_cast<char>(kNaws), 0,
-                           static_cast<char>(cols_), 0, static_cast<char>(rows_), kIac,
+      reply += std::string{kIac,
+                           static_cast<char>(kSb),
+                           static_cast<char>(kNaws),
+                           0,
+                           static_cast<char>(cols_),
+                           0,
+                           static_cast<char>(rows_),
+                           kIac,
                            static_cast<char>(kSe)};
     }
     Send(reply);

@@ -1,0 +1,108 @@
+#include "base/program_end.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quill {
+namespace {
+
+// What the exit procedures saw of the program's end, and what was left to report.
+struct Ended {
+  int exit_code = -1;
+  std::vector<std::string> procedures;  // in the order they ran, with the ending each saw
+  std::string report;
+};
+
+// Runs a body after installing three exit procedures that note how the program is ending.
+Ended RunWithMarkedExits(const std::function<void(ExitProcedures&)>& body) {
+  Ended ended;
+  ::testing::internal::CaptureStderr();
+  ended.exit_code = RunProgram([&](ExitProcedures& exits) {
+    for (const char* name : {"first", "second", "third"}) {
+      exits.Install([&ended, name](ProgramEnding& ending) {
+        ended.procedures.push_back(std::string(name) + " " + std::to_string(ending.exit_code) +
+                                   (ending.fault ? " fault" : ""));
+      });
+    }
+    body(exits);
+  });
+  ended.report = ::testing::internal::GetCapturedStderr();
+  return ended;
+}
+
+TEST(ProgramEndTest, EveryEndRunsEachExitProcedureOnceLastInstalledFirst) {
+  const struct {
+    const char* name;
+    std::function<void(ExitProcedures&)> body;
+    int exit_code;
+    bool fault;
+  } cases[] = {
+      {"the body returns", [](ExitProcedures&) {}, 0, false},
+      {"a planned end", [](ExitProcedures&) { EndProgram(0); }, 0, false},
+      {"Ctrl-Break", [](ExitProcedures&) { EndProgram(255); }, 255, false},
+      {"a run-time error", [](ExitProcedures&) { RaiseRunTimeError(101, nullptr); }, 101, true},
+      {"memory that cannot be had", [](ExitProcedures&) { throw std::bad_alloc(); }, 203, true},
+      {"a string too long for any heap",
+       [](ExitProcedures&) { std::string().resize(std::string().max_size() + 1); }, 203, true},
+      {"a position out of range", [](ExitProcedures&) { (void)std::string("ab").at(5); }, 201,
+       true},
+      {"another standard exception", [](ExitProcedures&) { throw std::runtime_error("x"); }, 217,
+       true},
+      {"something that is no exception class", [](ExitProcedures&) { throw 7; }, 217, true},
+  };
+  for (const auto& c : cases) {
+    const Ended ended = RunWithMarkedExits(c.body);
+    EXPECT_EQ(ended.exit_code, c.exit_code) << c.name;
+    const std::string seen = std::to_string(c.exit_code) + (c.fault ? " fault" : "");
+    EXPECT_EQ(ended.procedures,
+              (std::vector<std::string>{"third " + seen, "second " + seen, "first " + seen}))
+        << c.name;
+    EXPECT_EQ(ended.report.starts_with("Runtime error " + std::to_string(c.exit_code) + " at "),
+              c.fault)
+        << c.name << ": " << ended.report;
+  }
+}
+
+TEST(ProgramEndTest, AnExceptionHasNoCodeAddressAndTheReportSaysSo) {
+  const Ended ended = RunWithMarkedExits([](ExitProcedures&) { throw std::bad_alloc(); });
+  EXPECT_EQ(ended.report, "Runtime error 203 at 0000:0000.\n");
+}
+
+TEST(ProgramEndTest, AnExitProcedureThatFailsHandsOnItsEndAndTheEarlierOnesStillRun) {
+  const struct {
+    const char* name;
+    std::function<void()> failure;
+    int exit_code;
+  } cases[] = {
+      {"a run-time error", [] { RaiseRunTimeError(101, nullptr); }, 101},
+      {"memory that cannot be had", [] { throw std::bad_alloc(); }, 203},
+      {"a planned end keeps the fault", [] { EndProgram(0); }, 0},
+  };
+  for (const auto& c : cases) {
+    const Ended ended = RunWithMarkedExits([&](ExitProcedures& exits) {
+      exits.Install([&](ProgramEnding&) { c.failure(); });
+      RaiseRunTimeError(100, nullptr);
+    });
+    EXPECT_EQ(ended.exit_code, c.exit_code) << c.name;
+    const std::string seen = std::to_string(c.exit_code) + " fault";
+    EXPECT_EQ(ended.procedures,
+              (std::vector<std::string>{"third " + seen, "second " + seen, "first " + seen}))
+        << c.name;
+  }
+}
+
+TEST(ProgramEndTest, AReportedFaultIsNotReportedAgain) {
+  const Ended ended = RunWithMarkedExits([](ExitProcedures& exits) {
+    exits.Install([](ProgramEnding& ending) { ending.fault.reset(); });
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(ended.exit_code, 203);
+  EXPECT_EQ(ended.report, "");
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,38 @@
+// What one run of the module holds, from start-up to the last exit procedure: where the files
+// are, whose record it is, the caller's records as the shops change them, and how far start-up
+// and the bank's saves got. Start-up creates it and hands it to the shops, the bank and the save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hostfiles/bank_record.h"
+#include "hostfiles/player_record.h"
+
+namespace quill {
+
+struct Run {
+  std::string HostDir;     // the host game's directory as the command line gives it, ending '/'
+  std::string ProgramDir;  // the directory of the executable, without a trailing '/'
+  std::string NodeNumber;  // as text, used only in file names
+
+  // From the node information file.
+  uint16_t PlayerIndex = 0;  // the caller's record in player.dat and in bank.dat
+  std::string DisplayName;   // the caller's name, for the daily news
+
+  PlayerRecord Player;            // the caller's record, as the shops change it
+  bool PlayerFileLocked = false;  // start-up holds player.dat's lock
+  bool PlayerRecordRead = false;  // Player holds a record read whole from player.dat
+
+  BankRecord BankAccount;        // the caller's bank record, as the bank changes it
+  BankRecord BankAccountOnDisk;  // what bank.dat holds of it
+  bool BankRecordRead = false;   // read at start-up
+  // From the start of a SaveBankRecord to its successful end: a save that failed is not tried
+  // again at the program's end.
+  bool BankSaveUnfinished = false;
+
+  // "madam" for a female character, "sir" for every other; set at the entrance.
+  std::string Salutation = "sir";
+};
+
+}  // namespace quill

@@ -1,0 +1,58 @@
+// Feeds arbitrary content to the kid-name list's reader with a generator seeded from the input
+// and checks what must hold for any list: it gives a name or it is the run-time error 106 (a
+// malformed count); the name is empty or one of the list's lines, cut to 255 characters, and
+// never the count's own line.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/program_end.h"
+#include "hostfiles/text_lines.h"
+#include "market/kid_names.h"
+#include "testing/fuzz_support.h"
+
+namespace {
+
+using quill::testing::Require;
+
+// Every line of the content but the count's (the first to hold a byte above a blank), cut as
+// names are; lines end with CR LF, a lone LF or a lone CR.
+std::set<std::string> NameLines(std::string_view content) {
+  size_t count_at = 0;
+  while (count_at < content.size() && static_cast<unsigned char>(content[count_at]) <= ' ') {
+    ++count_at;
+  }
+  std::set<std::string> names;
+  for (size_t at = 0; at < content.size();) {
+    const size_t end = std::min(content.find_first_of("\r\n", at), content.size());
+    if (count_at < at || count_at > end) {
+      names.emplace(content.substr(at, std::min(end - at, quill::kMaxTextLength)));
+    }
+    at = end + (content.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  return names;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  if (size < 4) return 0;
+  uint32_t seed;
+  std::memcpy(&seed, bytes, 4);
+  const std::string_view content(reinterpret_cast<const char*>(bytes + 4), size - 4);
+  std::mt19937 random(seed);
+  std::string name;
+  try {
+    name = quill::KidNameFromList(content, random);
+  } catch (const quill::ProgramEnd& end) {
+    Require(end.exit_code == 106 && end.fault.has_value());
+    return 0;
+  }
+  Require(name.empty() || NameLines(content).contains(name));
+  return 0;
+}

@@ -1,0 +1,63 @@
+#include "startup/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "doorkit/control_file.h"
+#include "doorkit/drop_file.h"
+#include "hostfiles/node_info.h"
+#include "testing/console_capture.h"
+#include "testing/host_fixture.h"
+
+namespace quill {
+namespace {
+
+using testing::BadFile;
+using testing::HostFixture;
+
+// In place of each node file a door run reads at its start, whatever is no regular file or is
+// too large for its kind ends the run at once: a run-time error before the kit has started, the
+// kit's failure to open after. The caller's record stays as it was and no lock is left behind.
+TEST(StartupTest, ANodeFileOfTheWrongKindEndsTheRunAtOnce) {
+  const struct {
+    const char* name;
+    const char* relative;
+    size_t bound;
+    bool drop_file;
+    const char* kit_says;  // before the file's path; nullptr: read before the kit starts
+  } files[] = {
+      {"the node information file", "host/info.1", kNodeInfoBound, false, nullptr},
+      {"the node control file", "host/node1.dat", kControlFileBound, false,
+       "Cannot read the node control file "},
+      {"the drop file", "host/DOOR32.SYS", kDropFileBound, true, ""},
+  };
+  for (const auto& file : files) {
+    for (const BadFile kind : testing::kBadFiles) {
+      const std::string name = std::string(file.name) + " as " + BadFileName(kind);
+      HostFixture host;
+      const std::string path = host.Path(file.relative);
+      if (file.drop_file) host.WriteFile("host/node1.dat", "LOCAL\r\nDROPFILE " + path + "\r\n");
+      host.PlaceBadFile(file.relative, kind, file.bound);
+      const std::string before = host.PlayerFileBytes();
+      testing::ConsoleCapture console;
+      const int exit_code = host.RunDoor("");
+
+      if (!file.kit_says) {
+        EXPECT_EQ(exit_code, kind == BadFile::kOneByteTooMany ? 100 : 5) << name;
+      } else {
+        const std::string why = kind == BadFile::kDirectory        ? "Is a directory"
+                                : kind == BadFile::kOneByteTooMany ? "larger than 65536 bytes"
+                                                                   : "not a regular file";
+        EXPECT_EQ(exit_code, 0) << name;
+        EXPECT_NE(console.Text().find(file.kit_says + path + ": " + why), std::string::npos)
+            << name << ": " << console.Text();
+      }
+      EXPECT_EQ(host.PlayerFileBytes(), before) << name;
+      EXPECT_FALSE(host.Exists("host/player.daX")) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill

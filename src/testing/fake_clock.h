@@ -1,0 +1,33 @@
+// A clock for tests whose waits take no time: each wait moves it on by the time waited and is
+// counted, and a hook may act at each wait (a lock's holder letting go after a while).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "base/clock.h"
+
+namespace quill::testing {
+
+class FakeClock final : public Clock {
+ public:
+  int64_t NowMs() override { return now_; }
+  void SleepMs(int milliseconds) override {
+    now_ += milliseconds;
+    ++sleeps_;
+    if (on_sleep_) on_sleep_(now_);
+  }
+
+  int Sleeps() const { return sleeps_; }
+  // Moves the time on without a wait.
+  void Advance(int64_t milliseconds) { now_ += milliseconds; }
+  // Runs after every wait with the time then.
+  void OnSleep(std::function<void(int64_t now)> hook) { on_sleep_ = std::move(hook); }
+
+ private:
+  int64_t now_ = 0;
+  int sleeps_ = 0;
+  std::function<void(int64_t)> on_sleep_;
+};
+
+}  // namespace quill::testing
