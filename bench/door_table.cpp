@@ -313,7 +313,16 @@ double CpuNs(pid_t pid) {
 struct SyscallCounts {
   double to_square = 0;
   std::vector<double> per_key, writes_per_screen;
+  // After the last key, as strace -T times them: the fsyncs, and the sleeps beyond their
+  // prescribed length.
+  double exit_fsync_ms = 0, exit_oversleep_ms = 0;
 };
+
+// The time strace -T puts at the end of a line, in milliseconds.
+double CallMs(const std::string& line) {
+  const size_t open = line.rfind('<');
+  return open == std::string::npos ? 0 : std::atof(line.c_str() + open + 1) * 1000;
+}
 
 SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   Launch traced = launch;
@@ -347,6 +356,12 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
       writes += calls[i].rfind("write(", 0) == 0;
     counts.writes_per_screen.push_back(writes);
   }
+  double slept = 0;
+  for (size_t i = key_reads.back(); i < calls.size(); ++i) {
+    if (calls[i].rfind("fsync(", 0) == 0) counts.exit_fsync_ms += CallMs(calls[i]);
+    if (calls[i].rfind("clock_nanosleep(", 0) == 0) slept += CallMs(calls[i]);
+  }
+  if (slept > 0) counts.exit_oversleep_ms = slept - kClosingPauseMs - kOwnLockWaitMs;
   return counts;
 }
 
@@ -600,9 +615,9 @@ int Main(int argc, char** argv) {
   const Spread exit = SpreadOf(door_exit), mexit = SpreadOf(min_exit);
   const double waits_us = (kClosingPauseMs + kOwnLockWaitMs) * 1000;
   Add("exec to the entrance's prompt (us)", Shown(exec, 0), Shown(mexec, 0),
-      Ratio(exec.median, mexec.median));
+      Ratio(exec.median, mexec.median), "goal <= 1.0 x");
   Add("key to the next screen (us, median over the session's keys)", Shown(key, 0), Shown(mkey, 0),
-      Ratio(key.median, mkey.median));
+      Ratio(key.median, mkey.median), "goal <= 1.1 x");
   Add("key to exit (ms)", Shown({exit.median / 1000, exit.low / 1000, exit.high / 1000}, 2),
       Shown({mexit.median / 1000, mexit.low / 1000, mexit.high / 1000}, 2), "-",
       "prescribed: " + Fixed(kClosingPauseMs, 0) + " ms closing pause + " +
@@ -612,29 +627,33 @@ int Main(int argc, char** argv) {
              (exit.high - waits_us) / 1000},
             2),
       Shown({mexit.median / 1000, mexit.low / 1000, mexit.high / 1000}, 2),
-      Ratio(exit.median - waits_us, mexit.median));
+      Ratio(exit.median - waits_us, mexit.median),
+      "goal <= 2 x plus the fsync; under strace -T the fsyncs took " +
+          Fixed(door_calls.exit_fsync_ms, 2) + " ms and the sleeps " +
+          Fixed(door_calls.exit_oversleep_ms, 2) + " ms beyond their length");
   Add("system calls, exec to the square", Fixed(door_calls.to_square, 0),
-      Fixed(min_calls.to_square, 0), Ratio(door_calls.to_square, min_calls.to_square));
+      Fixed(min_calls.to_square, 0), Ratio(door_calls.to_square, min_calls.to_square),
+      "goal <= 1.3 x");
   const Spread per_key = SpreadOf(door_calls.per_key), min_per_key = SpreadOf(min_calls.per_key);
   Add("system calls per key",
       Shown(per_key, 0) + ", max " +
           Fixed(*std::max_element(door_calls.per_key.begin(), door_calls.per_key.end()), 0),
-      Shown(min_per_key, 0), Ratio(per_key.median, min_per_key.median));
+      Shown(min_per_key, 0), Ratio(per_key.median, min_per_key.median), "goal <= 3");
   Add("write() per screen",
       Fixed(MedianOf(door_calls.writes_per_screen), 0) + ", max " +
           Fixed(*std::max_element(door_calls.writes_per_screen.begin(),
                                   door_calls.writes_per_screen.end()),
                 0),
-      Fixed(MedianOf(min_calls.writes_per_screen), 0), "-");
+      Fixed(MedianOf(min_calls.writes_per_screen), 0), "-", "goal 1");
   const Spread rss = SpreadOf(door_rss), mrss = SpreadOf(min_rss);
   Add("peak resident memory, VmHWM (MiB)", Shown(rss, 2), Shown(mrss, 2),
       Ratio(rss.median, mrss.median), "limit 1.20 MiB");
-  Add("CPU at a prompt (% of a core, 2 s)", Fixed(idle[0], 3), Fixed(idle[1], 3), "-");
+  Add("CPU at a prompt (% of a core, 2 s)", Fixed(idle[0], 3), Fixed(idle[1], 3), "-", "goal 0");
   Add("bytes per status line redraw (sysop's screen)",
       Fixed(status.redraws > 0 ? status.bytes / status.redraws : 0, 1) + " in " +
           Fixed(status.redraws, 0) + " redraws",
       Fixed(status.redraws > 0 ? status.fewest / status.redraws : 0, 1) + " fewest",
-      Ratio(status.bytes, status.fewest));
+      Ratio(status.bytes, status.fewest), "goal 1.000 x");
   if (crowd) {
     for (int sessions : {64, 256}) {
       const double wall = CrowdWallMs(sessions);
