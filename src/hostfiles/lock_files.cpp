@@ -56,10 +56,15 @@ void RequireFile(const std::string& path, ConsoleLine say_on_console) {
   for (;;) {
     // The exclusive create is the test: it fails where a lock is there.
     if (TryCreateLock(lock)) return;
-    // A lock is there: wait it out.
+    // A lock is there: wait it out, and remove it after the ninth poll. A lock that is there
+    // again after that (another run took it in the meantime, and may end without removing it)
+    // is counted anew, so that no wait goes on for ever.
     for (int polls = 1; FileExists(lock);) {
       SleepMs(kLockPollMs);
-      if (++polls == kLockBreakPolls + 1) DeleteIfExists(lock);
+      if (++polls == kLockBreakPolls + 1) {
+        DeleteIfExists(lock);
+        polls = 1;
+      }
     }
   }
 }
