@@ -486,8 +486,29 @@ double CrowdWallMs(int sessions) {
     ::close(keys[0]);
     if (pid > 0) pids.push_back(pid);
   }
-  for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
-  return (NowUs() - start) / 1000;
+  // Every run must end, and end well: a bounded wait, then the ones left are named and killed.
+  size_t ended = 0, failed = 0;
+  const double give_up = NowUs() + 600e6;
+  while (ended < pids.size() && NowUs() < give_up) {
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, WNOHANG);  // any child of the benchmark's
+    if (pid <= 0) {
+      ::usleep(2000);
+      continue;
+    }
+    ++ended;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+  }
+  const double wall = (NowUs() - start) / 1000;
+  if (ended < pids.size() || failed > 0) {
+    for (pid_t pid : pids) ::kill(pid, SIGKILL);  // each a child's id, never -1
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    throw std::runtime_error(std::to_string(sessions) +
+                             " sessions at once: " + std::to_string(pids.size() - ended) +
+                             " did not end, " + std::to_string(failed) + " ended with an error");
+  }
+  return wall;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -657,11 +678,13 @@ int Main(int argc, char** argv) {
   if (crowd) {
     for (int sessions : {64, 256}) {
       const double wall = CrowdWallMs(sessions);
-      // One after another through player.dat's lock: every hand-over waits out the holder's
-      // lock (its polls, then the break), and the last run its closing pause and its own lock.
-      const double path = (sessions - 1) * kOwnLockWaitMs + kClosingPauseMs + kOwnLockWaitMs;
+      // A run that finds both locks held waits each out (its polls, then the break), then
+      // its closing pause and its own player.dat lock at the save.
+      const double path = 2 * kOwnLockWaitMs + kClosingPauseMs + kOwnLockWaitMs;
       Add(std::to_string(sessions) + " sessions at once, wall time (ms)", Fixed(wall, 0),
-          Fixed(path, 0) + " prescribed waits on the critical path", Ratio(wall, path));
+          Fixed(path, 0) + " prescribed waits on the critical path", Ratio(wall, path),
+          "the path: player.dat's and bank.dat's locks held by others, 450 ms each, the closing "
+          "pause, the run's own lock at the save");
     }
   }
   std::printf(
