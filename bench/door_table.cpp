@@ -326,11 +326,13 @@ double CallMs(const std::string& line) {
 
 SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   Launch traced = launch;
-  traced.argv.insert(traced.argv.begin(), {"/usr/bin/strace", "-qq", "-T", "-o", log, "--"});
+  traced.argv.insert(traced.argv.begin(),
+                     {"/usr/bin/strace", "-qq", "-T", "-ttt", "-o", log, "--"});
   RunSession(traced);
   std::ifstream in(log);
   std::vector<std::string> calls;
   for (std::string line; std::getline(in, line);) {
+    line.erase(0, line.find_first_not_of("0123456789. "));  // the time of day (-ttt)
     if (!line.empty() && line[0] != '+' && line[0] != '-') calls.push_back(line);
   }
   std::vector<size_t> key_reads;

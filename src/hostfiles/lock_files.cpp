@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/clock.h"
@@ -59,8 +60,12 @@ void RequireFile(const std::string& path, ConsoleLine say_on_console) {
     // A lock is there: wait it out, and remove it after the ninth poll. A lock that is there
     // again after that (another run took it in the meantime, and may end without removing it)
     // is counted anew, so that no wait goes on for ever.
+    // The polls keep a 50 ms beat from the wait's start: a late wake-up (a loaded machine) is
+    // made up at the next poll instead of adding up over the nine.
+    int64_t beat = NowMs();
     for (int polls = 1; FileExists(lock);) {
-      SleepMs(kLockPollMs);
+      beat += kLockPollMs;
+      SleepMs(static_cast<int>(std::max<int64_t>(beat - NowMs(), 0)));
       if (++polls == kLockBreakPolls + 1) {
         DeleteIfExists(lock);
         polls = 1;
