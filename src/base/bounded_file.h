@@ -18,6 +18,7 @@ constexpr int kFileTooLarge = EOVERFLOW;
 // Reads the file at path whole into *content if it is a regular file of at most bound bytes.
 // Returns 0, or the failure: the errno of the open or the read, EISDIR for a directory,
 // kNotRegularFile or kFileTooLarge. Never waits for anything but the disk.
+// REQUIRES: bound < SIZE_MAX (one byte more than the bound is read to see a file past it).
 int ReadBoundedFile(const std::string& path, size_t bound, std::string* content);
 
 // A failure of ReadBoundedFile in words, for a message that names the file before it.

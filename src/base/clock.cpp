@@ -1,8 +1,11 @@
 #include "base/clock.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
+
+#include "base/signal_wait.h"
 
 namespace quill {
 namespace {
@@ -14,6 +17,12 @@ struct SystemClock final : Clock {
     return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
   }
   void SleepMs(int milliseconds) override {
+    if (const int wake = SignalWakeFd(); wake >= 0) {
+      // A signal's byte in the pipe ends the sleep early.
+      pollfd woken{wake, POLLIN, 0};
+      ::poll(&woken, 1, milliseconds);
+      return;
+    }
     timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }

@@ -8,7 +8,8 @@ namespace quill {
 struct Clock {
   virtual ~Clock() = default;
   virtual int64_t NowMs() = 0;                 // monotonic milliseconds
-  virtual void SleepMs(int milliseconds) = 0;  // waits that long
+  virtual void SleepMs(int milliseconds) = 0;  // waits that long (the system clock: or until a
+                                               // signal comes, see base/signal_wait.h)
 };
 
 // The system's monotonic clock.

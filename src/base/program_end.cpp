@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "base/dos_error.h"
+#include "base/signal_wait.h"
+#include "base/sysop_notes.h"
 
 extern "C" char __executable_start;  // provided by the linker: the first byte of the image
 
@@ -61,14 +64,25 @@ FaultLocation FaultLocationOf(const void* code_address) {
   return {static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset & 0xFFFF)};
 }
 
-void RaiseRunTimeError(int error_number, const void* fault_address) {
-  throw ProgramEnd{error_number, FaultLocationOf(fault_address)};
+void RaiseRunTimeError(int error_number, const void* fault_address, std::string_view cause) {
+  // A return address: the call just before it is the failing operation's line.
+  const auto address = reinterpret_cast<uintptr_t>(fault_address);
+  const FaultLocation fault =
+      FaultLocationOf(reinterpret_cast<const void*>(address == 0 ? 0 : address - 1));
+  // The address as the standard report and ERROR.LOG give it, then what failed.
+  char head[64];
+  std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number, fault.segment,
+                fault.offset);
+  NoteForSysop(cause.empty() ? std::string(head) : std::string(head) + ": " + std::string(cause));
+  throw ProgramEnd{error_number, fault};
 }
 
 int RunProgram(const std::function<void(ExitProcedures&)>& body) {
   ProgramEnding ending;
   ExitProcedures exits;
   Attempt(ending, [&] { body(exits); });
+  // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
+  const SignalsHeld held;
   while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
     // An exit procedure that ends the program hands on its code; the others still run.
     Attempt(ending, [&] { procedure(ending); });

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace quill {
@@ -16,7 +17,6 @@ namespace quill {
 struct FaultLocation {
   uint16_t segment;
   uint16_t offset;
-  bool operator==(const FaultLocation&) const = default;
 };
 
 // Thrown to end the program; caught only by RunProgram (and by an exit procedure that hands its
@@ -54,8 +54,11 @@ class ExitProcedures {
 [[noreturn]] void EndProgram(int exit_code);
 
 // The run-time error path: ends the program with a DOS error number as exit code, recording the
-// code address of the failing operation.
-[[noreturn]] void RaiseRunTimeError(int error_number, const void* fault_address);
+// code address of the failing operation. The cause, where there is one, says for the sysop what
+// failed: the operation, the file and the operating system's reason; it goes to the sysop's
+// notes (sysop_notes.h) with the fault location.
+[[noreturn]] void RaiseRunTimeError(int error_number, const void* fault_address,
+                                    std::string_view cause = {});
 
 // Runs the program body and everything that follows its end. Returns the process exit code.
 // Whatever the body or an exit procedure throws ends the program: a ProgramEnd as it says, any

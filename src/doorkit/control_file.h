@@ -1,5 +1,8 @@
 // The node control file: the kit's settings for one node, one setting a line, `KEYWORD [value]`.
-// Keywords in any case; lines starting with ';' are comments; unknown keywords are ignored.
+// Keywords in any case; ';' starts a comment that runs to the line's end; blanks around keywords
+// and values do not count. A value the keyword does not accept stops the kit's start; so does an
+// unknown keyword in a file that names no mode (it may be the mode, misspelt), and elsewhere it
+// is a warning for the sysop.
 //
 //   LOCAL                 the caller sits at the local console
 //   STDIO                 the caller is on standard input and output; the console is stderr
@@ -20,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/drop_file.h"
 #include "doorkit/terminal_stream.h"
@@ -63,8 +67,14 @@ void ApplyDropFile(const DropFileInfo& drop_file, KitSettings& settings);
 // The seconds the caller has in the door: TIMELIMIT, else the drop file's; nothing: no limit.
 std::optional<int64_t> SecondsLeft(const KitSettings& settings);
 
-// The settings of a control file's content. On a malformed line, returns nothing and says in
-// *error which line and why.
-std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error);
+// The longest name and node text the kit keeps (the status line shows less).
+constexpr size_t kMaxNameChars = 60;
+constexpr size_t kMaxNodeChars = 10;
+
+// The settings of a control file's content. On a line the kit cannot take, returns nothing and
+// says in *error which line, what it holds and what is accepted; the unknown keywords it goes on
+// without are added to *warnings, each with its line.
+std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error,
+                                            std::vector<std::string>* warnings = nullptr);
 
 }  // namespace quill

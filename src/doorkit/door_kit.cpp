@@ -3,12 +3,17 @@
 
 #include <strings.h>
 
+#include <vector>
+
 #include "base/bounded_file.h"
 #include "base/clock.h"
 #include "base/plain_text.h"
 #include "base/program_end.h"
+#include "base/signal_wait.h"
 #include "doorkit/kit_failure.h"
 #include "doorkit/local_console.h"
+#include "doorkit/shown_text.h"
+#include "doorkit/sysop_note.h"
 
 namespace quill {
 namespace {
@@ -36,7 +41,7 @@ std::string NodeOfControlFile(std::string_view path) {
 }  // namespace
 
 void KitFailToOpen(std::string_view why) {
-  ConsoleWriteLine(why);
+  SysopNote("The door kit cannot start: " + std::string(why));
   ConsolePause(3000);
   EndProgram(0);
 }
@@ -50,17 +55,30 @@ void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitPr
                   FileReadFailureText(failure, kControlFileBound));
   }
   std::string error;
-  std::optional<KitSettings> settings = ParseControlFile(content, &error);
-  if (!settings) KitFailToOpen(control_file_path + ", " + error);
+  std::vector<std::string> warnings;
+  std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings);
+  if (!settings) KitFailToOpen(control_file_path + " " + error);
+  for (const std::string& warning : warnings) SysopNote(control_file_path + " " + warning);
+  // Only a socket line keeps the caller off this terminal; until the line is open, the kit's
+  // notes show here for none but it.
+  ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
   if (!settings->drop_file.empty()) {
     const std::optional<DropFileInfo> drop_file = ReadDropFile(settings->drop_file, &error);
     if (!drop_file) KitFailToOpen(error);
     ApplyDropFile(*drop_file, *settings);
+    ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
   }
-  if (settings->node.empty()) settings->node = NodeOfControlFile(control_file_path);
+  if (settings->node.empty()) {
+    settings->node =
+        ShownText(NodeOfControlFile(control_file_path), Charset::kCp437, kMaxNodeChars);
+  }
   g_kit = {&backend, std::move(*settings), -1};
-  // The kit's end step: after the module's exit procedures, which still write to the line.
-  exits.Install([&backend](ProgramEnding&) { backend.End(); });
+  // The kit's end step: after the module's exit procedures, which still write to the line. The
+  // backend is not used after its end, so it need not outlive the run.
+  exits.Install([&backend](ProgramEnding&) {
+    backend.End();
+    if (g_kit.backend == &backend) g_kit.backend = nullptr;
+  });
   backend.Open(g_kit.settings);
 }
 
@@ -109,7 +127,7 @@ char KitReadKey() {
 
 void KitPause(int milliseconds) {
   Backend().Flush();
-  SleepMs(milliseconds);
+  PauseMs(milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }

@@ -11,12 +11,11 @@
 #include "base/bounded_file.h"
 #include "base/file_case.h"
 #include "base/plain_text.h"
+#include "doorkit/shown_text.h"
+#include "doorkit/sysop_note.h"
 
 namespace quill {
 namespace {
-
-// A DOOR32.SYS minutes value above a day's worth is a writer's seconds.
-constexpr int kMostMinutes = 1440;
 
 // Sysops give themselves endless minutes; the seconds saturate.
 int Seconds(int minutes) { return std::min(minutes, INT_MAX / 60) * 60; }
@@ -54,7 +53,7 @@ struct Lines {
       return value;
     }
     Fail(number, std::string(what) + " should be a whole number" + (least == 0 ? " from 0" : "") +
-                     ", not \"" + std::string(text) + "\"");
+                     ", not " + QuotedLine(text));
     return std::nullopt;
   }
 };
@@ -81,11 +80,15 @@ std::optional<DropFileInfo> Door32Sys(Lines& file) {
     const std::optional<int> handle = file.Number(2, "the comm handle", INT_MIN);
     if (handle && *handle >= 0) info.comm_handle = handle;
   }
+  // WWIV writes its time left in seconds, and its name first on line 4.
+  const std::string_view writer = file.Text(4);
+  const bool seconds = writer.size() >= 4 && SameText(writer.substr(0, 4), "WWIV");
   info.real_name = file.Text(6);
   info.alias = file.Text(7);
   if (info.alias.empty()) info.alias = info.real_name;
-  if (const std::optional<int> minutes = file.Number(9, "the minutes left")) {
-    info.seconds_left = *minutes > kMostMinutes ? *minutes : Seconds(*minutes);
+  if (const std::optional<int> left =
+          file.Number(9, seconds ? "the seconds left" : "the minutes left")) {
+    info.seconds_left = seconds ? *left : Seconds(*left);
   }
   if (const std::optional<int> emulation = file.Number(10, "the emulation")) {
     info.ansi = *emulation != 0;
@@ -101,8 +104,8 @@ std::optional<DropFileInfo> DoorSys(Lines& file) {
   info.node = file.Text(4);
   info.real_name = file.Text(10);
   // The seconds where they are a number, else the minutes.
-  if (const std::string_view seconds = file.Text(18); !seconds.empty() &&
-      seconds.find_first_not_of("0123456789") == std::string_view::npos) {
+  if (const std::string_view seconds = file.Text(18);
+      !seconds.empty() && seconds.find_first_not_of("0123456789") == std::string_view::npos) {
     info.seconds_left = file.Number(18, "the seconds left");
   } else if (const std::optional<int> minutes = file.Number(19, "the minutes left")) {
     info.seconds_left = Seconds(*minutes);
@@ -119,10 +122,13 @@ std::optional<DropFileInfo> DoorSys(Lines& file) {
 std::optional<DropFileInfo> DorinfoDef(Lines& file, char node) {
   DropFileInfo info;
   info.comm_type = LocalComPort(file.Text(4));
-  for (const int part : {7, 8}) {  // first and last name; many leave the last one blank
-    const std::string_view name = file.Text(part);
-    if (!info.alias.empty() && !name.empty()) info.alias += ' ';
-    info.alias += name;
+  // First and last name. Many leave the last one blank; some (ENiGMA) write the user name as
+  // both.
+  const std::string_view first = file.Text(7), last = file.Text(8);
+  info.alias = std::string(first);
+  if (!last.empty() && last != first) {
+    if (!first.empty()) info.alias += ' ';
+    info.alias += last;
   }
   if (const std::optional<int> graphics = file.Number(10, "the graphics mode")) {
     info.ansi = *graphics != 0;
@@ -157,7 +163,15 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
     file.error = std::string(file_name) +
                  ": not a drop file the kit knows (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF)";
   }
-  if (!info && error) *error = file.error;
+  if (!info) {
+    if (error) *error = file.error;
+    return info;
+  }
+  // Names and the node go to the sysop's screen and log: only what shows as text.
+  for (std::string* text : {&info->alias, &info->real_name}) {
+    *text = ShownText(*text, Charset::kCp437, kMaxDropNameChars);
+  }
+  info->node = ShownText(info->node, Charset::kCp437, kMaxDropNodeChars);
   return info;
 }
 

@@ -5,8 +5,8 @@
 // DOOR32.SYS, 11 lines:
 //    1 comm type: 0 local, 1 serial, 2 telnet      7 alias
 //    2 comm or socket handle                       8 security level
-//    3 baud rate                                   9 minutes left (above 1440: seconds, as some
-//    4 BBS software name                             writers put them)
+//    3 baud rate                                   9 minutes left
+//    4 BBS software name ("WWIV 5.9": line 9 then holds seconds)
 //    5 user record number                         10 emulation: 0 ASCII, 1 ANSI, 2 AVATAR,
 //    6 real name                                     3 RIP, 4 MaxGfx
 //                                                 11 node number
@@ -36,9 +36,13 @@ namespace quill {
 
 // The most a drop file may hold: the longest, DOOR.SYS, has 52 short lines.
 constexpr size_t kDropFileBound = 64 * 1024;
+// The longest name and node text kept of a drop file.
+constexpr size_t kMaxDropNameChars = 60;
+constexpr size_t kMaxDropNodeChars = 10;
 
 struct DropFileInfo {
-  std::string alias;      // the name the caller goes by; the only name given where there is no alias
+  // Names and node are cleaned of controls and cut short (shown_text.h).
+  std::string alias;  // the name the caller goes by; the only name given where there is no alias
   std::string real_name;  // empty where the file gives no real name (DORINFOx.DEF)
   std::optional<int> seconds_left;
   std::optional<bool> ansi;  // nothing where the file's graphics mode is none of the known ones

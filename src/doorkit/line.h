@@ -112,13 +112,17 @@ void ResizeStatusLine(Line& line);
 void WaitForLine(Line& line);
 // Waits until everything gathered for the caller is written.
 void SendToCaller(Line& line);
-// Waits while more than kCallerOutputMax bytes are waiting for the caller.
+// Waits while more than kCallerOutputMax bytes are waiting for the caller; the sysop's keys act
+// meanwhile.
 void WaitForRoom(Line& line);
 // At the end: writes what is gathered for either side for at most that long, acting on nothing.
 void SendBeforeEnd(Line& line, int milliseconds);
 
 // line_keys_posix.cpp
 char LineReadKey(Line& line);
+// Acts on the sysop's keys and Ctrl-Break among what the local keyboard sent, ahead of the
+// ordinary keys, which stay there.
+void ActOnSysopKeys(Line& line);
 std::string LineReadLine(Line& line);
 
 }  // namespace quill

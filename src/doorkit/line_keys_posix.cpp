@@ -4,7 +4,9 @@
 #include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/line.h"
+#include "doorkit/line_signals.h"
 #include "doorkit/local_keys.h"
+#include "doorkit/shown_text.h"
 
 namespace quill {
 namespace {
@@ -49,6 +51,7 @@ void ActOnSysopKey(Line& line, SysopKey key) {
   }
 }
 
+// The local keyboard's next key, acting on the sysop's keys and Ctrl-Break on the way.
 std::optional<char> TakeKeyboardKey(Line& line) {
   LocalSide& local = line.local;
   std::string& input = local.keyboard_input;
@@ -70,6 +73,9 @@ std::optional<char> TakeKeyboardKey(Line& line) {
 
 char NextKey(Line& line) {
   for (;;) {
+    // A signal that came (during a save, say) is acted on before a key typed ahead counts. Its
+    // byte in the pipe is left for the next wait, which takes it: no read at every key.
+    ActOnLineSignals(line, false);
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
     std::optional<char> key = TakeKeyboardKey(line);
@@ -83,23 +89,50 @@ char NextKey(Line& line) {
   }
 }
 
-// A typed key shows in the colour in force, which the terminal may not have yet.
-void Echo(Line& line, std::string_view bytes, bool glyph) {
-  for (TerminalStream* stream : {&line.caller.stream, Mirror(line)}) {
-    if (stream == nullptr) continue;
-    if (glyph) StreamShowColor(*stream);
-    StreamRaw(*stream, bytes);
-  }
+// The caller's echo is what the caller typed, as typed, in the colour in force, which the
+// terminal may not have yet; the mirror shows the typed line as its text only, in its own
+// character set: what it shows is brought up to the line's latest form.
+void Echo(Line& line, std::string_view bytes, bool glyph, const std::string& typed,
+          std::string& mirrored) {
+  if (glyph) StreamShowColor(line.caller.stream);
+  StreamRaw(line.caller.stream, bytes);
   line.caller.at_line_start = false;
   line.caller.screen_blank = false;
+  TerminalStream* mirror = Mirror(line);
+  if (!mirror) return;
+  const std::string shown = ShownText(typed, line.caller.stream.charset);
+  size_t same = 0;
+  while (same < shown.size() && same < mirrored.size() && shown[same] == mirrored[same]) ++same;
+  for (size_t gone = same; gone < mirrored.size(); ++gone) StreamRaw(*mirror, "\b \b");
+  StreamText(*mirror, std::string_view(shown).substr(same));
+  mirrored = shown;
 }
 
 }  // namespace
 
+void ActOnSysopKeys(Line& line) {
+  LocalSide& local = line.local;
+  // Once its time is over, an escape waits no more: it is the Escape key itself.
+  if (local.escape_wait_ends != 0 && NowMs() >= local.escape_wait_ends) local.escape_wait_ends = 0;
+  const bool more_may_come = local.escape_wait_ends != 0;
+  std::string& input = local.keyboard_input;
+  for (size_t at = 0; at < input.size();) {
+    const LocalKey key = FirstLocalKey(std::string_view(input).substr(at), more_may_come);
+    if (key.kind == LocalKey::kIncomplete) return;
+    if (key.kind == LocalKey::kSysop && local.sysop_keys) {
+      input.erase(at, key.length);
+      ActOnSysopKey(line, key.sysop);
+      continue;
+    }
+    if (key.kind == LocalKey::kByte && key.byte == kCtrlC) EndProgram(255);
+    at += key.length;  // an ordinary key stays for when keys are taken again
+  }
+}
+
 char LineReadKey(Line& line) { return NextKey(line); }
 
 std::string LineReadLine(Line& line) {
-  std::string typed;
+  std::string typed, mirrored;
   for (;;) {
     const char key = NextKey(line);
     if (key == '\r' || key == '\n') break;
@@ -110,10 +143,10 @@ std::string LineReadLine(Line& line) {
         typed.pop_back();
       }
       typed.pop_back();
-      Echo(line, "\b \b", false);
+      Echo(line, "\b \b", false, typed, mirrored);
     } else if (static_cast<unsigned char>(key) >= ' ' && typed.size() < kTypedLineMax) {
       typed += key;
-      Echo(line, std::string_view(&key, 1), key != ' ');
+      Echo(line, std::string_view(&key, 1), key != ' ', typed, mirrored);
     }
   }
   CallerLineEnd(line);

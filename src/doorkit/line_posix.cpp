@@ -82,7 +82,7 @@ void ClearScreens(Line& line) {
 }
 
 void Open(Line& line, const KitSettings& settings) {
-  InstallLineSignals();
+  InstallLineSignals(line);
   line = Line{};
   line.settings = settings;
   line.mode = settings.mode.value_or(LineMode::kLocal);
@@ -107,7 +107,11 @@ void Open(Line& line, const KitSettings& settings) {
   line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
   line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
   line.caller.progress_ms = NowMs();
-  ConsoleUse(&LineConsole(line));
+  // In STDIO mode a BBS that runs its doors in a pseudo-terminal makes standard error the
+  // caller's screen as well.
+  TerminalStream& console = LineConsole(line);
+  ConsoleUse(&console,
+             &console == &line.caller.stream || SameOpenFile(console.fd, line.caller.stream.fd));
   ShowStatusLine(line);
   ClearScreens(line);
 }
@@ -128,6 +132,7 @@ void End(Line& line) {
   TerminalStream* screen = SysopScreen(line);
   if (line.status.shown) {
     StreamRaw(*screen, StatusLineRelease(line.status.rows));
+    line.status.shown = false;  // a status line still due is never drawn after this
   } else if (screen && screen->shown >= 0) {
     StreamRaw(*screen, "\x1b[0m");
   }
@@ -142,7 +147,7 @@ void End(Line& line) {
   CloseNonBlockingWriter(line.local.writer);
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
   if (line.caller.is_socket) ::close(line.caller.input_fd);
-  ConsoleUse(nullptr);
+  ConsoleUse(nullptr, true);
 }
 
 // The real line as the kit's backend; it owns the one line of the process.

@@ -1,24 +1,36 @@
-// The signals that concern the line. The handlers only note the signal and wake the line's
-// wait through a pipe; the line acts on them when it next waits for the caller, never inside a
-// handler and never while the program's exit procedures run.
+// The signals that concern a run. The handlers only note the signal and wake the waits through a
+// pipe; a wait acts on them (the line's, the lock polls, the pauses), never a handler, and never
+// while signals are held (the exit procedures, a save).
+//
+// Every catchable signal whose default would end the process ends the run through the exit
+// procedures instead: SIGINT as Ctrl-Break, the others (SIGHUP, SIGTERM, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGXCPU, SIGPWR, SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT and the real-time
+// signals) as a dropped line. The signals of a fault in the program itself (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep their default. SIGPIPE and SIGXFSZ are ignored
+// (see PrepareStandardStreams), so that the write that failed reports what it is.
 #pragma once
 
 namespace quill {
 
 struct LineSignals {
-  bool hang_up = false;    // SIGHUP or SIGTERM: the caller's line is gone
+  bool hang_up = false;    // the caller's line is gone, or the run is told to end
   bool interrupt = false;  // SIGINT: Ctrl-Break
   bool resized = false;    // SIGWINCH: the local terminal changed its size
 };
 
-// Installs the handlers (once; later calls change nothing). SIGPIPE is ignored already (see
-// PrepareStandardStreams).
-void InstallLineSignals();
-// The descriptor that becomes readable when a signal has come.
+struct Line;
+
+// Installs the handlers (once) and makes every wait act on the signals for this line.
+void InstallLineSignals(Line& line);
+// The descriptor that becomes readable when a signal has come; -1 while signals are held, so
+// that no wait wakes for a signal it may not act on.
 int LineSignalFd();
-// The signals that came since the last call. `woken`: the pipe has bytes to take (the wait saw
-// it readable, or was interrupted); otherwise it is left alone, which saves a read at every
-// wake-up without a signal.
-LineSignals TakeLineSignals(bool woken);
+// The signals that came since the last call. `woken`: the pipe has bytes to take (a wait saw it
+// readable, or was interrupted); without it the pipe is left alone, which saves a read at every
+// wake-up that no signal made.
+LineSignals TakeLineSignals(bool woken = true);
+// Acts on the signals that came: a dropped line, Ctrl-Break (both end the program), a resize.
+// Nothing while signals are held.
+void ActOnLineSignals(Line& line, bool woken = true);
 
 }  // namespace quill

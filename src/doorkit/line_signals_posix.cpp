@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "base/program_end.h"
+#include "base/signal_wait.h"
+#include "doorkit/line.h"
 #include "doorkit/line_signals.h"
 
 namespace quill {
@@ -27,27 +30,44 @@ void NoteSignal(int signal_number) {
       break;
   }
   const char byte = 0;
-  // A full pipe already wakes the line; the byte is not needed then.
+  // A full pipe already wakes the waits; the byte is not needed then.
   [[maybe_unused]] const ssize_t ignored = ::write(g_pipe[1], &byte, 1);
   errno = saved_errno;
 }
 
-}  // namespace
-
-void InstallLineSignals() {
-  if (g_pipe[0] >= 0) return;
+void InstallHandlers() {
   if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigfillset(&action.sa_mask);
-  // No SA_RESTART: a write blocked on a stalled caller returns, and the line sees the signal.
+  // No SA_RESTART: a blocked call returns, and the wait around it sees the signal.
   action.sa_flags = 0;
-  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) {
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                            SIGPWR, SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT, SIGWINCH}) {
+    ::sigaction(signal_number, &action, nullptr);
+  }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
     ::sigaction(signal_number, &action, nullptr);
   }
 }
 
-int LineSignalFd() { return g_pipe[0]; }
+}  // namespace
+
+void InstallLineSignals(Line& line) {
+  if (g_pipe[0] < 0) InstallHandlers();
+  UseSignalWake(
+      g_pipe[0], [](void* woken) { ActOnLineSignals(*static_cast<Line*>(woken)); }, &line);
+}
+
+void ActOnLineSignals(Line& line, bool woken) {
+  if (SignalsAreHeld()) return;
+  const LineSignals came = TakeLineSignals(woken);
+  if (came.hang_up) LineDropped(line);
+  if (came.interrupt) EndProgram(255);  // Ctrl-Break
+  if (came.resized) ResizeStatusLine(line);
+}
+
+int LineSignalFd() { return SignalsAreHeld() ? -1 : g_pipe[0]; }
 
 LineSignals TakeLineSignals(bool woken) {
   char drain[64];

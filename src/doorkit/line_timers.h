@@ -23,8 +23,7 @@ struct LineTimers {
 
 enum class LimitEvent { kNone, kTimeWarning, kTimeUp, kInactivityWarning, kInactivityEnd };
 
-LineTimers StartTimers(std::optional<int64_t> seconds_left, int inactivity_seconds,
-                       int64_t now_ms);
+LineTimers StartTimers(std::optional<int64_t> seconds_left, int inactivity_seconds, int64_t now_ms);
 // A key came: the inactivity count starts again and may warn again.
 void NoteKey(LineTimers& timers, int64_t now_ms);
 // The sysop gives or takes minutes; nothing changes without a time limit. Time given above the

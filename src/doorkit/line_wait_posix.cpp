@@ -21,9 +21,10 @@ namespace {
 constexpr int kEscapeWaitMs = 100;
 // Input held untaken (the caller's or the keyboard's) up to which more is read.
 constexpr size_t kInputHeldMax = 4096;
-// Output the sysop's screen or the log may leave unread; past it that side's output is given
-// up, since a stuck local terminal must not hold the caller up.
-constexpr size_t kLocalOutputMax = kCallerOutputMax;
+// Output the sysop's screen or the log may leave unread, room for a screen a little slower than
+// the caller's; past it that side's output is given up, since a stuck local terminal must not
+// hold the caller up.
+constexpr size_t kLocalOutputMax = 4 * kCallerOutputMax;
 
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
@@ -102,13 +103,6 @@ void ReadKeyboard(Line& line) {
   local.keyboard_input.append(chunk, static_cast<size_t>(n));
   const bool escape_waits = local.keyboard_input.front() == '\x1b';
   if (escape_waits && local.escape_wait_ends == 0) local.escape_wait_ends = NowMs() + kEscapeWaitMs;
-}
-
-void ActOnSignals(Line& line, bool woken) {
-  const LineSignals came = TakeLineSignals(woken);
-  if (came.hang_up) LineDropped(line);
-  if (came.interrupt) EndProgram(255);  // Ctrl-Break
-  if (came.resized) ResizeStatusLine(line);
 }
 
 std::string CountText(int64_t count, std::string_view unit) {
@@ -223,7 +217,7 @@ void WaitForLine(Line& line) {
   }
 
   const int ready = ::poll(fds, count, TimeoutMs(line, sending));
-  ActOnSignals(line, ready < 0 || (fds[signals].revents & POLLIN));
+  ActOnLineSignals(line, ready < 0 || (fds[signals].revents & POLLIN));
   if (ready > 0) {
     // What was written before the wait goes out before a drop is noticed.
     if (output >= 0 && (fds[output].revents & (POLLOUT | kGone)) && !WriteCaller(caller)) {
@@ -249,6 +243,7 @@ void WaitForRoom(Line& line) {
     // read is for the output's stall to decide.
     if (KeysWaiting(line)) NoteKey(line.timers, NowMs());
     WaitForLine(line);
+    ActOnSysopKeys(line);
   }
 }
 

@@ -10,13 +10,23 @@
 
 namespace quill {
 
-// What the local terminal's locale expects: UTF-8 when it says so, code page 437 otherwise.
+// What the local terminal's locale expects: UTF-8 when it says so or when no locale is set,
+// code page 437 for any other.
 Charset LocalCharset();
 
 // The stream that console output goes to.
 TerminalStream& ConsoleStream();
-// Makes console output go to another stream (the kit does this when it starts).
-void ConsoleUse(TerminalStream* stream);
+// Makes console output go to another stream (the kit does this when it starts). callers_screen:
+// the caller sees it, or may (ConsoleMayBeCallersScreen).
+void ConsoleUse(TerminalStream* stream, bool callers_screen = false);
+// Says whether the caller sees the console, or may: in door mode until the kit knows where the
+// caller is, in LOCAL mode, and in STDIO mode where standard error is the caller's terminal too.
+void ConsoleMayBeCallersScreen(bool callers_screen);
+// Where the sysop's notes show: the console where it is the sysop's own; else standard error
+// where that is a place of its own (not the console, not standard output); else nowhere.
+TerminalStream* SysopNoteScreen();
+// Whether two descriptors are the same file (the same terminal, pipe or socket).
+bool SameOpenFile(int a, int b);
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text);

@@ -1,5 +1,6 @@
 // The local console on a POSIX terminal.
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,18 +9,22 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/signal_wait.h"
 #include "doorkit/local_console.h"
 
 namespace quill {
 namespace {
 
+// The locale in force names its character set; with none set at all (a container, a service
+// manager's environment) the terminal is taken for what nearly every terminal is today, UTF-8.
 bool LocaleIsUtf8() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value && *value) return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
-                                std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
+    if (value && *value)
+      return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
+             std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
   }
-  return false;
+  return true;
 }
 
 TerminalStream& OwnStream() {
@@ -33,15 +38,48 @@ TerminalStream& OwnStream() {
 }
 
 TerminalStream* g_stream = nullptr;
+bool g_callers_screen = false;
 bool g_input_ended = false;
 
+TerminalStream& ErrorStream() {
+  static TerminalStream stream = [] {
+    TerminalStream error;
+    error.fd = STDERR_FILENO;
+    error.charset = LocalCharset();
+    error.ansi = false;
+    return error;
+  }();
+  return stream;
+}
+
 }  // namespace
+
+bool SameOpenFile(int a, int b) {
+  struct stat first, second;
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
 
 Charset LocalCharset() { return LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
 TerminalStream& ConsoleStream() { return g_stream ? *g_stream : OwnStream(); }
 
-void ConsoleUse(TerminalStream* stream) { g_stream = stream; }
+void ConsoleUse(TerminalStream* stream, bool callers_screen) {
+  g_stream = stream;
+  g_callers_screen = callers_screen;
+}
+
+void ConsoleMayBeCallersScreen(bool callers_screen) { g_callers_screen = callers_screen; }
+
+TerminalStream* SysopNoteScreen() {
+  if (!g_callers_screen) return &ConsoleStream();
+  const int console = ConsoleStream().fd;
+  if (console == STDERR_FILENO || SameOpenFile(STDERR_FILENO, console) ||
+      SameOpenFile(STDERR_FILENO, STDOUT_FILENO)) {
+    return nullptr;
+  }
+  return &ErrorStream();
+}
 
 void ConsoleWrite(std::string_view text) { StreamText(ConsoleStream(), text); }
 
@@ -105,7 +143,7 @@ bool ConsoleInputEnded() { return g_input_ended; }
 
 void ConsolePause(int milliseconds) {
   ConsoleFlush();
-  SleepMs(milliseconds);
+  PauseMs(milliseconds);
 }
 
 }  // namespace quill

@@ -1,9 +1,9 @@
-#include "doorkit/standard_streams.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include "doorkit/standard_streams.h"
 
 namespace quill {
 
@@ -18,6 +18,7 @@ void PrepareStandardStreams() {
     if (opened >= 0 && opened != fd) ::close(opened);
   }
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace quill

@@ -109,9 +109,9 @@ std::string TelnetOpening(TelnetState& state) {
   static constexpr struct {
     unsigned char verb, option;
   } kOffers[] = {
-      {kTelnetWill, kOptionEcho},   {kTelnetWill, kOptionSuppressGoAhead},
+      {kTelnetWill, kOptionEcho},          {kTelnetWill, kOptionSuppressGoAhead},
       {kTelnetDo, kOptionSuppressGoAhead}, {kTelnetWill, kOptionBinary},
-      {kTelnetDo, kOptionBinary},   {kTelnetDo, kOptionNaws},
+      {kTelnetDo, kOptionBinary},          {kTelnetDo, kOptionNaws},
   };
   std::string wire;
   for (const auto& offer : kOffers) {

@@ -22,8 +22,8 @@
 namespace quill {
 
 // Telnet commands and options (RFC 854, 856, 857, 858, 1073).
-inline constexpr unsigned char kTelnetSe = 240;    // end of subnegotiation
-inline constexpr unsigned char kTelnetSb = 250;    // start of subnegotiation
+inline constexpr unsigned char kTelnetSe = 240;  // end of subnegotiation
+inline constexpr unsigned char kTelnetSb = 250;  // start of subnegotiation
 inline constexpr unsigned char kTelnetWill = 251;
 inline constexpr unsigned char kTelnetWont = 252;
 inline constexpr unsigned char kTelnetDo = 253;
@@ -42,17 +42,17 @@ enum class TelnetOption : uint8_t { kNo, kWantYes, kYes };
 
 struct TelnetState {
   enum class Phase : uint8_t {
-    kData,         // plain data
-    kCommand,      // after IAC
-    kOption,       // after IAC WILL/WONT/DO/DONT, waiting for the option byte
-    kSub,          // inside IAC SB ... IAC SE
-    kSubCommand,   // after an IAC inside a subnegotiation
+    kData,        // plain data
+    kCommand,     // after IAC
+    kOption,      // after IAC WILL/WONT/DO/DONT, waiting for the option byte
+    kSub,         // inside IAC SB ... IAC SE
+    kSubCommand,  // after an IAC inside a subnegotiation
   };
   Phase phase = Phase::kData;
-  unsigned char verb = 0;      // the WILL/WONT/DO/DONT waiting for its option
-  bool after_cr = false;       // the last data byte was a CR: a LF or NUL now is part of that Enter
-  std::string sub;             // the subnegotiation so far (option byte first), up to the cap
-  bool sub_dropped = false;    // the subnegotiation outgrew the cap and is being skipped
+  unsigned char verb = 0;    // the WILL/WONT/DO/DONT waiting for its option
+  bool after_cr = false;     // the last data byte was a CR: a LF or NUL now is part of that Enter
+  std::string sub;           // the subnegotiation so far (option byte first), up to the cap
+  bool sub_dropped = false;  // the subnegotiation outgrew the cap and is being skipped
   std::array<TelnetOption, 256> ours{};    // what the door does (its WILL/WONT)
   std::array<TelnetOption, 256> theirs{};  // what the client does (its WILL/WONT)
   int columns = 80, rows = 24;  // the client's window, as its last NAWS said (1 to 65535)

@@ -13,8 +13,13 @@ using namespace std::literals;
 
 // Bytes on the wire: IAC FF, DONT FE, DO FD, WONT FC, WILL FB, SB FA, GA F9, AYT F6, NOP F1,
 // SE F0; options BINARY 00, ECHO 01, SGA 03, STATUS 05, TM 06, TTYPE 18, NAWS 1F.
-const std::string kOpening = "\xFF\xFB\x01" "\xFF\xFB\x03" "\xFF\xFD\x03" "\xFF\xFB\x00"s
-                             "\xFF\xFD\x00"s "\xFF\xFD\x1F";
+const std::string kOpening =
+    "\xFF\xFB\x01"
+    "\xFF\xFB\x03"
+    "\xFF\xFD\x03"
+    "\xFF\xFB\x00"s
+    "\xFF\xFD\x00"s
+    "\xFF\xFD\x1F";
 
 struct Decoded {
   std::string data, reply;
@@ -71,51 +76,119 @@ const std::vector<Case>& Cases() {
       {"IAC IAC is the byte 255", true, "x\xFF\xFFy", {"x\xFFy", "", 80, 24}},
       {"IAC IAC after a CR is the byte 255", true, "\r\xFF\xFF", {"\r\xFF", "", 80, 24}},
       {"CR, a command, LF is still one Enter", true, "\r\xFF\xF1\n", {"\r", "", 80, 24}},
-      {"CR, a negotiation, NUL is still one Enter", true, "\r\xFF\xFD\x01\0"s,
-       {"\r", "", 80, 24}},
-      {"the client's agreement to every offer gets no answer", true,
-       "\xFF\xFD\x01" "\xFF\xFD\x03" "\xFF\xFB\x03" "\xFF\xFD\x00"s "\xFF\xFB\x00"s "\xFF\xFB\x1F",
+      {"CR, a negotiation, NUL is still one Enter", true, "\r\xFF\xFD\x01\0"s, {"\r", "", 80, 24}},
+      {"the client's agreement to every offer gets no answer",
+       true,
+       "\xFF\xFD\x01"
+       "\xFF\xFD\x03"
+       "\xFF\xFB\x03"
+       "\xFF\xFD\x00"s
+       "\xFF\xFB\x00"s
+       "\xFF\xFB\x1F",
        {"", "", 80, 24}},
-      {"the client's refusal of every offer gets no answer", true,
-       "\xFF\xFE\x01" "\xFF\xFE\x03" "\xFF\xFC\x03" "\xFF\xFE\x00"s "\xFF\xFC\x00"s "\xFF\xFC\x1F",
+      {"the client's refusal of every offer gets no answer",
+       true,
+       "\xFF\xFE\x01"
+       "\xFF\xFE\x03"
+       "\xFF\xFC\x03"
+       "\xFF\xFE\x00"s
+       "\xFF\xFC\x00"s
+       "\xFF\xFC\x1F",
        {"", "", 80, 24}},
-      {"an agreement repeated gets no answer", true, "\xFF\xFD\x01" "\xFF\xFD\x01",
+      {"an agreement repeated gets no answer",
+       true,
+       "\xFF\xFD\x01"
+       "\xFF\xFD\x01",
        {"", "", 80, 24}},
-      {"an option the client offers is refused", true, "\xFF\xFB\x18", {"", "\xFF\xFE\x18", 80, 24}},
-      {"an option the client asks for is refused", true, "\xFF\xFD\x05", {"", "\xFF\xFC\x05", 80, 24}},
-      {"each request for a timing mark gets its one refusal", true, "\xFF\xFD\x06" "\xFF\xFD\x06",
-       {"", "\xFF\xFC\x06" "\xFF\xFC\x06", 80, 24}},
+      {"an option the client offers is refused",
+       true,
+       "\xFF\xFB\x18",
+       {"", "\xFF\xFE\x18", 80, 24}},
+      {"an option the client asks for is refused",
+       true,
+       "\xFF\xFD\x05",
+       {"", "\xFF\xFC\x05", 80, 24}},
+      {"each request for a timing mark gets its one refusal",
+       true,
+       "\xFF\xFD\x06"
+       "\xFF\xFD\x06",
+       {"",
+        "\xFF\xFC\x06"
+        "\xFF\xFC\x06",
+        80, 24}},
       {"the client may not echo", true, "\xFF\xFB\x01", {"", "\xFF\xFE\x01", 80, 24}},
       {"the door sends no window size", true, "\xFF\xFD\x1F", {"", "\xFF\xFC\x1F", 80, 24}},
-      {"a refusal of what nobody asked for is not answered", true, "\xFF\xFC\x18" "\xFF\xFE\x18",
+      {"a refusal of what nobody asked for is not answered",
+       true,
+       "\xFF\xFC\x18"
+       "\xFF\xFE\x18",
        {"", "", 80, 24}},
-      {"an option turned off after agreement is acknowledged once", true,
-       "\xFF\xFD\x01" "\xFF\xFE\x01" "\xFF\xFE\x01", {"", "\xFF\xFC\x01", 80, 24}},
-      {"an option turned off and on again", true, "\xFF\xFB\x03" "\xFF\xFC\x03" "\xFF\xFB\x03",
-       {"", "\xFF\xFE\x03" "\xFF\xFD\x03", 80, 24}},
-      {"before the opening the client's offers of wanted options are accepted", false,
-       "\xFF\xFB\x03" "\xFF\xFD\x01" "\xFF\xFB\x1F" "\xFF\xFB\x03",
-       {"", "\xFF\xFD\x03" "\xFF\xFB\x01" "\xFF\xFD\x1F", 80, 24}},
-      {"NAWS sets the window", true, "\xFF\xFB\x1F" "\xFF\xFA\x1F\0\x84\0\x32\xFF\xF0"s "ok",
+      {"an option turned off after agreement is acknowledged once",
+       true,
+       "\xFF\xFD\x01"
+       "\xFF\xFE\x01"
+       "\xFF\xFE\x01",
+       {"", "\xFF\xFC\x01", 80, 24}},
+      {"an option turned off and on again",
+       true,
+       "\xFF\xFB\x03"
+       "\xFF\xFC\x03"
+       "\xFF\xFB\x03",
+       {"",
+        "\xFF\xFE\x03"
+        "\xFF\xFD\x03",
+        80, 24}},
+      {"before the opening the client's offers of wanted options are accepted",
+       false,
+       "\xFF\xFB\x03"
+       "\xFF\xFD\x01"
+       "\xFF\xFB\x1F"
+       "\xFF\xFB\x03",
+       {"",
+        "\xFF\xFD\x03"
+        "\xFF\xFB\x01"
+        "\xFF\xFD\x1F",
+        80, 24}},
+      {"NAWS sets the window",
+       true,
+       "\xFF\xFB\x1F"
+       "\xFF\xFA\x1F\0\x84\0\x32\xFF\xF0"s
+       "ok",
        {"ok", "", 132, 50}},
-      {"NAWS with 255 doubled", true, "\xFF\xFA\x1F\0\xFF\xFF\x01\0\xFF\xF0"s,
-       {"", "", 255, 256}},
-      {"NAWS of 0 keeps that dimension", true, "\xFF\xFA\x1F\0\0\0\x1E\xFF\xF0"s,
-       {"", "", 80, 30}},
-      {"NAWS of the wrong length is ignored", true, "\xFF\xFA\x1F\0\x50\0\xFF\xF0"s,
+      {"NAWS with 255 doubled", true, "\xFF\xFA\x1F\0\xFF\xFF\x01\0\xFF\xF0"s, {"", "", 255, 256}},
+      {"NAWS of 0 keeps that dimension", true, "\xFF\xFA\x1F\0\0\0\x1E\xFF\xF0"s, {"", "", 80, 30}},
+      {"NAWS of the wrong length is ignored",
+       true,
+       "\xFF\xFA\x1F\0\x50\0\xFF\xF0"s,
        {"", "", 80, 24}},
-      {"the last NAWS counts", true,
-       "\xFF\xFA\x1F\0\x50\0\x19\xFF\xF0\xFF\xFA\x1F\0\x64\0\x28\xFF\xF0"s, {"", "", 100, 40}},
-      {"another subnegotiation is read and ignored", true,
-       "\xFF\xFA\x18\0xterm\xFF\xF0"s "ok", {"ok", "", 80, 24}},
-      {"a subnegotiation over the cap is dropped", true,
-       "\xFF\xFA\x1F"s + std::string(200, 'x') + "\xFF\xF0" "ok", {"ok", "", 80, 24}},
-      {"a NAWS padded past the cap is dropped", true,
-       "\xFF\xFA\x1F\0\x84\0\x32"s + std::string(2 * kTelnetSubnegotiationCap, '\xFF') + "\xFF\xF0ok",
+      {"the last NAWS counts",
+       true,
+       "\xFF\xFA\x1F\0\x50\0\x19\xFF\xF0\xFF\xFA\x1F\0\x64\0\x28\xFF\xF0"s,
+       {"", "", 100, 40}},
+      {"another subnegotiation is read and ignored",
+       true,
+       "\xFF\xFA\x18\0xterm\xFF\xF0"s
+       "ok",
        {"ok", "", 80, 24}},
-      {"a subnegotiation without IAC SE ends at the next command", true,
-       "\xFF\xFA\x1F\0\x84\0\x32\xFF\xFB\x18x"s, {"x", "\xFF\xFE\x18", 80, 24}},
-      {"other commands are ignored", true, "a\xFF\xF1\xFF\xF9\xFF\xF6\xFF\xF0" "b",
+      {"a subnegotiation over the cap is dropped",
+       true,
+       "\xFF\xFA\x1F"s + std::string(200, 'x') +
+           "\xFF\xF0"
+           "ok",
+       {"ok", "", 80, 24}},
+      {"a NAWS padded past the cap is dropped",
+       true,
+       "\xFF\xFA\x1F\0\x84\0\x32"s + std::string(2 * kTelnetSubnegotiationCap, '\xFF') +
+           "\xFF\xF0ok",
+       {"ok", "", 80, 24}},
+      {"a subnegotiation without IAC SE ends at the next command",
+       true,
+       "\xFF\xFA\x1F\0\x84\0\x32\xFF\xFB\x18x"s,
+       {"x", "\xFF\xFE\x18", 80, 24}},
+      {"other commands are ignored",
+       true,
+       "a\xFF\xF1\xFF\xF9\xFF\xF6\xFF\xF0"
+       "b",
        {"ab", "", 80, 24}},
   };
   return cases;
@@ -158,16 +231,25 @@ TEST(TelnetTest, AnEndlessSubnegotiationIsNotBuffered) {
     TelnetReceive(state, std::string(100, 'x'), &data, &reply);
     ASSERT_LE(state.sub.size(), kTelnetSubnegotiationCap);
   }
-  TelnetReceive(state, "\xFF\xF0" "ok", &data, &reply);
+  TelnetReceive(state,
+                "\xFF\xF0"
+                "ok",
+                &data, &reply);
   EXPECT_EQ(data, "ok");
   EXPECT_EQ(reply, "");
 }
 
 TEST(TelnetTest, EscapeDoublesEvery255AndDecodesBack) {
-  const std::string text = "\xFF" "a\xFF\xFF" "b\x01\xFF"s;
+  const std::string text =
+      "\xFF"
+      "a\xFF\xFF"
+      "b\x01\xFF"s;
   std::string wire = "kept";
   TelnetEscape(text, &wire);
-  EXPECT_EQ(wire, "kept\xFF\xFF" "a\xFF\xFF\xFF\xFF" "b\x01\xFF\xFF"s);
+  EXPECT_EQ(wire,
+            "kept\xFF\xFF"
+            "a\xFF\xFF\xFF\xFF"
+            "b\x01\xFF\xFF"s);
 
   TelnetState state;
   std::string data, reply;
@@ -184,8 +266,8 @@ std::string CarelessAnswers(std::string_view wire, bool agrees) {
     const auto verb = static_cast<unsigned char>(wire[i + 1]);
     const bool positive = agrees && (verb == kTelnetWill || verb == kTelnetDo);
     const bool about_peer = verb == kTelnetDo || verb == kTelnetDont;
-    const unsigned char answer = about_peer ? (positive ? kTelnetWill : kTelnetWont)
-                                            : (positive ? kTelnetDo : kTelnetDont);
+    const unsigned char answer =
+        about_peer ? (positive ? kTelnetWill : kTelnetWont) : (positive ? kTelnetDo : kTelnetDont);
     answers += {static_cast<char>(kTelnetIac), static_cast<char>(answer), wire[i + 2]};
   }
   return answers;
@@ -196,7 +278,12 @@ TEST(TelnetTest, NegotiationEndsAgainstAPeerThatAnswersEverything) {
     TelnetState state;
     // The door's offers and the peer's own requests cross on the wire.
     std::string to_peer = TelnetOpening(state);
-    std::string to_door = "\xFF\xFB\x18" "\xFF\xFB\x01" "\xFF\xFD\x1F" "\xFF\xFD\x06" "\xFF\xFB\x1F";
+    std::string to_door =
+        "\xFF\xFB\x18"
+        "\xFF\xFB\x01"
+        "\xFF\xFD\x1F"
+        "\xFF\xFD\x06"
+        "\xFF\xFB\x1F";
     int rounds = 0;
     while (!to_door.empty() && rounds < 10) {
       std::string data;

@@ -15,7 +15,8 @@ struct SavedTerminal {
 };
 
 // Switches a terminal to raw input (one byte at a time, no echo, no signal keys, no flow control,
-// CR as it is, output as it is sent) and returns what to restore; not a terminal: nothing changes, fd stays -1.
+// CR as it is, output as it is sent) and returns what to restore; not a terminal: nothing changes,
+// fd stays -1.
 SavedTerminal MakeTerminalRaw(int fd);
 // Puts the saved settings back, once.
 void RestoreTerminal(SavedTerminal& saved);

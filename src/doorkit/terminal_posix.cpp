@@ -1,9 +1,9 @@
-#include "doorkit/terminal.h"
-
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "doorkit/terminal.h"
 
 namespace quill {
 

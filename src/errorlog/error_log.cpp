@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "base/clock.h"
@@ -131,13 +132,20 @@ int OpenLog() {
 }
 
 [[gnu::noinline]] void AppendToLog(int fd, const std::string& text) {
-  if (fd < 0) RaiseRunTimeError(kFileNotOpenForOutput, __builtin_return_address(0));
+  if (fd < 0) {
+    RaiseRunTimeError(kFileNotOpenForOutput, __builtin_return_address(0),
+                      "ERROR.LOG in the current directory could not be opened");
+  }
   const ssize_t n = ::write(fd, text.data(), text.size());
   const int error = errno;
   const bool closed = ::close(fd) == 0;
-  if (n < 0) RaiseRunTimeError(DosErrorFromErrno(error), __builtin_return_address(0));
+  if (n < 0) {
+    RaiseRunTimeError(DosErrorFromErrno(error), __builtin_return_address(0),
+                      "writing ERROR.LOG: " + std::string(std::strerror(error)));
+  }
   if (static_cast<size_t>(n) != text.size() || !closed) {
-    RaiseRunTimeError(kDiskWriteError, __builtin_return_address(0));
+    RaiseRunTimeError(kDiskWriteError, __builtin_return_address(0),
+                      "writing ERROR.LOG: the disk took only part of it");
   }
 }
 

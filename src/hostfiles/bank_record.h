@@ -5,15 +5,14 @@
 //   offset 2  i16  BankPlayerFights
 //   offset 4  i16  BankHitPoints
 //
-// A new player of the host game has no record yet: a record past the end of the file reads as
-// zeros, and writing it extends the file with zero records up to it.
+// A new player of the host game has no record yet: a record past the end of the file (or the
+// part of it past the end) reads as zeros, and writing it at its offset leaves a gap before it
+// that reads as zeros too. No run writes any record but its own caller's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "hostfiles/lock_files.h"
 
 namespace quill {
 
@@ -30,13 +29,14 @@ BankRecord DecodeBankRecord(const std::array<uint8_t, kBankRecordSize>& bytes);
 std::array<uint8_t, kBankRecordSize> EncodeBankRecord(const BankRecord& record);
 
 struct Run;
+class CheckedFile;
 
+// Where the caller's record begins in bank.dat.
+uint64_t BankRecordOffset(const Run& run);
+// The caller's record as an open bank.dat holds it.
+std::array<uint8_t, kBankRecordSize> ReadBankBytes(const Run& run, CheckedFile& file);
 // Reads record run.PlayerIndex of bank.dat into run.BankAccount and run.BankAccountOnDisk (the
 // lock is already held).
 void ReadBankRecord(Run& run);
-// Takes bank.dat's lock, writes run.BankAccount at run.PlayerIndex (extending the file with zero
-// records up to it), makes it reach the disk and releases the lock.
-// A missing bank.dat is named through say_on_console (hostfiles/lock_files.h).
-void SaveBankRecord(Run& run, ConsoleLine say_on_console);
 
 }  // namespace quill

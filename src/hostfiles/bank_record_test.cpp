@@ -60,7 +60,8 @@ TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
       {"just past the end", three, 3, {}},
       {"far past the end", three, 65535, {}},
       {"empty file", "", 0, {}},
-      {"torn record at the end", three + "\x0A\x0B\x0C", 3, {}},
+      {"torn record at the end: what is there, zeros for the rest", three + "\x0A\x0B\x0C", 3,
+       {0x0B0A, 0x000C, 0}},
   };
   for (const auto& c : cases) {
     WriteBankFile(c.file);
@@ -73,63 +74,6 @@ TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
     EXPECT_TRUE(run_.BankRecordRead) << c.name;
     EXPECT_EQ(BankFile(), c.file) << c.name;  // reading changes nothing
   }
-}
-
-TEST_F(BankFileTest, SavingOverwritesOnlyTheCallersRecord) {
-  const std::string before = Bytes({1, 2, 3}) + Bytes({4, 5, 6}) + Bytes({7, 8, 9});
-  WriteBankFile(before);
-  run_.PlayerIndex = 1;
-  run_.BankAccount = {-1, 300, 30000};
-  SaveBankRecord(run_, ConsoleNote);
-  EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({-1, 300, 30000}) + Bytes({7, 8, 9}));
-  EXPECT_EQ(run_.BankAccountOnDisk, run_.BankAccount);
-  EXPECT_FALSE(run_.BankSaveUnfinished);
-}
-
-TEST_F(BankFileTest, SavingPastTheEndAddsZeroRecordsUpToTheCaller) {
-  const struct {
-    const char* name;
-    std::string file;
-    uint16_t index;
-    std::string expected;
-  } cases[] = {
-      {"empty file, first record", "", 0, Bytes({5, 6, 7})},
-      {"empty file, fourth record", "", 3, std::string(18, '\0') + Bytes({5, 6, 7})},
-      {"right after the end", Bytes({1, 2, 3}), 1, Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
-      {"records between", Bytes({1, 2, 3}), 3,
-       Bytes({1, 2, 3}) + std::string(12, '\0') + Bytes({5, 6, 7})},
-      {"torn record before the caller's is completed with zeros", Bytes({1, 2, 3}) + "\x0A\x0B", 2,
-       Bytes({1, 2, 3}) + std::string("\x0A\x0B\0\0\0\0", 6) + Bytes({5, 6, 7})},
-      {"torn record of the caller's own", Bytes({1, 2, 3}) + "\x0A\x0B", 1,
-       Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
-  };
-  for (const auto& c : cases) {
-    WriteBankFile(c.file);
-    run_.PlayerIndex = c.index;
-    run_.BankAccount = {5, 6, 7};
-    SaveBankRecord(run_, ConsoleNote);
-    EXPECT_EQ(BankFile(), c.expected) << c.name;
-  }
-}
-
-TEST_F(BankFileTest, SavingTakesTheLockAndReleasesIt) {
-  WriteBankFile(Bytes({1, 2, 3}));
-  run_.PlayerIndex = 0;
-
-  run_.BankAccount = {4, 5, 6};
-  SaveBankRecord(run_, ConsoleNote);
-  EXPECT_EQ(clock_.NowMs(), 0);  // no lock there: taken at once
-  EXPECT_FALSE(host_.Exists("program/bank.daX"));
-  EXPECT_EQ(BankFile(), Bytes({4, 5, 6}));
-
-  // A lock left behind (start-up's own, or another node's that never went) is waited for in
-  // polls and then broken.
-  host_.WriteFile("program/bank.daX", "");
-  run_.BankAccount = {7, 8, 9};
-  SaveBankRecord(run_, ConsoleNote);
-  EXPECT_EQ(clock_.NowMs(), kLockBreakPolls * kLockPollMs);
-  EXPECT_FALSE(host_.Exists("program/bank.daX"));
-  EXPECT_EQ(BankFile(), Bytes({7, 8, 9}));
 }
 
 }  // namespace

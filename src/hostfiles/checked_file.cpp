@@ -1,10 +1,13 @@
 #include "hostfiles/checked_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/bounded_file.h"
@@ -13,23 +16,51 @@
 
 // Each public operation is kept out of line so that its return address names the caller's line.
 #define QUILL_CHECKED [[gnu::noinline]]
-#define QUILL_FAIL(dos_error) ::quill::RaiseRunTimeError((dos_error), __builtin_return_address(0))
-#define QUILL_FAIL_ERRNO() QUILL_FAIL(::quill::DosErrorFromErrno(errno))
+// The cause names the operation and the file for the sysop.
+#define QUILL_FAIL(dos_error, cause) \
+  ::quill::RaiseRunTimeError((dos_error), __builtin_return_address(0), (cause))
+#define QUILL_FAIL_ERRNO(what) \
+  QUILL_FAIL(::quill::DosErrorFromErrno(errno), Cause(what, path_, std::strerror(errno)))
 // Every operation on an open file first reports an error held from an untested operation.
-#define QUILL_CHECK_OPEN()                                                                         \
-  do {                                                                                             \
-    if (g_held_error != 0) QUILL_FAIL(::quill::DosErrorFromErrno(std::exchange(g_held_error, 0))); \
-    if (fd_ < 0) QUILL_FAIL(kFileNotOpen);                                                         \
+#define QUILL_CHECK_OPEN()                                                                \
+  do {                                                                                    \
+    RaiseHeldError(__builtin_return_address(0));                                          \
+    if (fd_ < 0) QUILL_FAIL(kFileNotOpen, Cause("using", path_, "the file is not open")); \
   } while (false)
 
 namespace quill {
 namespace {
 
 int g_held_error = 0;
+std::string g_held_path;
+
+// "reading /keld/player.dat: No such file or directory"
+std::string Cause(std::string_view what, std::string_view path, std::string_view reason = {}) {
+  std::string cause = std::string(what) + " " + std::string(path);
+  if (!reason.empty()) cause += ": " + std::string(reason);
+  return cause;
+}
+
+// A failed write's cause: WriteFully gives the DOS error number, so its reason is told by it.
+std::string WriteCause(std::string_view path, int dos_error) {
+  switch (dos_error) {
+    case kDiskWriteError:
+      return Cause("writing", path, "no room: the disk, a quota or the file size limit is full");
+    case kDiskWriteProtected:
+      return Cause("writing", path, "the file system is read-only");
+    case kHardwareFailure:
+      return Cause("writing", path, "the disk reported an I/O error");
+    default:
+      return Cause("writing", path, "DOS error " + std::to_string(dos_error));
+  }
+}
 
 void RaiseHeldError(const void* caller) {
-  if (g_held_error != 0)
-    RaiseRunTimeError(DosErrorFromErrno(std::exchange(g_held_error, 0)), caller);
+  if (g_held_error == 0) return;
+  const int error = std::exchange(g_held_error, 0);
+  RaiseRunTimeError(DosErrorFromErrno(error), caller,
+                    Cause("making or removing the lock file", std::exchange(g_held_path, {}),
+                          std::strerror(error)));
 }
 
 int OpenChecked(const std::string& path, int flags, const void* caller) {
@@ -37,11 +68,14 @@ int OpenChecked(const std::string& path, int flags, const void* caller) {
   // Non-blocking, so that a FIFO in a data file's place fails its first read or write (or the
   // open itself) instead of waiting for ever; a regular file ignores the flag.
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) RaiseRunTimeError(DosErrorFromErrno(errno), caller);
+  if (fd < 0) {
+    RaiseRunTimeError(DosErrorFromErrno(errno), caller,
+                      Cause("opening", path, std::strerror(errno)));
+  }
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    RaiseRunTimeError(kFileAccessDenied, caller);
+    RaiseRunTimeError(kFileAccessDenied, caller, Cause("opening", path, std::strerror(EISDIR)));
   }
   return fd;
 }
@@ -60,29 +94,70 @@ int ReadFully(int fd, uint64_t offset, std::span<uint8_t> out, size_t* done) {
   return 0;
 }
 
-}  // namespace
-
-void HoldIoError(int error) {
-  if (g_held_error == 0) g_held_error = error;
+// Writes all of data at offset. Returns 0 or the DOS error number of the failure.
+int WriteFully(int fd, uint64_t offset, std::span<const uint8_t> data) {
+  // A write across the file size limit would be cut short there, tearing the record: none of it
+  // is written, and it fails as the write past the limit would.
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      offset + data.size() > limit.rlim_cur) {
+    return DosErrorFromErrno(EFBIG);
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? DosErrorFromErrno(errno) : kDiskWriteError;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
 }
 
+}  // namespace
+
+void HoldIoError(int error, std::string_view path) {
+  if (g_held_error != 0) return;
+  g_held_error = error;
+  g_held_path = std::string(path);
+}
+
+QUILL_CHECKED void ReportHeldError() { RaiseHeldError(__builtin_return_address(0)); }
+
 QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(const std::string& path) {
-  return CheckedFile(OpenChecked(path, O_RDWR, __builtin_return_address(0)));
+  return CheckedFile(OpenChecked(path, O_RDWR, __builtin_return_address(0)), path);
 }
 
 QUILL_CHECKED CheckedFile CheckedFile::OpenRead(const std::string& path) {
-  return CheckedFile(OpenChecked(path, O_RDONLY, __builtin_return_address(0)));
+  return CheckedFile(OpenChecked(path, O_RDONLY, __builtin_return_address(0)), path);
 }
 
 QUILL_CHECKED CheckedFile CheckedFile::OpenAppend(const std::string& path) {
-  return CheckedFile(OpenChecked(path, O_WRONLY | O_APPEND, __builtin_return_address(0)));
+  return CheckedFile(OpenChecked(path, O_WRONLY | O_APPEND, __builtin_return_address(0)), path);
 }
 
 QUILL_CHECKED CheckedFile CheckedFile::Create(const std::string& path) {
-  return CheckedFile(OpenChecked(path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)));
+  return CheckedFile(OpenChecked(path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)),
+                     path);
 }
 
-CheckedFile::CheckedFile(CheckedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreate(const std::string& path, bool* created) {
+  const void* caller = __builtin_return_address(0);
+  // Exclusive first, so that the caller learns whether the file is new.
+  *created = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) return CheckedFile(fd, path);
+  if (errno != EEXIST) {
+    RaiseRunTimeError(DosErrorFromErrno(errno), caller,
+                      Cause("creating", path, std::strerror(errno)));
+  }
+  *created = false;
+  return CheckedFile(OpenChecked(path, O_RDWR, caller), path);
+}
+
+CheckedFile::CheckedFile(CheckedFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
 
 CheckedFile::~CheckedFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -91,26 +166,29 @@ CheckedFile::~CheckedFile() {
 QUILL_CHECKED void CheckedFile::ReadAt(uint64_t offset, std::span<uint8_t> out) {
   QUILL_CHECK_OPEN();
   size_t done;
-  if (const int error = ReadFully(fd_, offset, out, &done)) QUILL_FAIL(DosErrorFromErrno(error));
-  if (done < out.size()) QUILL_FAIL(kReadPastEnd);
+  if (const int error = ReadFully(fd_, offset, out, &done)) {
+    QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
+  }
+  if (done < out.size()) {
+    QUILL_FAIL(kReadPastEnd, Cause("reading", path_,
+                                   "it ends at byte " + std::to_string(offset + done) +
+                                       ", before the " + std::to_string(out.size()) +
+                                       " bytes from byte " + std::to_string(offset)));
+  }
 }
 
 QUILL_CHECKED size_t CheckedFile::ReadUpTo(uint64_t offset, std::span<uint8_t> out) {
   QUILL_CHECK_OPEN();
   size_t done;
-  if (const int error = ReadFully(fd_, offset, out, &done)) QUILL_FAIL(DosErrorFromErrno(error));
+  if (const int error = ReadFully(fd_, offset, out, &done)) {
+    QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
+  }
   return done;
 }
 
 QUILL_CHECKED void CheckedFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
   QUILL_CHECK_OPEN();
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) QUILL_FAIL(n < 0 ? DosErrorFromErrno(errno) : kDiskWriteError);
-    done += static_cast<size_t>(n);
-  }
+  if (const int error = WriteFully(fd_, offset, data)) QUILL_FAIL(error, WriteCause(path_, error));
 }
 
 QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
@@ -119,40 +197,72 @@ QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
   do {
     n = ::write(fd_, data.data(), data.size());
   } while (n < 0 && errno == EINTR);
-  if (n < 0) QUILL_FAIL_ERRNO();
+  if (n < 0) QUILL_FAIL_ERRNO("writing");
   // A regular file takes a whole write or fails; a short one means the disk is full.
-  if (static_cast<size_t>(n) != data.size()) QUILL_FAIL(kDiskWriteError);
+  if (static_cast<size_t>(n) != data.size()) {
+    QUILL_FAIL(kDiskWriteError, Cause("writing", path_, "the disk took only part of it"));
+  }
+}
+
+QUILL_CHECKED void CheckedFile::OverwriteAt(uint64_t offset, std::span<const uint8_t> data) {
+  QUILL_CHECK_OPEN();
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
+  if (static_cast<uint64_t>(info.st_size) < offset + data.size()) {
+    QUILL_FAIL(kReadPastEnd, Cause("writing", path_,
+                                   "it ends at byte " + std::to_string(info.st_size) +
+                                       ", before the record's end at byte " +
+                                       std::to_string(offset + data.size())));
+  }
+  if (const int error = WriteFully(fd_, offset, data)) QUILL_FAIL(error, WriteCause(path_, error));
 }
 
 QUILL_CHECKED uint64_t CheckedFile::Size() {
   QUILL_CHECK_OPEN();
   struct stat info;
-  if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO();
+  if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
   return static_cast<uint64_t>(info.st_size);
 }
 
 QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {
   QUILL_CHECK_OPEN();
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) QUILL_FAIL_ERRNO();
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) QUILL_FAIL_ERRNO("cutting");
 }
 
 QUILL_CHECKED void CheckedFile::Sync() {
   QUILL_CHECK_OPEN();
-  if (::fsync(fd_) != 0) QUILL_FAIL_ERRNO();
+  if (::fsync(fd_) != 0) QUILL_FAIL_ERRNO("saving");
 }
 
 QUILL_CHECKED void CheckedFile::Close() {
   QUILL_CHECK_OPEN();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO();
+  if (::close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO("closing");
+}
+
+QUILL_CHECKED void SyncDirectory(const std::string& path) {
+  const void* caller = __builtin_return_address(0);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    RaiseRunTimeError(DosErrorFromErrno(errno), caller,
+                      Cause("opening the directory", path, std::strerror(errno)));
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced) {
+    RaiseRunTimeError(DosErrorFromErrno(error), caller,
+                      Cause("saving the directory", path, std::strerror(error)));
+  }
 }
 
 QUILL_CHECKED std::string ReadTextFile(const std::string& path, size_t bound) {
   RaiseHeldError(__builtin_return_address(0));
   std::string content;
   if (const int error = ReadBoundedFile(path, bound, &content)) {
-    QUILL_FAIL(DosErrorFromErrno(error));
+    QUILL_FAIL(DosErrorFromErrno(error),
+               Cause("reading", path, FileReadFailureText(error, bound)));
   }
   return content;
 }

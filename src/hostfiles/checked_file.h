@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quill {
 
@@ -20,6 +21,9 @@ class CheckedFile {
   static CheckedFile OpenAppend(const std::string& path);
   // A file created anew, or emptied if it is there.
   static CheckedFile Create(const std::string& path);
+  // For reading and writing, created empty where it is not there (never truncated); *created
+  // says which.
+  static CheckedFile OpenOrCreate(const std::string& path, bool* created);
 
   CheckedFile(CheckedFile&& other) noexcept;
   CheckedFile& operator=(CheckedFile&&) = delete;
@@ -31,6 +35,9 @@ class CheckedFile {
   size_t ReadUpTo(uint64_t offset, std::span<uint8_t> out);
   // Writes all of data at offset.
   void WriteAt(uint64_t offset, std::span<const uint8_t> data);
+  // Writes all of data over bytes the file already holds; where it ends before offset +
+  // data.size(), "read past end of file" (100) and nothing is written.
+  void OverwriteAt(uint64_t offset, std::span<const uint8_t> data);
   // Writes all of data at the current position (the end, for OpenAppend) in one write call.
   void Write(std::string_view data);
   uint64_t Size();
@@ -42,13 +49,19 @@ class CheckedFile {
   void Close();
 
  private:
-  explicit CheckedFile(int fd) : fd_(fd) {}
+  CheckedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_;
+  std::string path_;  // named in the cause of a failure
 };
 
+// Makes a directory's entries (a file just created in it) reach the disk.
+void SyncDirectory(const std::string& path);
+
 // Keeps an errno of an operation that is not tested on the spot (a lock file's creation or
-// removal); the next checked operation reports it as its own failure.
-void HoldIoError(int error);
+// removal) and the file it was about; the next checked operation reports it as its own failure.
+void HoldIoError(int error, std::string_view path = {});
+// Reports a held error now, where no checked operation follows.
+void ReportHeldError();
 
 // The whole content of a text file of at most bound bytes, read in one operation. A file that is
 // not a regular one is "file access denied" (5), one larger than bound "disk read error" (100).

@@ -48,7 +48,7 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
        [&] { CheckedFile::OpenAppend(root + "/fifo").Write("x"); }, 152},
       {"a held error is the next operation's",
        [&] {
-         HoldIoError(EACCES);
+         HoldIoError(EACCES, "x.daX");
          CheckedFile::OpenRead(root + "/host/player.dat");
        },
        5},

@@ -13,7 +13,8 @@ inline int16_t GetI16(std::span<const uint8_t> bytes, size_t offset) {
 
 inline int32_t GetI32(std::span<const uint8_t> bytes, size_t offset) {
   return static_cast<int32_t>(uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 |
-                              uint32_t{bytes[offset + 2]} << 16 | uint32_t{bytes[offset + 3]} << 24);
+                              uint32_t{bytes[offset + 2]} << 16 |
+                              uint32_t{bytes[offset + 3]} << 24);
 }
 
 inline void PutI16(std::span<uint8_t> bytes, size_t offset, int16_t value) {

@@ -6,29 +6,55 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "base/clock.h"
 #include "base/file_case.h"
 #include "base/program_end.h"
+#include "base/signal_wait.h"
+#include "base/sysop_notes.h"
 #include "hostfiles/checked_file.h"
 
 namespace quill {
 namespace {
 
-// Takes the lock unless a lock file is there; false when there is one.
+// Takes the lock unless a lock file is there; false when there is one. A lock path that is no
+// regular file, or a lock file that cannot be created, is held as an error (the next checked
+// operation reports it) and ends the wait as if the lock were taken.
 bool TryCreateLock(const std::string& lock) {
-  const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) {
     ::close(fd);
     return true;
   }
-  if (errno == EEXIST) return false;
-  HoldIoError(errno);
-  return true;  // as if taken: the held error ends the run at the next checked operation
+  if (errno != EEXIST) {
+    HoldIoError(errno, lock);
+    return true;
+  }
+  struct stat info;
+  if (::lstat(lock.c_str(), &info) != 0) return false;  // gone meanwhile: the next poll takes it
+  if (S_ISREG(info.st_mode)) return false;
+  // A directory or a symbolic link (even one that leads nowhere) would never go away.
+  HoldIoError(S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EACCES, lock);
+  return true;
+}
+
+// Removes another holder's lock file; false (the error held) where it cannot be removed.
+bool BreakLock(const std::string& lock) {
+  if (::unlink(lock.c_str()) == 0 || errno == ENOENT) return true;
+  HoldIoError(errno, lock);
+  return false;
+}
+
+// Why the system finds no file there.
+std::string MissingReason(const std::string& path) {
+  struct stat info;
+  return std::strerror(::stat(path.c_str(), &info) == 0 ? EISDIR : errno);
 }
 
 void NoteMissingFile(const std::string& path, ConsoleLine say_on_console) {
   say_on_console(path + " does not exist!");
+  NoteForSysop("A file the run needs is missing: " + path + ": " + MissingReason(path));
   CheckedFile log = CheckedFile::Create(ResolveFileCase("error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
@@ -53,31 +79,23 @@ void RequireFile(const std::string& path, ConsoleLine say_on_console) {
     NoteMissingFile(path, say_on_console);
     EndProgram(0);
   }
+  // A lock that is still or again there after a break is broken again after each further nine
+  // polls: whatever other runs do, each of their lock files costs this wait at most one round.
   const std::string lock = LockFilePath(path);
-  for (;;) {
-    // The exclusive create is the test: it fails where a lock is there.
-    if (TryCreateLock(lock)) return;
-    // A lock is there: wait it out, and remove it after the ninth poll. A lock that is there
-    // again after that (another run took it in the meantime, and may end without removing it)
-    // is counted anew, so that no wait goes on for ever.
-    // The polls keep a 50 ms beat from the wait's start: a late wake-up (a loaded machine) is
-    // made up at the next poll instead of adding up over the nine.
-    int64_t beat = NowMs();
-    for (int polls = 1; FileExists(lock);) {
-      beat += kLockPollMs;
-      SleepMs(static_cast<int>(std::max<int64_t>(beat - NowMs(), 0)));
-      if (++polls == kLockBreakPolls + 1) {
-        DeleteIfExists(lock);
-        polls = 1;
-      }
-    }
+  // The polls keep a 50 ms beat from the wait's start: a late wake-up (a loaded machine) is
+  // made up at the next poll instead of adding up over the nine.
+  int64_t beat = NowMs();
+  for (int polls = 0; !TryCreateLock(lock);) {
+    beat += kLockPollMs;
+    PauseMs(static_cast<int>(std::max<int64_t>(beat - NowMs(), 0)));
+    if (++polls % kLockBreakPolls == 0 && !BreakLock(lock)) return;
   }
 }
 
 void ReleaseLock(const std::string& path) { DeleteIfExists(LockFilePath(path)); }
 
 void DeleteIfExists(const std::string& path) {
-  if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) HoldIoError(errno);
+  if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) HoldIoError(errno, path);
 }
 
 }  // namespace quill

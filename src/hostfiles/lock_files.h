@@ -2,11 +2,14 @@
 //
 // The lock of a data file is an empty file beside it whose name is the data file's with its last
 // character replaced by 'X' (player.dat: player.daX). Its presence means that some run holds the
-// lock. A run waits for a present lock in polls of 50 ms and breaks it after the ninth, once;
-// the lock is created exclusively, so two runs never both take it at the same moment.
+// lock. A run waits for a present lock in polls of 50 ms and breaks it (removes it) after the
+// ninth, and again after every further nine while one is there; the lock is created
+// exclusively, so two runs never both take it at the same moment. A signal that ends the run
+// ends the wait.
 //
 // Creating and deleting a lock file are not tested on the spot: a failure is held and reported
-// by the next checked file operation.
+// by the next checked file operation, and a wait that cannot break a lock (it is no regular
+// file, or it cannot be removed) ends there.
 #pragma once
 
 #include <string>

@@ -1,15 +1,39 @@
 #include "hostfiles/lock_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "base/clock.h"
 #include "base/program_end.h"
+#include "base/signal_wait.h"
+#include "base/sysop_notes.h"
 #include "doorkit/local_console.h"
+#include "doorkit/sysop_note.h"
+#include "hostfiles/checked_file.h"
 #include "testing/console_capture.h"
 #include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
+#include "testing/piped_program.h"
+
+namespace {
+// Runs after every removal of a file in this test program: a test can have a lock file come back
+// the moment it is broken, as another node that creates it between the break and the waiter's
+// own creation would.
+std::function<void(const char* path)> g_after_unlink;
+}  // namespace
+
+// Every unlink of this test program goes through here (the definition in the program comes
+// before the C library's).
+extern "C" int unlink(const char* path) noexcept {
+  const int result = static_cast<int>(::syscall(SYS_unlink, path));
+  if (result == 0 && g_after_unlink) g_after_unlink(path);
+  return result;
+}
 
 namespace quill {
 namespace {
@@ -53,6 +77,104 @@ TEST_F(LockTest, ALockItsHolderRemovesAfter120MsIsTakenAfterTheThirdPoll) {
   EXPECT_TRUE(host.Exists("host/player.daX"));
 }
 
+TEST_F(LockTest, ALockBackAfterEveryBreakIsBrokenAgainAfterEveryFurtherNinePolls) {
+  host.WriteFile("host/player.daX", "");
+  int comebacks = 0;
+  g_after_unlink = [&](const char* path) {
+    if (path != lock || comebacks == 4) return;
+    ++comebacks;
+    ::close(::open(path, O_WRONLY | O_CREAT, 0666));
+  };
+  clock.OnSleep([](int64_t now) {
+    if (now > 60000) EndProgram(99);  // a wait without end
+  });
+  const int code = RunProgram([&](ExitProcedures&) { RequireFile(data, ConsoleNote); });
+  g_after_unlink = nullptr;
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(comebacks, 4);
+  EXPECT_EQ(clock.Sleeps(), 5 * kLockBreakPolls);
+  EXPECT_TRUE(host.Exists("host/player.daX"));
+}
+
+TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& lock)> make;
+    int exit_code;
+  } cases[] = {
+      {"a directory", [](const std::string& at) { ::mkdir(at.c_str(), 0755); }, 5},
+      {"a symbolic link that leads nowhere",
+       [](const std::string& at) { ASSERT_EQ(::symlink("no/such/file", at.c_str()), 0); }, 3},
+      {"a symbolic link to a file",
+       [this](const std::string& at) { ASSERT_EQ(::symlink(data.c_str(), at.c_str()), 0); }, 3},
+  };
+  for (const auto& c : cases) {
+    HostFixture fresh;
+    const std::string fresh_data = fresh.Path("host/player.dat");
+    const std::string fresh_lock = fresh.Path("host/player.daX");
+    c.make(fresh_lock);
+    const int sleeps = clock.Sleeps();
+    // The error is held by the lock's step and reported by the next checked operation.
+    const int code = RunProgram([&](ExitProcedures&) {
+      RequireFile(fresh_data, ConsoleNote);
+      CheckedFile::OpenRead(fresh_data);
+    });
+    EXPECT_EQ(code, c.exit_code) << c.name;
+    EXPECT_EQ(clock.Sleeps(), sleeps) << c.name;
+    EXPECT_TRUE(fresh.Exists("host/player.daX")) << c.name << ": left as it was";
+  }
+}
+
+TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
+  host.WriteFile("host/player.daX", "");
+  bool signalled = false;
+  UseSignalWake(
+      -1,
+      [](void* flag) {
+        if (*static_cast<bool*>(flag)) EndProgram(0);
+      },
+      &signalled);
+  clock.OnSleep([&](int64_t now) { signalled = now == 150; });
+  EXPECT_EQ(RunProgram([&](ExitProcedures&) {
+              RequireFile(data, ConsoleNote);
+              EndProgram(7);  // the lock taken: not this way
+            }),
+            0);
+  EXPECT_EQ(clock.Sleeps(), 3);
+
+  const int before = clock.Sleeps();
+  clock.OnSleep([&](int64_t) { signalled = true; });
+  {
+    const SignalsHeld held;
+    RequireFile(data, ConsoleNote);  // its own lock: waited out and broken
+  }
+  UseSignalWake(-1, nullptr, nullptr);
+  EXPECT_EQ(clock.Sleeps() - before, kLockBreakPolls);
+}
+
+// As a user who may not change the host directory: the lock file cannot be removed, or cannot
+// be made.
+TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWithoutEnd) {
+  for (const bool lock_there : {true, false}) {
+    HostFixture host;
+    if (lock_there) host.WriteFile("host/player.daX", "");
+    ASSERT_EQ(::chmod(host.Root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(host.Path("host/player.dat").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(host.HostDir().c_str(), 0555), 0);
+    const std::string data = host.Path("host/player.dat");
+    testing::PipedProgram child([&] {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
+      return RunProgram([&](ExitProcedures&) {
+        RequireFile(data, ConsoleNote);
+        CheckedFile::OpenRead(data);
+      });
+    });
+    EXPECT_EQ(child.WaitExit(20000), 5) << (lock_there ? "removal" : "creation");
+    EXPECT_EQ(host.Exists("host/player.daX"), lock_there);
+    ASSERT_EQ(::chmod(host.HostDir().c_str(), 0755), 0);
+  }
+}
+
 TEST(FileExistsTest, DirectoriesDoNotCountHiddenFilesDo) {
   HostFixture host;
   host.WriteFile("host/.hidden", "");
@@ -72,13 +194,20 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   const std::string path = host.HostDir() + "player.dat";
+  UseSysopNoteWriter(SysopNote);  // as start-up does
   const int code = RunProgram([&](ExitProcedures&) { RequireFile(path, ConsoleNote); });
+  UseSysopNoteWriter(nullptr);
   ASSERT_EQ(::chdir(cwd), 0);
 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(host.ReadFile("error.log"), path + " Did Not Exist!\r\n");
   EXPECT_FALSE(host.Exists("host/player.daX"));
-  EXPECT_EQ(console.Text(), path + " does not exist!\r\n");
+  // The sysop's screen gets the reason below the standard line; the sysop's log keeps it.
+  const std::string note =
+      "A file the run needs is missing: " + path + ": No such file or directory";
+  EXPECT_EQ(console.Text(), path + " does not exist!\r\n" + note + "\r\n");
+  EXPECT_NE(host.ReadFile("QUILLABY.LOG").find(": " + note + "\n"), std::string::npos)
+      << host.ReadFile("QUILLABY.LOG");
 }
 
 }  // namespace

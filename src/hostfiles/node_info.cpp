@@ -14,8 +14,8 @@ constexpr char kLineKinds[] = "nnttntttnnnttt";
 
 }  // namespace
 
-void ParseNodeInfo(std::string_view content, Run& run) {
-  TextLines lines(content);
+void ParseNodeInfo(std::string_view content, Run& run, std::string_view name) {
+  TextLines lines(content, name);
   for (int line = 1; line <= 14; ++line) {
     if (kLineKinds[line - 1] == kNumber) {
       const int32_t number = lines.ReadNumberLine();
@@ -27,6 +27,9 @@ void ParseNodeInfo(std::string_view content, Run& run) {
   }
 }
 
-void ReadNodeInfo(Run& run) { ParseNodeInfo(ReadTextFile(NodeInfoPath(run), kNodeInfoBound), run); }
+void ReadNodeInfo(Run& run) {
+  const std::string path = NodeInfoPath(run);
+  ParseNodeInfo(ReadTextFile(path, kNodeInfoBound), run, path);
+}
 
 }  // namespace quill

@@ -26,7 +26,7 @@ struct Run;
 // Reads NodeInfoPath(run) into run.PlayerIndex and run.DisplayName; a file that is not a regular
 // file of at most kNodeInfoBound bytes is a run-time error.
 void ReadNodeInfo(Run& run);
-// The same for a file's content.
-void ParseNodeInfo(std::string_view content, Run& run);
+// The same for a file's content; name is the file's, for the cause of a run-time error.
+void ParseNodeInfo(std::string_view content, Run& run, std::string_view name = "info.N");
 
 }  // namespace quill

@@ -10,7 +10,8 @@ namespace {
 
 // Lines 2 to 14 of a node information file, after line 1.
 constexpr std::string_view kRest =
-    "0\r\nReal Name\r\nAlias\r\n1\r\nSir Display\r\nCity\r\nPhone\r\n0\r\n0\r\n0\r\nx\r\ny\r\nz\r\n";
+    "0\r\nReal Name\r\nAlias\r\n1\r\nSir "
+    "Display\r\nCity\r\nPhone\r\n0\r\n0\r\n0\r\nx\r\ny\r\nz\r\n";
 
 // A run that parses content: its exit code (0, or the run-time error's number) and what it read
 // into a run that held other values before.

@@ -35,9 +35,11 @@ constexpr FieldAt<std::string> kNameFields[] = {
 };
 constexpr size_t kSex = 162;
 
-uint64_t RecordOffset(const Run& run) { return uint64_t{run.PlayerIndex} * kPlayerRecordSize; }
-
 }  // namespace
+
+uint64_t PlayerRecordOffset(const Run& run) {
+  return uint64_t{run.PlayerIndex} * kPlayerRecordSize;
+}
 
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes) {
   PlayerRecord record;
@@ -65,17 +67,21 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
 void ReadPlayerRecord(Run& run) {
   CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
   std::array<uint8_t, kPlayerRecordSize> bytes;
-  file.ReadAt(RecordOffset(run), bytes);
+  file.ReadAt(PlayerRecordOffset(run), bytes);
   file.Close();
   run.Player = DecodePlayerRecord(bytes);
   run.PlayerRecordRead = true;
 }
 
-void WritePlayerRecord(const Run& run) {
+void WritePlayerRecord(Run& run) {
   CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
-  file.WriteAt(RecordOffset(run), EncodePlayerRecord(run.Player));
+  const auto bytes = EncodePlayerRecord(run.Player);
+  // Only where player.dat still holds the record: a file cut short meanwhile gets no invented
+  // records in front of it.
+  file.OverwriteAt(PlayerRecordOffset(run), bytes);
   file.Sync();
   file.Close();
+  run.Player.raw = bytes;
 }
 
 }  // namespace quill

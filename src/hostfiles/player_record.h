@@ -32,7 +32,8 @@ constexpr size_t kMaxItemNameLength = 20;
 constexpr uint8_t kFemale = 5;
 
 struct PlayerRecord {
-  std::array<uint8_t, kPlayerRecordSize> raw{};  // the record as read
+  std::array<uint8_t, kPlayerRecordSize>
+      raw{};  // the record as player.dat holds it: read, or written
   int16_t HitPoints = 0;
   int16_t MaxHitPoints = 0;
   int16_t WeaponNumber = 0;
@@ -61,7 +62,11 @@ struct Run;
 
 // Reads record run.PlayerIndex of player.dat into run.Player (the lock is already held).
 void ReadPlayerRecord(Run& run);
-// Writes run.Player back at run.PlayerIndex, to the disk (the lock is already held).
-void WritePlayerRecord(const Run& run);
+// Writes run.Player back at run.PlayerIndex, to the disk (the lock is already held), where
+// player.dat still holds that record; otherwise run-time error 100 and nothing is written.
+// run.Player's raw bytes are then what player.dat holds.
+void WritePlayerRecord(Run& run);
+// Where the caller's record begins in player.dat.
+uint64_t PlayerRecordOffset(const Run& run);
 
 }  // namespace quill

@@ -27,12 +27,12 @@ TEST(PlayerRecordTest, DecodingAndEncodingGivesBackEveryByte) {
 
 TEST(PlayerRecordTest, FieldsSitAtTheirOffsetsLittleEndian) {
   std::array<uint8_t, kPlayerRecordSize> bytes{};
-  bytes[72] = 0x34, bytes[73] = 0x12;                                      // HitPoints
+  bytes[72] = 0x34, bytes[73] = 0x12;                                          // HitPoints
   bytes[109] = 0x78, bytes[110] = 0x56, bytes[111] = 0x34, bytes[112] = 0x92;  // Gold
-  bytes[119] = 0xFF, bytes[120] = 0xFF;                                    // Strength
-  bytes[82] = 3, bytes[83] = 'R', bytes[84] = 'a', bytes[85] = 't';        // WeaponName
-  bytes[162] = 5;                                                          // Sex
-  bytes[210] = 2;                                                          // Kids
+  bytes[119] = 0xFF, bytes[120] = 0xFF;                                        // Strength
+  bytes[82] = 3, bytes[83] = 'R', bytes[84] = 'a', bytes[85] = 't';            // WeaponName
+  bytes[162] = 5;                                                              // Sex
+  bytes[210] = 2;                                                              // Kids
   const PlayerRecord r = DecodePlayerRecord(bytes);
   EXPECT_EQ(r.HitPoints, 0x1234);
   EXPECT_EQ(r.Gold, static_cast<int32_t>(0x92345678u));

@@ -30,6 +30,9 @@ struct Run {
   // From the start of a SaveBankRecord to its successful end: a save that failed is not tried
   // again at the program's end.
   bool BankSaveUnfinished = false;
+  // A failed save could not put the files back: the journal decides them at the next run, and
+  // this run writes no record more.
+  bool RecordsInDoubt = false;
 
   // "madam" for a female character, "sir" for every other; set at the entrance.
   std::string Salutation = "sir";

@@ -7,6 +7,9 @@
 namespace quill {
 namespace {
 
+// How much of a malformed number a run-time error's cause quotes.
+constexpr size_t kQuotedRun = 40;
+
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool EndsRun(char c) { return c == ' ' || c == '\t' || IsLineEnd(c); }
 
@@ -26,7 +29,12 @@ void TextLines::SkipLineEnd() {
   while (length < rest_.size() && !EndsRun(rest_[length])) ++length;
   if (length == 0) return 0;
   const std::optional<int32_t> number = ParseNumberRun(rest_.substr(0, length));
-  if (!number) RaiseRunTimeError(kBadNumericFormat, __builtin_return_address(0));
+  if (!number) {
+    RaiseRunTimeError(kBadNumericFormat, __builtin_return_address(0),
+                      std::string(name_) + ": a number line holds \"" +
+                          std::string(rest_.substr(0, std::min(length, kQuotedRun))) +
+                          (length > kQuotedRun ? "...\"" : "\""));
+  }
   rest_.remove_prefix(length);
   SkipLineEnd();
   return *number;

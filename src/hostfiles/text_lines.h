@@ -21,7 +21,9 @@ constexpr size_t kMaxTextLength = 255;
 
 class TextLines {
  public:
-  explicit TextLines(std::string_view content) : rest_(content) {}
+  // name: the file, as the cause of a run-time error names it.
+  explicit TextLines(std::string_view content, std::string_view name = "a file")
+      : rest_(content), name_(name) {}
 
   // The number of the next number line; a malformed number is the run-time error 106.
   int32_t ReadNumberLine();
@@ -33,6 +35,7 @@ class TextLines {
  private:
   void SkipLineEnd();
   std::string_view rest_;
+  std::string_view name_;
 };
 
 }  // namespace quill

@@ -1,7 +1,7 @@
 // The United Ashen Wyrm Bank: the caller deposits and withdraws hit points, forest fights, user
 // fights and gold. Gold moves between the player record's Gold and BankGold; the other three
-// kinds between the player record and the bank record, which goes to bank.dat when the caller
-// leaves.
+// kinds between the player record and the bank record. When the caller leaves, both records are
+// saved together, so that player.dat and bank.dat agree.
 //
 // Nothing is created or destroyed here: every transaction takes one amount out of one field and
 // puts the same amount into another. A field never passes its range; what would not fit stays
@@ -19,6 +19,7 @@
 #include "hostfiles/bank_record.h"
 #include "hostfiles/field_arithmetic.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_journal.h"
 #include "hostfiles/run.h"
 #include "market/market_square.h"
 #include "market/shop_helpers.h"
@@ -172,7 +173,7 @@ void LeaveBank(Run& run) {
   DoorWriteLn("`2You leave the bank. Saving bank data.");
   BlankLines(2);
   MorePrompt();
-  SaveBankRecord(run, ConsoleNote);
+  SaveRecords(run, ConsoleNote);
 }
 
 }  // namespace

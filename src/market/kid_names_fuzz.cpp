@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,22 +19,22 @@ namespace {
 
 using quill::testing::Require;
 
-// Every line of the content but the count's (the first to hold a byte above a blank), cut as
-// names are; lines end with CR LF, a lone LF or a lone CR.
-std::set<std::string> NameLines(std::string_view content) {
+// Whether name is a line of the content other than the count's (the first to hold a byte above a
+// blank), cut as names are; lines end with CR LF, a lone LF or a lone CR.
+bool IsNameLine(std::string_view content, std::string_view name) {
   size_t count_at = 0;
   while (count_at < content.size() && static_cast<unsigned char>(content[count_at]) <= ' ') {
     ++count_at;
   }
-  std::set<std::string> names;
   for (size_t at = 0; at < content.size();) {
     const size_t end = std::min(content.find_first_of("\r\n", at), content.size());
-    if (count_at < at || count_at > end) {
-      names.emplace(content.substr(at, std::min(end - at, quill::kMaxTextLength)));
+    if ((count_at < at || count_at > end) &&
+        content.substr(at, std::min(end - at, quill::kMaxTextLength)) == name) {
+      return true;
     }
     at = end + (content.substr(end, 2) == "\r\n" ? 2 : 1);
   }
-  return names;
+  return false;
 }
 
 }  // namespace
@@ -53,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Require(end.exit_code == 106 && end.fault.has_value());
     return 0;
   }
-  Require(name.empty() || NameLines(content).contains(name));
+  Require(name.empty() || IsNameLine(content, name));
   return 0;
 }

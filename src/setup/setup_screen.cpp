@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "base/dos_error.h"
 #include "base/program_end.h"
@@ -28,7 +30,8 @@ constexpr int kKey255 = 255;
 std::string WorkingDirectory() {
   char path[PATH_MAX];
   if (::getcwd(path, sizeof path) == nullptr) {
-    RaiseRunTimeError(DosErrorFromErrno(errno), __builtin_return_address(0));
+    RaiseRunTimeError(DosErrorFromErrno(errno), __builtin_return_address(0),
+                      std::string("finding the working directory: ") + std::strerror(errno));
   }
   std::string directory(path);
   if (!directory.ends_with('/')) directory += '/';

@@ -1,13 +1,17 @@
 #include "startup/save_on_exit.h"
 
+#include <functional>
+
 #include "base/program_end.h"
 #include "doorkit/local_console.h"
 #include "errorlog/error_log.h"
 #include "hostfiles/bank_record.h"
+#include "hostfiles/checked_file.h"
 #include "hostfiles/field_arithmetic.h"
 #include "hostfiles/host_paths.h"
 #include "hostfiles/lock_files.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_journal.h"
 #include "hostfiles/run.h"
 
 namespace quill {
@@ -23,31 +27,38 @@ void ReturnUnsavedBankChanges(Run& run) {
   run.BankAccount = run.BankAccountOnDisk;
 }
 
-// The kit's end step follows at every end, also when this procedure ends the program early.
-void SaveOnExit(Run& run, ProgramEnding& ending) {
-  // The bank's file and the player's agree at every end: a bank record that changed since
-  // bank.dat was last written goes there first. Should that fail (or bank.dat be gone), the
-  // end it makes is handed on, and the player's record is saved with what the bank could not
-  // keep back in hand. A save that already failed (the cause of this end) is not tried twice.
-  if (run.BankRecordRead && run.BankAccount != run.BankAccountOnDisk) {
-    if (!run.BankSaveUnfinished) {
-      try {
-        SaveBankRecord(run, ConsoleNote);
-      } catch (const ProgramEnd& end) {
-        ending.Take(end);
-      }
-    }
-    if (run.BankSaveUnfinished) ReturnUnsavedBankChanges(run);
+// Runs one step of the save; an end it makes (a run-time error, a missing file) is handed on as
+// the program's, and the save goes on with what is left to do.
+bool Step(ProgramEnding& ending, const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const ProgramEnd& end) {
+    ending.Take(end);
+    return false;
   }
+}
 
-  const std::string player_file = PlayerFilePath(run);
-  if (run.PlayerRecordRead) {
-    RequireFile(player_file, ConsoleNote);
-    WritePlayerRecord(run);
-    ReleaseLock(player_file);
-  } else if (run.PlayerFileLocked) {
-    // No record was read whole, so none is written; the lock start-up took goes.
-    ReleaseLock(player_file);
+void SaveOnExit(Run& run, ProgramEnding& ending) {
+  if (run.PlayerRecordRead && !run.RecordsInDoubt) {
+    // The bank's file and the player's agree at every end: a bank record that changed since
+    // bank.dat was last written is saved together with the player's record. Should that fail
+    // (or bank.dat be gone), the player's record is saved alone with what the bank could not
+    // keep back in hand. A save that already failed (the cause of this end) is not tried twice.
+    const bool bank_changed = run.BankRecordRead && run.BankAccount != run.BankAccountOnDisk;
+    const bool saved = bank_changed && !run.BankSaveUnfinished &&
+                       Step(ending, [&] { SaveRecords(run, ConsoleNote); });
+    if (!saved && !run.RecordsInDoubt) {
+      if (bank_changed) ReturnUnsavedBankChanges(run);
+      Step(ending, [&] { SavePlayerRecord(run, ConsoleNote); });
+    }
+  }
+  // The lock start-up took goes, also where no record was read whole (none is written then).
+  if (run.PlayerRecordRead || run.PlayerFileLocked) {
+    Step(ending, [&] {
+      ReleaseLock(PlayerFilePath(run));
+      ReportHeldError();
+    });
   }
   WriteErrorLog(ending);
 }

@@ -1,6 +1,7 @@
 // SaveOnExit: the exit procedure of door mode. Whatever ends the run once it is installed, it
-// writes the caller's record back into player.dat under the file's lock, then the error log; the
-// kit's end step, installed before it, runs after it.
+// writes the caller's record back into player.dat under the file's lock (with the bank record,
+// where that changed since bank.dat was written), then the error log, also after a save that
+// failed; the kit's end step, installed before it, runs after it.
 #pragma once
 
 #include "base/program_end.h"

@@ -139,8 +139,15 @@ TEST(SaveOnExitTest, ABankSaveThatFailsIsLoggedAndTheBankedAmountStaysInHand) {
     const char* name;
     std::string_view keys;
   } cases[] = {
-      {"leaving the bank", "yk" "u" "dh10\rk" "lk"},
-      {"the line dropped in the bank", "yk" "u" "dh10\rk"},
+      {"leaving the bank",
+       "yk"
+       "u"
+       "dh10\rk"
+       "lk"},
+      {"the line dropped in the bank",
+       "yk"
+       "u"
+       "dh10\rk"},
   };
   for (const auto& c : cases) {
     HostFixture host;

@@ -5,14 +5,17 @@
 
 #include "base/plain_text.h"
 #include "base/program_end.h"
+#include "base/sysop_notes.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
 #include "doorkit/standard_streams.h"
+#include "doorkit/sysop_note.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/host_paths.h"
 #include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_journal.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
 #include "startup/save_on_exit.h"
@@ -36,6 +39,9 @@ void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string
               std::string_view host_dir) {
   run.HostDir = host_dir;
   run.NodeNumber = node;
+  SetSysopNoteNode(run.NodeNumber);
+  // The caller may be on this terminal: until the kit knows, notes go only where it is not.
+  ConsoleMayBeCallersScreen(true);
   ReadNodeInfo(run);
 
   KitStart(NodeControlPath(run), backend, exits);
@@ -50,6 +56,8 @@ void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
   RequireFile(BankFilePath(run.ProgramDir), ConsoleNote);
+  // A save that a killed run of this player left half done is finished before the records count.
+  if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
 
   Entrance(run);
@@ -72,6 +80,7 @@ int StartUp(int argc, char** argv) {
     // report.
     exits.Install([](ProgramEnding&) { ConsoleFlush(); });
     PrepareStandardStreams();
+    UseSysopNoteWriter(SysopNote);
     if (argc < 2) ShowUsage();
     run.ProgramDir = ExecutableDirectory();
     if (UpperText(argv[1]) == "CONFIG") SetupScreen(run.ProgramDir);

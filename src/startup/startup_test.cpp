@@ -50,8 +50,13 @@ TEST(StartupTest, ANodeFileOfTheWrongKindEndsTheRunAtOnce) {
                                 : kind == BadFile::kOneByteTooMany ? "larger than 65536 bytes"
                                                                    : "not a regular file";
         EXPECT_EQ(exit_code, 0) << name;
-        EXPECT_NE(console.Text().find(file.kit_says + path + ": " + why), std::string::npos)
-            << name << ": " << console.Text();
+        // The kit cannot tell whether the console is the caller's: the reason is the sysop's.
+        const std::string log = host.Exists("QUILLABY.LOG") ? host.ReadFile("QUILLABY.LOG") : "";
+        EXPECT_NE(log.find("The door kit cannot start: " + std::string(file.kit_says) + path +
+                           ": " + why + "\n"),
+                  std::string::npos)
+            << name << ": " << log;
+        EXPECT_EQ(console.Text().find(path), std::string::npos) << name << ": " << console.Text();
       }
       EXPECT_EQ(host.PlayerFileBytes(), before) << name;
       EXPECT_FALSE(host.Exists("host/player.daX")) << name;

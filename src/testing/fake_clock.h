@@ -19,8 +19,6 @@ class FakeClock final : public Clock {
   }
 
   int Sleeps() const { return sleeps_; }
-  // Moves the time on without a wait.
-  void Advance(int64_t milliseconds) { now_ += milliseconds; }
   // Runs after every wait with the time then.
   void OnSleep(std::function<void(int64_t now)> hook) { on_sleep_ = std::move(hook); }
 

@@ -48,6 +48,7 @@ class HostFixture {
   void WritePlayer(int index, const PlayerRecord& player);  // one record in place
   PlayerRecord ReadPlayer(int index) const;
   std::string PlayerFileBytes() const;
+  // info.<node>: the caller's record and display name.
   void WriteNodeInfo(int player_index, std::string_view display_name, int node = 1);
   void WriteBankRecords(const std::vector<BankRecord>& records);
   BankRecord ReadBankRecord(int index) const;

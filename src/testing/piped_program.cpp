@@ -1,7 +1,6 @@
 #include "testing/piped_program.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace quill::testing {
 
@@ -20,11 +20,14 @@ int64_t SteadyMs() {
 
 PipedProgram::PipedProgram(const std::function<int()>& child) {
   int in[2], out[2], err[2];
-  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("no pipes for the program");
+  }
   pid_ = ::fork();
-  EXPECT_NE(pid_, -1) << "fork failed";
+  if (pid_ < 0) {
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    throw std::runtime_error("the program could not be forked");
+  }
   if (pid_ == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
@@ -69,7 +72,9 @@ PipedProgram::~PipedProgram() {
 }
 
 void PipedProgram::Send(std::string_view bytes) {
-  EXPECT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  if (::write(input_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("the program did not take what was sent");
+  }
 }
 
 size_t PipedProgram::SendSome(std::string_view bytes) {

@@ -1,5 +1,7 @@
 // A program with its standard input, output and error on pipes, as a BBS that redirects the
-// caller starts a door: either a forked copy of the test running a function, or a command.
+// caller starts a door: either a forked copy of the test running a function, or a command. The
+// tests and the benchmarks share it, so it asserts nothing itself: what cannot be set up or sent
+// throws std::runtime_error, and the waits say whether they got what they waited for.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +30,7 @@ class PipedProgram {
   PipedProgram(const PipedProgram&) = delete;
   PipedProgram& operator=(const PipedProgram&) = delete;
 
+  // Sends all of the bytes; throws when the program does not take them.
   void Send(std::string_view bytes);
   // Sends what the program's input takes now, as a caller who types on whether or not the
   // program reads; returns the bytes taken.

@@ -17,6 +17,9 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+
+#include "testing/piped_program.h"
 
 extern char** environ;
 
@@ -103,12 +106,6 @@ void CloseOtherDescriptors(const std::vector<int>& keep) {
     first = static_cast<unsigned>(fd) + 1;
   }
   ::close_range(first, ~0U, 0);
-}
-
-int64_t MonotonicMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -288,11 +285,11 @@ void PtyTerminal::Pump(int timeout_ms) {
 }
 
 bool PtyTerminal::WaitUntilImpl(const std::function<bool()>& holds, int timeout_ms) {
-  const int64_t deadline = MonotonicMs() + timeout_ms;
+  const int64_t deadline = SteadyMs() + timeout_ms;
   for (;;) {
     Pump(0);
     if (holds()) return true;
-    const int64_t left = deadline - MonotonicMs();
+    const int64_t left = deadline - SteadyMs();
     if (left <= 0) return false;
     // Once the program has gone, its last output has been read above.
     if (exited_ || Reap(WNOHANG)) {
@@ -342,9 +339,9 @@ bool PtyTerminal::Reap(int options) {
 }
 
 int PtyTerminal::WaitExit(int timeout_ms) {
-  const int64_t deadline = MonotonicMs() + timeout_ms;
+  const int64_t deadline = SteadyMs() + timeout_ms;
   while (!Reap(WNOHANG)) {
-    if (MonotonicMs() >= deadline) return -1;
+    if (SteadyMs() >= deadline) return -1;
     Pump(20);
   }
   Pump(0);

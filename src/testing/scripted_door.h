@@ -61,11 +61,15 @@ class ScriptedDoor final : public DoorBackend {
 const std::string& EmptyControlFile();
 
 // The kit started on a scripted door with these keys and an empty control file, for tests of
-// what the module writes. The kit's end step stays among exit procedures that never run.
+// what the module writes; its end runs the kit's end step.
 class ScriptedKit {
  public:
   explicit ScriptedKit(std::string_view keys = {}) : door_(keys) {
     KitStart(EmptyControlFile(), door_, exits_);
+  }
+  ~ScriptedKit() {
+    ProgramEnding ending;
+    while (const ExitProcedures::Procedure procedure = exits_.TakeLast()) procedure(ending);
   }
   ScriptedKit(const ScriptedKit&) = delete;
   ScriptedKit& operator=(const ScriptedKit&) = delete;

@@ -3,12 +3,16 @@
 // crashes nor hangs, holds no more memory than a small constant over an idle session's, and
 // leaves a record that only the shops could have made.
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +161,89 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
                 ModeName(mode), static_cast<long long>(idle_kb), static_cast<long long>(peak_kb),
                 sent);
   }
+}
+
+// Processor time a running process has used, user and system, in clock ticks.
+int64_t ProcessorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  int64_t ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::stoll(field);
+  }
+  return ticks;
+}
+const int64_t kTicksPerSecond = ::sysconf(_SC_CLK_TCK);
+
+// The sysop's keys act while the caller's output is stuck: with no inactivity limit only the
+// sysop's eject can end this run within the test's time.
+TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
+  HostFixture host;
+  const auto [client_fd, door] = LoopbackConnection();
+  // Small socket buffers: the door's output is stuck after a few screens, and a caller whose
+  // keys are taken no more for a second has a door that waits for room.
+  for (int fd : {client_fd, door}) {
+    for (int option : {SO_RCVBUF, SO_SNDBUF}) {
+      const int size = 4096;
+      ::setsockopt(fd, SOL_SOCKET, option, &size, sizeof size);
+    }
+  }
+  host.WriteFile("host/node1.dat", "SOCKET " + std::to_string(door) + "\r\nINACTIVITY 0\r\n");
+  PtyOptions options;
+  options.inherit_fds = {door};
+  options.env = kSanitizerQuarantineOff;
+  PtyTerminal sysop({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
+                    options);
+  ::close(door);
+  TelnetClient caller(client_fd);
+  ASSERT_TRUE(caller.WaitForData("Shall you enter?")) << caller.Data();
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitForData("MORE")) << caller.Data();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitForData("What do you wish to do?")) << caller.Data();
+  caller.Send("r ");
+  ASSERT_TRUE(caller.WaitForData("ell your weapon")) << caller.Data();
+  SpoilTheRecordOnDisk(host);
+  std::string keys;
+  for (int i = 0; i < 4096; ++i) keys += "s ";
+  for (int64_t last_taken = SteadyMs(); SteadyMs() - last_taken < 1000;) {
+    if (caller.SendSome(keys) > 0) last_taken = SteadyMs();
+    sysop.ScreenText();  // the sysop's screen is read all along
+  }
+  // A lone Escape while the output waits: it stays a key for later, and the wait goes on
+  // sleeping (a wait that spun would use the whole second).
+  const int64_t cpu_before = ProcessorTicks(sysop.Pid());
+  sysop.Send("\x1b");
+  sysop.WaitUntil([] { return false; }, 1000);
+  EXPECT_LT(ProcessorTicks(sysop.Pid()) - cpu_before, kTicksPerSecond / 2);
+  sysop.Send("\x1b[20~");  // F9
+  EXPECT_EQ(sysop.WaitExit(20000), 0);
+  ExpectTheRecordSaved(host, "ejected");
+}
+
+// A sysop's terminal that stops reading holds the caller up no more than one that is gone: the
+// caller goes through a few hundred screens while nothing reads the terminal.
+TEST(HostileCallerTest, ASysopScreenThatNobodyReadsDoesNotHoldTheCallerUp) {
+  HostFixture host;
+  const auto [client_fd, door] = LoopbackConnection();
+  host.WriteFile("host/node1.dat", "SOCKET " + std::to_string(door) + "\r\n");
+  PtyOptions options;
+  options.inherit_fds = {door};
+  PtyTerminal sysop({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
+                    options);
+  ::close(door);
+  TelnetClient caller(client_fd);
+  ASSERT_TRUE(caller.WaitForData("Shall you enter?")) << caller.Data();
+  caller.Send("y ");
+  std::string bounces;  // into the pet shop, past its greeting, a kick and out again
+  for (int i = 0; i < 200; ++i) bounces += "r k ";
+  caller.Send(bounces + "g ");
+  EXPECT_TRUE(caller.WaitForClose(60000)) << "the caller's last screen:\n" << caller.ScreenText();
+  EXPECT_NE(caller.Data().find("This is version 1.1"), std::string::npos);
+  EXPECT_EQ(sysop.WaitExit(), 0);
 }
 
 // Random keys of every kind, a few at a time.

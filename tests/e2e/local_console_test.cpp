@@ -55,6 +55,8 @@ TEST(LocalConsoleTest, TheConsolesLocaleChoosesTheCharset) {
   } cases[] = {
       {"a UTF-8 locale", "LC_ALL=C.UTF-8", "LOCAL\r\n", "Miles \u2229\u2229cDonald"},
       {"the C locale", "LC_ALL=C", "LOCAL\r\n", "Miles \xEF\xEF" "cDonald"},
+      {"a Latin-1 locale", "LC_ALL=de_DE.ISO-8859-1", "LOCAL\r\n", "Miles \xEF\xEF" "cDonald"},
+      {"no locale at all", "LC_ALL", "LOCAL\r\n", "Miles \u2229\u2229cDonald"},
       {"CHARSET wins over the locale", "LC_ALL=C", "LOCAL\r\nCHARSET UTF8\r\n",
        "Miles \u2229\u2229cDonald"},
   };

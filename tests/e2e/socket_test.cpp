@@ -112,8 +112,11 @@ TEST(SocketTest, ACallerPlaysADepositOverTelnet) {
   ASSERT_TRUE(caller.WaitForData("2\xff")) << caller.ScreenText();
   caller.Send("\b50");
   caller.Enter();
-  ASSERT_TRUE(caller.WaitFor("Thank you for your deposit of 250 gold pieces.")) << caller.ScreenText();
-  EXPECT_NE(caller.Wire().find("2\xff\xff\b \b" "50\r\n"), std::string::npos);
+  ASSERT_TRUE(caller.WaitFor("Thank you for your deposit of 250 gold pieces."))
+      << caller.ScreenText();
+  EXPECT_NE(caller.Wire().find("2\xff\xff\b \b"
+                               "50\r\n"),
+            std::string::npos);
   EXPECT_NE(caller.ScreenText().find("Well, answer him!  [1 = All]>  250"), std::string::npos);
   caller.Send(" ");
   ASSERT_TRUE(caller.WaitFor("What do you wish to do? [L]:")) << caller.ScreenText();
@@ -140,14 +143,10 @@ TEST(SocketTest, DroppedLinesAtAMenuAndInANumberEndTheRunAndSave) {
     Trigger trigger;
     bool in_number;
   } cases[] = {
-      {"caller closes at a menu", kClose, false},
-      {"connection reset at a menu", kReset, false},
-      {"SIGHUP at a menu", kHangUpSignal, false},
-      {"SIGTERM at a menu", kTermSignal, false},
-      {"caller closes in a number", kClose, true},
-      {"connection reset in a number", kReset, true},
-      {"SIGHUP in a number", kHangUpSignal, true},
-      {"SIGTERM in a number", kTermSignal, true},
+      {"caller closes at a menu", kClose, false},  {"connection reset at a menu", kReset, false},
+      {"SIGHUP at a menu", kHangUpSignal, false},  {"SIGTERM at a menu", kTermSignal, false},
+      {"caller closes in a number", kClose, true}, {"connection reset in a number", kReset, true},
+      {"SIGHUP in a number", kHangUpSignal, true}, {"SIGTERM in a number", kTermSignal, true},
   };
   for (const Case& c : cases) {
     HostFixture host;
@@ -160,14 +159,21 @@ TEST(SocketTest, DroppedLinesAtAMenuAndInANumberEndTheRunAndSave) {
     }
     SpoilTheRecordOnDisk(host);
     switch (c.trigger) {
-      case kClose: door.caller->Close(); break;
-      case kReset: door.caller->Close(/*reset=*/true); break;
-      case kHangUpSignal: door.sysop->Signal(SIGHUP); break;
-      case kTermSignal: door.sysop->Signal(SIGTERM); break;
+      case kClose:
+        door.caller->Close();
+        break;
+      case kReset:
+        door.caller->Close(/*reset=*/true);
+        break;
+      case kHangUpSignal:
+        door.sysop->Signal(SIGHUP);
+        break;
+      case kTermSignal:
+        door.sysop->Signal(SIGTERM);
+        break;
     }
     EXPECT_EQ(door.sysop->WaitExit(5000), 0) << c.name;
-    ASSERT_TRUE(door.sysop->WaitFor(kCarrierDropped)) << c.name << "\n"
-                                                      << door.sysop->ScreenText();
+    ASSERT_TRUE(door.sysop->WaitFor(kCarrierDropped)) << c.name << "\n" << door.sysop->ScreenText();
     ExpectTheRecordSaved(host, c.name);
     EXPECT_TRUE(SameTerminalModes(door.sysop->CurrentTermios(), door.sysop->TermiosAtStart()))
         << c.name;
@@ -187,7 +193,8 @@ TEST(SocketTest, TheTimeLimitWarnsThenEnds) {
   for (const std::string& line : lines) door_sys += line + "\r\n";
   HostFixture host;
   host.WriteFile("host/DOOR.SYS", door_sys);
-  SocketDoor door(host, "SOCKET {fd}\r\nCHARSET UTF8\r\nDROPFILE " + host.HostDir() + "door.sys\r\n");
+  SocketDoor door(host,
+                  "SOCKET {fd}\r\nCHARSET UTF8\r\nDROPFILE " + host.HostDir() + "door.sys\r\n");
   ASSERT_TRUE(door.caller->WaitFor("(*** 1 minute left in this door ***)"))
       << door.caller->ScreenText();
   ASSERT_TRUE(door.caller->WaitFor("(*** Time limit exceeded ***)", 10000))
@@ -269,7 +276,8 @@ TEST(SocketTest, TheStatusLineKeepsToTheBottomRowInItsColours) {
   ASSERT_TRUE(sysop.WaitFor("Shall you enter?")) << sysop.ScreenText();
   auto expect_status_on = [&](int row, const char* when) {
     EXPECT_NE(sysop.Row(row).find("The Quillabyrne - Node 1"), std::string::npos)
-        << when << "\n" << sysop.ScreenText();
+        << when << "\n"
+        << sysop.ScreenText();
     for (int col : {0, 40, 79}) {
       EXPECT_EQ(sysop.ForegroundAt(row, col), 14) << when << " col " << col;
       EXPECT_EQ(sysop.BackgroundAt(row, col), 1) << when << " col " << col;
@@ -312,7 +320,10 @@ TEST(SocketTest, PlainCallersGetNoEscapeSequences) {
     EXPECT_EQ(data.substr(0, 1), "\f") << c.name;
     EXPECT_NE(data.find("\f\r\nThe Ashen Wyrm Quillabyrne"), std::string::npos) << c.name;
     // Code page 437 as it is: the byte 239 of Miles' name.
-    EXPECT_NE(data.find("Miles \xEF\xEF" "cDonald"), std::string::npos) << c.name;
+    EXPECT_NE(data.find("Miles \xEF\xEF"
+                        "cDonald"),
+              std::string::npos)
+        << c.name;
     // The sysop's mirror keeps its colours.
     EXPECT_EQ(door.sysop->ForegroundAt(1, 4), 4) << c.name;
   }
@@ -336,8 +347,16 @@ TEST(SocketTest, AnUnreadableDropFileIsTheKitsFailureToOpen) {
   SocketDoor door(host, "DROPFILE " + host.HostDir() + "DOOR32.SYS\r\n",
                   Door32Sys("1", /*minutes=*/"lots"));
   EXPECT_EQ(door.sysop->WaitExit(), 0);
-  EXPECT_NE(door.sysop->ScreenText().find("DOOR32.SYS line 9"), std::string::npos)
+  // Without the drop file the kit cannot tell where the caller is: this terminal may be the
+  // caller's, so the reason is only in the sysop's log.
+  EXPECT_EQ(door.sysop->ScreenText().find("DOOR32.SYS line 9"), std::string::npos)
       << door.sysop->ScreenText();
+  EXPECT_NE(host.ReadFile("QUILLABY.LOG")
+                .find("node 1: The door kit cannot start: " + host.HostDir() +
+                      "DOOR32.SYS line 9: the minutes left should be a whole number from 0, not "
+                      "\"lots\"\n"),
+            std::string::npos)
+      << host.ReadFile("QUILLABY.LOG");
   EXPECT_TRUE(door.caller->WaitForClose());
   EXPECT_EQ(host.ReadPlayer(0).Gold, 1000);
 }
@@ -353,6 +372,67 @@ TEST(SocketTest, ADescriptorWithoutASocketIsTheKitsFailureToOpen) {
   EXPECT_EQ(host.ReadPlayer(0).Gold, 1000);
   EXPECT_FALSE(host.Exists("host/player.daX"));
   EXPECT_TRUE(SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart()));
+}
+
+TEST(SocketTest, ControlsFromTheCallerOrTheDropFileNeverReachTheSysopsScreen) {
+  HostFixture host;
+  // The alias would set the sysop's window title; the caller types a UTF-8 CSI erase, an OSC
+  // and its string terminator into a number.
+  SocketDoor door(host, "DROPFILE " + host.HostDir() + "DOOR32.SYS\r\nCHARSET UTF8\r\n",
+                  "2\r\n{fd}\r\n115200\r\nTest BBS\r\n1\r\nRita Real\r\n"
+                  "\x1b]0;owned\x07Rita\xc2\x9b"
+                  "2J\r\n100\r\n30\r\n1\r\n7\r\n");
+  door.WalkIntoTheSquare();
+  door.WalkToTheDepositAmount();
+  door.caller->Send(
+      "\xc2\x9b"
+      "2J\x1b]0;x\x07\xc2\x9d"
+      "0;t\xc2\x9c"
+      "1");
+  // The caller's own echo is what the caller typed.
+  EXPECT_TRUE(
+      door.caller->WaitForData("\xc2\x9b"
+                               "2J]0;x\xc2\x9d"
+                               "0;t\xc2\x9c"
+                               "1"));
+  PtyTerminal& sysop = *door.sysop;
+  ASSERT_TRUE(sysop.WaitFor("[1 = All]>  2J]0;x0;t1")) << sysop.ScreenText();
+  // The drop file's bytes are code page 437: C2 9B there is a box corner and a cent sign.
+  EXPECT_EQ(sysop.Row(kStatusRow).substr(0, 21),
+            " ]0;ownedRita\u252c\u00a2"
+            "2J ")
+      << sysop.ScreenText();
+  door.caller->Close();
+  EXPECT_EQ(sysop.WaitExit(), 0);
+
+  const std::string& raw = sysop.RawOutput();
+  EXPECT_EQ(raw.find("\x1b]"), std::string::npos) << "an OSC reached the sysop";
+  EXPECT_EQ(raw.find('\x07'), std::string::npos) << "a bell reached the sysop";
+  for (int c1 = 0x80; c1 <= 0x9f; ++c1) {
+    EXPECT_EQ(raw.find(std::string("\xc2") + static_cast<char>(c1)), std::string::npos)
+        << "a UTF-8 C1 control reached the sysop: " << c1;
+  }
+}
+
+TEST(SocketTest, TheEchoOnTheSysopsScreenIsInTheScreensCharset) {
+  // A code page 437 caller types an e with an acute accent (byte 130): the caller's echo is the
+  // byte, the sysop's UTF-8 terminal gets the letter.
+  HostFixture host;
+  SocketDoor door(host, "SOCKET {fd}\r\nCHARSET CP437\r\n", Door32Sys(), /*utf8_caller=*/false);
+  door.WalkIntoTheSquare();
+  door.WalkToTheDepositAmount();
+  door.caller->Send(
+      "\x82"
+      "1");
+  EXPECT_TRUE(
+      door.caller->WaitForData("\x82"
+                               "1"));
+  ASSERT_TRUE(
+      door.sysop->WaitFor("[1 = All]>  \u00e9"
+                          "1"))
+      << door.sysop->ScreenText();
+  door.caller->Close();
+  EXPECT_EQ(door.sysop->WaitExit(), 0);
 }
 
 }  // namespace

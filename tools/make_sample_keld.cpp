@@ -1,8 +1,14 @@
-// Writes a demo host game directory for scripts/demo: player.dat with a handful of players,
-// info.1 naming one of them as the caller on node 1, node1.dat in local mode, an empty daily
-// news file and a module list; and an empty bank.dat in the program directory.
+// make-sample-keld: writes a sample KELD directory, to try the module before KELD is there (and
+// for scripts/demo and scripts/serve): player.dat with five players, info.1 naming one of them as
+// the caller on node 1, node1.dat in LOCAL mode, an empty daily news file lognow.txt and a module
+// list 3rdparty.dat holding another module; and, where there is none, an empty bank.dat beside
+// the program (the directory this tool lies in, where QUILLABY is installed).
 //
-//   demo_host <host dir> <program dir> [caller's record number, default 0]
+//   make-sample-keld <directory> [the caller's record, 0-4, default 0]
+//
+// It never writes over a KELD directory: a directory that holds any of these files already is
+// refused, and an existing bank.dat is left as it is.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "base/file_case.h"
 #include "hostfiles/player_record.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -62,7 +72,7 @@ void WriteFile(const std::string& path, std::string_view content) {
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   out.close();
   if (!out) {
-    std::fprintf(stderr, "demo_host: cannot write %s\n", path.c_str());
+    std::fprintf(stderr, "make-sample-keld: cannot write %s\n", path.c_str());
     std::exit(1);
   }
 }
@@ -89,17 +99,39 @@ std::string NodeInfo(int index, const DemoPlayer& caller) {
   return content;
 }
 
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::stat(quill::ResolveFileCase(path).c_str(), &info) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   constexpr int kPlayerCount = static_cast<int>(std::size(kPlayers));
-  const int caller = argc > 3 ? std::atoi(argv[3]) : 0;
-  if (argc < 3 || argc > 4 || caller < 0 || caller >= kPlayerCount) {
-    std::fprintf(stderr, "usage: demo_host <host dir> <program dir> [0-%d]\n", kPlayerCount - 1);
+  const int caller = argc > 2 ? std::atoi(argv[2]) : 0;
+  if (argc < 2 || argc > 3 || argv[1][0] == '-' || caller < 0 || caller >= kPlayerCount ||
+      (argc > 2 && !std::isdigit(static_cast<unsigned char>(argv[2][0])))) {
+    std::fprintf(stderr,
+                 "usage: make-sample-keld <directory> [0-%d]\n"
+                 "Writes a sample KELD directory to try QUILLABY in: player.dat, info.1,\n"
+                 "node1.dat (LOCAL), lognow.txt and 3rdparty.dat; the number picks the\n"
+                 "caller (default 0). An empty bank.dat goes beside the program if there is none.\n",
+                 kPlayerCount - 1);
     return 2;
   }
-  const std::string host = std::string(argv[1]) + "/";
-  const std::string program = std::string(argv[2]) + "/";
+  std::string host = argv[1];
+  if (host.back() != '/') host += '/';
+  const std::string program = quill::ExecutableDirectory() + "/";
+  for (const char* name : {"player.dat", "info.1", "node1.dat", "lognow.txt", "3rdparty.dat"}) {
+    if (Exists(host + name)) {
+      std::fprintf(stderr,
+                   "make-sample-keld: %s%s is there already; this tool writes only into a "
+                   "directory without KELD's files\n",
+                   host.c_str(), name);
+      return 1;
+    }
+  }
+  ::mkdir(host.c_str(), 0777);
 
   std::string players;
   for (const DemoPlayer& demo : kPlayers) {
@@ -109,11 +141,18 @@ int main(int argc, char** argv) {
   WriteFile(host + "player.dat", players);
   WriteFile(host + "info.1", NodeInfo(caller, kPlayers[caller]));
   WriteFile(host + "node1.dat",
-            "; The door kit's settings for node 1: the caller sits here.\r\nLOCAL\r\n");
+            "; The door kit's settings for node 1: the caller sits at this terminal.\r\n"
+            "LOCAL\r\n");
   WriteFile(host + "lognow.txt", "");
   // Another module of the host game, so that registration has a list to add to.
   WriteFile(host + "3rdparty.dat",
             "/opt/keld/bonefair/BONEFAIR * " + host + "\r\n`2The Bone Fair\r\n");
-  WriteFile(program + "bank.dat", "");
+  const bool new_bank = !Exists(program + "bank.dat");
+  if (new_bank) WriteFile(program + "bank.dat", "");
+  std::printf("A sample KELD directory in %s: player.dat (%d players), info.1 (node 1's caller: "
+              "%s), node1.dat (LOCAL), lognow.txt, 3rdparty.dat.\n%s %sbank.dat.\n",
+              host.c_str(), kPlayerCount, kPlayers[caller].name,
+              new_bank ? "An empty bank beside the program:" : "The bank as it was:",
+              program.c_str());
   return 0;
 }

@@ -1,0 +1,61 @@
+#include "doorkit/shown_text.h"
+
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+TEST(ShownTextTest, NoControlOfAnyFormSurvives) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    Charset charset;
+    std::string_view shown;
+  } cases[] = {
+      {"plain text", "Miles McDonald", Charset::kUtf8, "Miles McDonald"},
+      {"C0 and DEL", "a\x1b[2Jb\x07\tc\x7f\r\n", Charset::kCp437, "a[2Jbc"},
+      {"window title", "\x1b]0;pwned\x07Rex", Charset::kUtf8, "]0;pwnedRex"},
+      {"UTF-8 CSI",
+       "\xC2\x9B"
+       "2J"
+       "ok",
+       Charset::kUtf8, "2Jok"},
+      {"UTF-8 OSC and ST",
+       "\xC2\x9D"
+       "0;t\xC2\x9C"
+       "x",
+       Charset::kUtf8, "0;tx"},
+      {"raw C1 in UTF-8 text is malformed",
+       "\x9B"
+       "2J\x90q",
+       Charset::kUtf8, "2Jq"},
+      {"overlong ESC",
+       "\xC0\x9B\xE0\x80\x9B"
+       "x",
+       Charset::kUtf8, "x"},
+      {"UTF-8 letters become the code page's", "M\xC3\xBCller \xE2\x95\x90", Charset::kUtf8,
+       "M\x81ller \xCD"},
+      {"a character the code page lacks",
+       "\xE2\x82\xAC"
+       "5",
+       Charset::kUtf8, "?5"},
+      {"an incomplete sequence at the end", "ab\xE2\x95", Charset::kUtf8, "ab"},
+      {"code page letters stay", "M\x81ller \xCD\xEF", Charset::kCp437, "M\x81ller \xCD\xEF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownText(c.text, c.charset), c.shown) << c.name;
+}
+
+TEST(ShownTextTest, ALongTextIsCutAndSaysSo) {
+  EXPECT_EQ(ShownText("abcdefghij", Charset::kCp437, 10), "abcdefghij");
+  EXPECT_EQ(ShownText("abcdefghijk", Charset::kCp437, 10), "abcdefg...");
+  // Characters are counted after the controls went, and a UTF-8 letter is one.
+  EXPECT_EQ(ShownText("\x1b\x1b\x1b\xC3\xBC"
+                      "bcdefghij",
+                      Charset::kUtf8, 10),
+            "\x81"
+            "bcdefghij");
+  EXPECT_EQ(ShownText(std::string(100000, '\x1b') + "x", Charset::kCp437, 10), "x");
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,207 @@
+#include "hostfiles/record_journal.h"
+
+#include <algorithm>
+
+#include "base/file_case.h"
+#include "base/program_end.h"
+#include "base/signal_wait.h"
+#include "hostfiles/checked_file.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/little_endian.h"
+#include "hostfiles/run.h"
+
+namespace quill {
+namespace {
+
+constexpr int32_t kMagic = 0x4C4E4A51;  // "QJNL"
+constexpr size_t kIndexAt = 4, kPlayerBeforeAt = 8, kPlayerAfterAt = 244, kBankBeforeAt = 480,
+                 kBankAfterAt = 486, kChecksumAt = 492;
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (const uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+template <size_t kSize>
+void PutBytes(std::span<uint8_t> slot, size_t offset, const std::array<uint8_t, kSize>& bytes) {
+  std::copy(bytes.begin(), bytes.end(), slot.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+template <size_t kSize>
+std::array<uint8_t, kSize> GetBytes(std::span<const uint8_t> slot, size_t offset) {
+  std::array<uint8_t, kSize> bytes;
+  std::copy_n(slot.begin() + static_cast<std::ptrdiff_t>(offset), kSize, bytes.begin());
+  return bytes;
+}
+
+// Each byte as before or as after: the record holds one of the two states, or a write of the
+// one over the other that a power loss tore.
+template <size_t kSize>
+bool BetweenStates(const std::array<uint8_t, kSize>& now, const std::array<uint8_t, kSize>& before,
+                   const std::array<uint8_t, kSize>& after) {
+  for (size_t i = 0; i < kSize; ++i) {
+    if (now[i] != before[i] && now[i] != after[i]) return false;
+  }
+  return true;
+}
+
+uint64_t SlotOffset(const Run& run) { return uint64_t{run.PlayerIndex} * kJournalSlotSize; }
+
+constexpr std::array<uint8_t, kJournalSlotSize> kClearedSlot{};
+
+// How far a save has written.
+struct Written {
+  bool bank = false, player = false;
+};
+
+// Writes the after state: bank.dat first, then player.dat, then both synced.
+void WriteAfter(const Run& run, const JournalEntry& entry, CheckedFile& player_file,
+                CheckedFile& bank_file, Written& written) {
+  bank_file.WriteAt(BankRecordOffset(run), entry.bank_after);
+  written.bank = true;
+  player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_after);
+  written.player = true;
+  bank_file.Sync();
+  player_file.Sync();
+}
+
+// After a failed save: what it wrote goes back as it was and the journal is cleared, where that
+// can be done; otherwise the journal stays for the next run, and this run writes nothing more.
+// The failure reported is the save's own: the caller throws it on.
+void PutBack(Run& run, const JournalEntry& entry, const Written& written, CheckedFile& player_file,
+             CheckedFile& bank_file, CheckedFile& journal) {
+  try {
+    if (written.bank) bank_file.WriteAt(BankRecordOffset(run), entry.bank_before);
+    if (written.player) player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_before);
+    bank_file.Sync();
+    player_file.Sync();
+    journal.WriteAt(SlotOffset(run), kClearedSlot);
+  } catch (const ProgramEnd&) {
+    run.RecordsInDoubt = true;
+  }
+}
+
+}  // namespace
+
+std::string JournalFilePath(const std::string& program_dir) {
+  return ResolveFileCase(program_dir + "/bank.jnl");
+}
+
+std::array<uint8_t, kJournalSlotSize> EncodeJournalEntry(const JournalEntry& entry) {
+  std::array<uint8_t, kJournalSlotSize> slot{};
+  PutI32(slot, 0, kMagic);
+  PutI16(slot, kIndexAt, static_cast<int16_t>(entry.player_index));
+  PutBytes(slot, kPlayerBeforeAt, entry.player_before);
+  PutBytes(slot, kPlayerAfterAt, entry.player_after);
+  PutBytes(slot, kBankBeforeAt, entry.bank_before);
+  PutBytes(slot, kBankAfterAt, entry.bank_after);
+  PutI32(slot, kChecksumAt,
+         static_cast<int32_t>(Crc32(std::span<const uint8_t>(slot).first(kChecksumAt))));
+  return slot;
+}
+
+std::optional<JournalEntry> DecodeJournalEntry(std::span<const uint8_t> slot,
+                                               uint16_t player_index) {
+  if (slot.size() < kJournalSlotSize || GetI32(slot, 0) != kMagic ||
+      static_cast<uint16_t>(GetI16(slot, kIndexAt)) != player_index ||
+      static_cast<uint32_t>(GetI32(slot, kChecksumAt)) != Crc32(slot.first(kChecksumAt))) {
+    return std::nullopt;
+  }
+  JournalEntry entry;
+  entry.player_index = player_index;
+  entry.player_before = GetBytes<kPlayerRecordSize>(slot, kPlayerBeforeAt);
+  entry.player_after = GetBytes<kPlayerRecordSize>(slot, kPlayerAfterAt);
+  entry.bank_before = GetBytes<kBankRecordSize>(slot, kBankBeforeAt);
+  entry.bank_after = GetBytes<kBankRecordSize>(slot, kBankAfterAt);
+  return entry;
+}
+
+JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now,
+                        const BankBytes& bank_now) {
+  if (!BetweenStates(player_now, entry.player_before, entry.player_after) ||
+      !BetweenStates(bank_now, entry.bank_before, entry.bank_after)) {
+    return {};
+  }
+  JournalRepair repair;
+  if (player_now != entry.player_after) repair.player = entry.player_after;
+  if (bank_now != entry.bank_after) repair.bank = entry.bank_after;
+  return repair;
+}
+
+void SaveRecords(Run& run, ConsoleLine say_on_console) {
+  const SignalsHeld held;
+  run.BankSaveUnfinished = true;
+  const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run.ProgramDir);
+  RequireFile(player_path, say_on_console);
+  RequireFile(bank_path, say_on_console);
+  const JournalEntry entry{run.PlayerIndex, run.Player.raw, EncodePlayerRecord(run.Player),
+                           EncodeBankRecord(run.BankAccountOnDisk),
+                           EncodeBankRecord(run.BankAccount)};
+
+  CheckedFile player_file = CheckedFile::OpenReadWrite(player_path);
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(bank_path);
+  uint8_t probe[kPlayerRecordSize];
+  player_file.ReadAt(PlayerRecordOffset(run), probe);  // 100 where player.dat lost the record
+  bool created = false;
+  CheckedFile journal = CheckedFile::OpenOrCreate(JournalFilePath(run.ProgramDir), &created);
+  journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
+  journal.Sync();
+  if (created) SyncDirectory(run.ProgramDir);
+
+  Written written;
+  try {
+    WriteAfter(run, entry, player_file, bank_file, written);
+  } catch (const ProgramEnd&) {
+    PutBack(run, entry, written, player_file, bank_file, journal);
+    throw;
+  }
+  run.Player.raw = entry.player_after;
+  run.BankAccountOnDisk = run.BankAccount;
+  run.BankSaveUnfinished = false;
+  // Not synced: a cleared slot that a power loss brings back finds both files in their after
+  // state, which a repair leaves as they are.
+  journal.WriteAt(SlotOffset(run), kClearedSlot);
+  journal.Close();
+  bank_file.Close();
+  player_file.Close();
+  ReleaseLock(bank_path);
+}
+
+void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
+  const SignalsHeld held;
+  RequireFile(PlayerFilePath(run), say_on_console);
+  WritePlayerRecord(run);
+}
+
+bool FinishInterruptedSave(Run& run) {
+  const std::string journal_path = JournalFilePath(run.ProgramDir);
+  if (!FileExists(journal_path)) return false;
+  CheckedFile journal = CheckedFile::OpenReadWrite(journal_path);
+  std::array<uint8_t, kJournalSlotSize> slot{};
+  journal.ReadUpTo(SlotOffset(run), slot);
+  const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
+  if (!entry) return false;
+
+  CheckedFile player_file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
+  PlayerBytes player_now;
+  // A player record that player.dat no longer holds is left for the read that follows to report.
+  if (player_file.ReadUpTo(PlayerRecordOffset(run), player_now) < kPlayerRecordSize) return false;
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(BankFilePath(run.ProgramDir));
+  const JournalRepair repair = RepairFor(*entry, player_now, ReadBankBytes(run, bank_file));
+  if (repair.bank) bank_file.WriteAt(BankRecordOffset(run), *repair.bank);
+  if (repair.player) player_file.OverwriteAt(PlayerRecordOffset(run), *repair.player);
+  bank_file.Sync();
+  player_file.Sync();
+  journal.WriteAt(SlotOffset(run), kClearedSlot);
+  journal.Sync();
+  journal.Close();
+  bank_file.Close();
+  player_file.Close();
+  return repair.player || repair.bank;
+}
+
+}  // namespace quill

@@ -1,0 +1,86 @@
+// The caller's two records saved as one: player.dat's record (Gold, BankGold and the hit points
+// and fights in hand) and bank.dat's (the hit points and fights in the bank) must agree at any
+// instant, also after a kill or a power loss in the middle of a save. Before either file is
+// touched, the save writes both records as they are and as they are to become into the journal
+// bank.jnl beside bank.dat and makes it reach the disk; a run that dies before the journal is
+// cleared leaves it for the next run of the same player, on any node, which finishes the save.
+//
+// bank.jnl: one 512-byte slot per player, slot n at byte n * 512 (the file has holes where no
+// player has saved). Each node writes only its own caller's slot. Little-endian:
+//
+//   offset   0  u32       magic "QJNL" (0x4C4E4A51); zero in a cleared slot
+//   offset   4  u16       PlayerIndex
+//   offset   6  u16       zero
+//   offset   8  236 bytes the player record as player.dat held it
+//   offset 244  236 bytes the player record as it is to become
+//   offset 480  6 bytes   the bank record as bank.dat held it (zeros past the file's end)
+//   offset 486  6 bytes   the bank record as it is to become
+//   offset 492  u32       CRC-32 of bytes 0 to 491
+//   offset 496  16 bytes  zero
+//
+// A slot whose magic, index or checksum is wrong (cleared, or torn by a kill while it was being
+// written) is no entry, and the files are as the interrupted save found them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "hostfiles/bank_record.h"
+#include "hostfiles/lock_files.h"
+#include "hostfiles/player_record.h"
+
+namespace quill {
+
+constexpr size_t kJournalSlotSize = 512;
+
+using PlayerBytes = std::array<uint8_t, kPlayerRecordSize>;
+using BankBytes = std::array<uint8_t, kBankRecordSize>;
+
+struct JournalEntry {
+  uint16_t player_index = 0;
+  PlayerBytes player_before{}, player_after{};
+  BankBytes bank_before{}, bank_after{};
+};
+
+std::array<uint8_t, kJournalSlotSize> EncodeJournalEntry(const JournalEntry& entry);
+// The entry of a slot read from the journal; nothing for a cleared or torn slot, or one of
+// another index.
+std::optional<JournalEntry> DecodeJournalEntry(std::span<const uint8_t> slot,
+                                               uint16_t player_index);
+
+// What finishing an interrupted save writes, given what the files hold now.
+struct JournalRepair {
+  std::optional<PlayerBytes> player;
+  std::optional<BankBytes> bank;
+};
+// Each file's record may hold its before state, its after state or, after a power loss, a mix of
+// the two: the save is then finished, both files going to their after state. A record that is
+// none of these has been rewritten since the run died (the host game plays on with its player
+// record): the files are then left as they are, the host game's record winning.
+JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now,
+                        const BankBytes& bank_now);
+
+struct Run;
+
+// Saves the caller's player record and bank record together, under both files' locks (taken
+// here; bank.dat's is released, player.dat's kept), with signals held. A player record that
+// player.dat no longer holds is run-time error 100, and nothing is written. A save that fails
+// puts both files back as they were where it can; where it cannot, the journal stays for the
+// next run to finish and run.RecordsInDoubt is set. A missing file is named through
+// say_on_console.
+void SaveRecords(Run& run, ConsoleLine say_on_console);
+// Writes the caller's player record alone, under player.dat's lock (taken and kept here).
+void SavePlayerRecord(Run& run, ConsoleLine say_on_console);
+
+// Finishes a save that a run of the same player left unfinished, if there is one. Called at
+// start-up while holding both files' locks, before the records count. True when a file was
+// written.
+bool FinishInterruptedSave(Run& run);
+
+// The journal's path: program_dir + "/bank.jnl".
+std::string JournalFilePath(const std::string& program_dir);
+
+}  // namespace quill

@@ -1,0 +1,234 @@
+#include "hostfiles/record_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/program_end.h"
+#include "doorkit/local_console.h"
+#include "hostfiles/run.h"
+#include "testing/fake_clock.h"
+#include "testing/host_fixture.h"
+
+namespace quill {
+namespace {
+
+using testing::HostFixture;
+
+std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string Bytes(const BankRecord& record) { return Text(EncodeBankRecord(record)); }
+
+JournalEntry SampleEntry() {
+  JournalEntry entry;
+  entry.player_index = 513;
+  for (size_t i = 0; i < kPlayerRecordSize; ++i) {
+    entry.player_before[i] = static_cast<uint8_t>(i);
+    entry.player_after[i] = static_cast<uint8_t>(255 - i);
+  }
+  entry.bank_before = EncodeBankRecord({1, 2, 3});
+  entry.bank_after = EncodeBankRecord({4, 5, 6});
+  return entry;
+}
+
+TEST(JournalEntryTest, TheSlotLayoutByHand) {
+  const JournalEntry entry = SampleEntry();
+  const auto slot = EncodeJournalEntry(entry);
+  EXPECT_EQ(Text(std::span(slot).first(8)), std::string("QJNL\x01\x02\0\0", 8));
+  EXPECT_EQ(Text(std::span(slot).subspan(8, 236)), Text(entry.player_before));
+  EXPECT_EQ(Text(std::span(slot).subspan(244, 236)), Text(entry.player_after));
+  EXPECT_EQ(Text(std::span(slot).subspan(480, 6)), Bytes({1, 2, 3}));
+  EXPECT_EQ(Text(std::span(slot).subspan(486, 6)), Bytes({4, 5, 6}));
+  EXPECT_EQ(Text(std::span(slot).subspan(496)), std::string(16, '\0'));
+
+  const std::optional<JournalEntry> decoded = DecodeJournalEntry(slot, 513);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->player_before, entry.player_before);
+  EXPECT_EQ(decoded->player_after, entry.player_after);
+  EXPECT_EQ(decoded->bank_before, entry.bank_before);
+  EXPECT_EQ(decoded->bank_after, entry.bank_after);
+  EXPECT_FALSE(DecodeJournalEntry(slot, 512).has_value()) << "another player's slot";
+}
+
+// A slot torn by a kill while it was written (the first n bytes new, the rest as cleared), or
+// damaged in any one byte, is no entry.
+TEST(JournalEntryTest, ATornOrDamagedSlotIsNoEntry) {
+  const auto slot = EncodeJournalEntry(SampleEntry());
+  for (size_t written = 0; written < 496; ++written) {
+    std::array<uint8_t, kJournalSlotSize> torn{};
+    std::copy_n(slot.begin(), written, torn.begin());
+    EXPECT_FALSE(DecodeJournalEntry(torn, 513).has_value()) << written << " bytes written";
+  }
+  for (size_t at = 0; at < 496; ++at) {
+    auto damaged = slot;
+    damaged[at] ^= 0x10;
+    EXPECT_FALSE(DecodeJournalEntry(damaged, 513).has_value()) << "byte " << at;
+  }
+}
+
+TEST(JournalRepairTest, EachFileGoesToItsAfterStateUnlessARecordWasRewrittenSince) {
+  const JournalEntry e = SampleEntry();
+  PlayerBytes torn_player = e.player_before;
+  std::copy_n(e.player_after.begin(), 100, torn_player.begin());
+  BankBytes torn_bank = e.bank_before;
+  std::copy_n(e.bank_after.begin(), 3, torn_bank.begin());
+  PlayerBytes rewritten_player = e.player_after;
+  rewritten_player[72] = 0x77;  // the host game changed the hit points since
+  BankBytes other_bank = EncodeBankRecord({9, 9, 9});
+  const struct {
+    const char* name;
+    PlayerBytes player;
+    BankBytes bank;
+    bool player_written, bank_written;
+  } cases[] = {
+      {"killed before either write", e.player_before, e.bank_before, true, true},
+      {"killed between the two writes", e.player_before, e.bank_after, true, false},
+      {"bank.dat lost by a power loss", e.player_after, e.bank_before, false, true},
+      {"killed before the journal was cleared", e.player_after, e.bank_after, false, false},
+      {"player.dat torn by a power loss", torn_player, e.bank_before, true, true},
+      {"bank.dat torn by a power loss", e.player_after, torn_bank, false, true},
+      {"the host game rewrote the player record", rewritten_player, e.bank_before, false, false},
+      {"a bank record in neither state", e.player_before, other_bank, false, false},
+  };
+  for (const auto& c : cases) {
+    const JournalRepair repair = RepairFor(e, c.player, c.bank);
+    EXPECT_EQ(repair.player.has_value(), c.player_written) << c.name;
+    EXPECT_EQ(repair.bank.has_value(), c.bank_written) << c.name;
+    if (repair.player) {
+      EXPECT_EQ(*repair.player, e.player_after) << c.name;
+    }
+    if (repair.bank) {
+      EXPECT_EQ(*repair.bank, e.bank_after) << c.name;
+    }
+  }
+}
+
+// The caller of record `index` with the default host's players; no lock is there, so no wait.
+class SaveTest : public ::testing::Test {
+ protected:
+  void Load(uint16_t index) {
+    run_.HostDir = host_.HostDir();
+    run_.ProgramDir = host_.ProgramDir();
+    run_.PlayerIndex = index;
+    ReadPlayerRecord(run_);
+    ReadBankRecord(run_);
+  }
+  std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
+  bool JournalClear() const {
+    return !host_.Exists("program/bank.jnl") ||
+           host_.ReadFile("program/bank.jnl").find_first_not_of('\0') == std::string::npos;
+  }
+
+  HostFixture host_;
+  quill::Run run_;
+  testing::FakeClock clock_;
+  ClockInUse clock_in_use_{clock_};
+};
+
+TEST_F(SaveTest, BothRecordsAreWrittenEachAtItsOwnOffsetAndNothingElse) {
+  const struct {
+    const char* name;
+    std::string file;
+    uint16_t index;
+    std::string expected;
+  } cases[] = {
+      {"the middle of three", Bytes({1, 2, 3}) + Bytes({4, 5, 6}) + Bytes({7, 8, 9}), 1,
+       Bytes({1, 2, 3}) + Bytes({5, 6, 7}) + Bytes({7, 8, 9})},
+      {"empty file, first record", "", 0, Bytes({5, 6, 7})},
+      {"empty file, third record: zeros before it", "", 2,
+       std::string(12, '\0') + Bytes({5, 6, 7})},
+      {"right after the end", Bytes({1, 2, 3}), 1, Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
+      {"a torn record before the caller's reads as zeros past its end",
+       Bytes({1, 2, 3}) + "\x0A\x0B", 2,
+       Bytes({1, 2, 3}) + std::string("\x0A\x0B\0\0\0\0", 6) + Bytes({5, 6, 7})},
+      {"the caller's own torn record", Bytes({1, 2, 3}) + "\x0A\x0B", 1,
+       Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
+  };
+  for (const auto& c : cases) {
+    host_.WriteFile("program/bank.dat", c.file);
+    const std::string players = host_.PlayerFileBytes();
+    Load(c.index);
+    run_.BankAccount = {5, 6, 7};
+    run_.Player.Gold -= 10;
+    const auto player_after = EncodePlayerRecord(run_.Player);
+    SaveRecords(run_, ConsoleNote);
+
+    EXPECT_EQ(BankFile(), c.expected) << c.name;
+    std::string expected_players = players;
+    expected_players.replace(c.index * kPlayerRecordSize, kPlayerRecordSize, Text(player_after));
+    EXPECT_EQ(host_.PlayerFileBytes(), expected_players) << c.name;
+    EXPECT_EQ(run_.BankAccountOnDisk, run_.BankAccount) << c.name;
+    EXPECT_EQ(run_.Player.raw, player_after) << c.name;
+    EXPECT_FALSE(run_.BankSaveUnfinished) << c.name;
+    EXPECT_TRUE(JournalClear()) << c.name;
+    EXPECT_FALSE(host_.Exists("program/bank.daX")) << c.name << ": bank.dat's lock released";
+    EXPECT_TRUE(host_.Exists("host/player.daX")) << c.name << ": player.dat's lock kept";
+    host_.Remove("host/player.daX");
+  }
+}
+
+TEST_F(SaveTest, APlayerFileCutShortIsReadPastEndAndNothingIsWritten) {
+  host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}));
+  Load(2);
+  host_.WriteFile("host/player.dat", host_.PlayerFileBytes().substr(0, 2 * kPlayerRecordSize));
+  const std::string players = host_.PlayerFileBytes();
+  run_.BankAccount = {5, 6, 7};
+  const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
+  EXPECT_EQ(code, 100);
+  EXPECT_EQ(host_.PlayerFileBytes(), players);
+  EXPECT_EQ(BankFile(), Bytes({1, 2, 3}));
+  EXPECT_TRUE(JournalClear());
+  EXPECT_TRUE(run_.BankSaveUnfinished);
+
+  // The player record alone: the same.
+  EXPECT_EQ(RunProgram([&](ExitProcedures&) { SavePlayerRecord(run_, ConsoleNote); }), 100);
+  EXPECT_EQ(host_.PlayerFileBytes(), players);
+}
+
+// A save interrupted at each point the journal knows of, finished by the next run.
+TEST_F(SaveTest, TheNextRunFinishesAnInterruptedSave) {
+  host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}));
+  Load(1);
+  JournalEntry entry;
+  entry.player_index = 1;
+  entry.player_before = run_.Player.raw;
+  PlayerRecord after = run_.Player;
+  after.HitPoints -= 5;
+  entry.player_after = EncodePlayerRecord(after);
+  entry.bank_before = EncodeBankRecord({});
+  entry.bank_after = EncodeBankRecord({0, 0, 5});
+  PlayerRecord rewritten = run_.Player;
+  rewritten.Experience += 1000;  // the host game played on with the record
+  const std::string bank_before = Bytes({1, 2, 3});
+  const std::string bank_after = Bytes({1, 2, 3}) + Bytes({0, 0, 5});
+  const struct {
+    const char* name;
+    PlayerBytes player_now;
+    std::string bank_now;
+    PlayerBytes player_then;
+    std::string bank_then;
+    bool written;
+  } cases[] = {
+      {"neither written", entry.player_before, bank_before, entry.player_after, bank_after, true},
+      {"bank.dat written", entry.player_before, bank_after, entry.player_after, bank_after, true},
+      {"both written", entry.player_after, bank_after, entry.player_after, bank_after, false},
+      {"the host game's record since", EncodePlayerRecord(rewritten), bank_before,
+       EncodePlayerRecord(rewritten), bank_before, false},
+  };
+  for (const auto& c : cases) {
+    host_.WritePlayer(1, DecodePlayerRecord(c.player_now));
+    host_.WriteFile("program/bank.dat", c.bank_now);
+    const auto slot = EncodeJournalEntry(entry);
+    host_.WriteFile("program/bank.jnl", std::string(kJournalSlotSize, '\0') + Text(slot));
+    EXPECT_EQ(FinishInterruptedSave(run_), c.written) << c.name;
+    EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(1))), Text(c.player_then)) << c.name;
+    EXPECT_EQ(BankFile(), c.bank_then) << c.name;
+    EXPECT_TRUE(JournalClear()) << c.name;
+    EXPECT_FALSE(FinishInterruptedSave(run_)) << c.name << ": once";
+  }
+  host_.Remove("program/bank.jnl");
+  EXPECT_FALSE(FinishInterruptedSave(run_)) << "no journal";
+}
+
+}  // namespace
+}  // namespace quill

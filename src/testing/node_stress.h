@@ -1,0 +1,28 @@
+// Many nodes at once: N real QUILLABY processes started together on one player.dat and one
+// bank.dat that is shorter than their records, each its own node and player, each playing a
+// session through several shops and the bank. Afterwards every caller's two records must be
+// what its session played alone predicts, every other record byte for byte as it was, no lock
+// file and no journal entry left, and every process ended within the bound below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quill::testing {
+
+struct NodeStressReport {
+  int nodes = 0;
+  int64_t bound_ms = 0;             // the most any run may take
+  int64_t slowest_ms = 0;           // the slowest run
+  int64_t all_ms = 0;               // from the first start to the last end
+  std::vector<std::string> faults;  // empty when all is as predicted
+};
+
+// The bound: every run takes five locks, and each lock file that any run creates can cost any
+// waiter at most one round of nine 50 ms polls; plus time for the sessions' own work.
+int64_t NodeStressBoundMs(int nodes);
+
+NodeStressReport RunNodeStress(int nodes);
+
+}  // namespace quill::testing

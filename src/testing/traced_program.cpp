@@ -1,0 +1,144 @@
+#include "testing/traced_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace quill::testing {
+namespace {
+
+// The kernel's struct ptrace_syscall_info, as far as the entry goes (the C library's headers do
+// not carry it).
+struct SyscallInfo {
+  uint8_t op;
+  uint8_t pad[3];
+  uint32_t arch;
+  uint64_t instruction_pointer;
+  uint64_t stack_pointer;
+  uint64_t nr;
+  uint64_t args[6];
+  uint64_t rest[2];
+};
+constexpr uint8_t kInfoEntry = 1;
+
+}  // namespace
+
+pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
+                 const std::string& input_path, const std::string& output_path, bool traced) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  // The leak checker traces the process itself at its end, which a traced process cannot have.
+  static char kNoLeakCheck[] = "ASAN_OPTIONS=detect_leaks=0";
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!traced || std::string_view(*entry).substr(0, 13) != "ASAN_OPTIONS=") env.push_back(*entry);
+  }
+  if (traced) env.push_back(kNoLeakCheck);
+  env.push_back(nullptr);
+  const std::string out_path = output_path.empty() ? "/dev/null" : output_path;
+
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // Only system calls from here on: another thread of the parent may hold any lock.
+  const int in = ::open(input_path.c_str(), O_RDONLY);
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
+      ::chdir(cwd.c_str()) != 0) {
+    ::_exit(126);
+  }
+  ::setsid();  // away from the test's terminal
+  if (traced) {
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    ::raise(SIGSTOP);
+  }
+  ::execve(args[0], args.data(), env.data());
+  ::_exit(127);
+}
+
+std::string PathOfDescriptor(pid_t pid, int64_t fd) {
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  char target[4096];
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+}
+
+TracedEnd RunTraced(const TracedRun& run,
+                    const std::function<TraceAction(pid_t, const SyscallEntry&)>& on_entry) {
+  const pid_t pid = SpawnChild(run.argv, run.cwd, run.input_path, run.output_path, true);
+  TracedEnd end;
+  if (pid < 0) return end;
+
+  // The watchdog: a program that outlives the timeout is killed.
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
+  std::atomic<bool> timed_out{false};
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!done_changed.wait_for(lock, std::chrono::milliseconds(run.timeout_ms),
+                               [&] { return done; })) {
+      timed_out = true;
+      ::kill(pid, SIGKILL);
+    }
+  });
+
+  int status = 0;
+  ::waitpid(pid, &status, 0);  // the child's own SIGSTOP before its exec
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+  bool exec_seen = false;
+  int deliver = 0;
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(intptr_t{deliver}));
+    deliver = 0;
+    if (::waitpid(pid, &status, __WALL) < 0 && errno != EINTR) break;
+    if (WIFEXITED(status)) {
+      end.exit_code = WEXITSTATUS(status);
+      break;
+    }
+    if (WIFSIGNALED(status)) {
+      end.killed = true;
+      break;
+    }
+    if (!WIFSTOPPED(status)) continue;
+    const int stop = WSTOPSIG(status);
+    if (stop == SIGTRAP && (status >> 16) == PTRACE_EVENT_EXEC) {
+      exec_seen = true;
+      continue;
+    }
+    if (stop != (SIGTRAP | 0x80)) {
+      deliver = stop;  // a signal for the program: it gets it
+      continue;
+    }
+    SyscallInfo info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0 ||
+        info.op != kInfoEntry || !exec_seen) {
+      continue;
+    }
+    SyscallEntry entry{++end.syscalls, info.nr, {}};
+    for (int i = 0; i < 6; ++i) entry.args[i] = info.args[i];
+    if (on_entry(pid, entry) == TraceAction::kKill) ::kill(pid, SIGKILL);
+  }
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  done_changed.notify_all();
+  watchdog.join();
+  end.timed_out = timed_out;
+  return end;
+}
+
+}  // namespace quill::testing

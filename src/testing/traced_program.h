@@ -1,0 +1,53 @@
+// A program run under ptrace and stopped at the entry of each of its system calls, so that a test
+// can count them, kill the program with SIGKILL at the k-th (the call is then never made) or hold
+// it at one until something else has happened. Standard input comes from a file, so that the
+// calls of a scripted session are the same from run to run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quill::testing {
+
+struct SyscallEntry {
+  int64_t index;  // from 1, counted from the program's exec
+  uint64_t number;
+  uint64_t args[6];
+};
+
+enum class TraceAction { kGo, kKill };
+
+struct TracedEnd {
+  bool killed = false;  // by the tracer, or by the timeout
+  bool timed_out = false;
+  int exit_code = -1;  // when it exited
+  int64_t syscalls = 0;
+};
+
+struct TracedRun {
+  std::vector<std::string> argv;
+  std::string cwd;
+  std::string input_path;   // standard input
+  std::string output_path;  // standard output and error; /dev/null when empty
+  int timeout_ms = 60000;
+};
+
+// Runs the program, calling on_entry at each system call's entry (it may block to hold the
+// program there). A program still running at the timeout is killed.
+TracedEnd RunTraced(const TracedRun& run,
+                    const std::function<TraceAction(pid_t, const SyscallEntry&)>& on_entry);
+
+// Starts a program: standard input from one file, standard output and error to another
+// (/dev/null when empty), in a session of its own in cwd; `traced` makes it stop for ptrace
+// before its exec. Everything is prepared before the fork, so that threads may call this.
+pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
+                 const std::string& input_path, const std::string& output_path, bool traced);
+
+// The file that a traced program's descriptor names ("" when none).
+std::string PathOfDescriptor(pid_t pid, int64_t fd);
+
+}  // namespace quill::testing

@@ -1,0 +1,38 @@
+// Many nodes at once and runs killed at every step, through the real QUILLABY.
+#include <gtest/gtest.h>
+
+#include "testing/kill_sweep.h"
+#include "testing/node_stress.h"
+
+namespace quill::testing {
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(NodesTest, ThirtyTwoNodesAtOnceKeepEveryRecordAndEndInTime) {
+  const NodeStressReport report = RunNodeStress(32);
+  std::printf("32 nodes: all ended in %lld ms, the slowest run %lld ms, bound %lld ms\n",
+              static_cast<long long>(report.all_ms), static_cast<long long>(report.slowest_ms),
+              static_cast<long long>(report.bound_ms));
+  EXPECT_TRUE(report.faults.empty()) << Lines(report.faults);
+}
+
+TEST(NodesTest, ARunKilledAtAnyStepLeavesWholeRecordsThatTheNextRunKeeps) {
+  KillSweepReport report = RunKillSweep({});
+  std::printf("%lld calls, %zu record writes, %d kill points: ",
+              static_cast<long long>(report.calls), report.record_writes.size(), report.points);
+  for (const auto& [state, count] : report.outcomes) std::printf("%d %s; ", count, state.c_str());
+  std::printf("\n");
+  EXPECT_TRUE(report.faults.empty()) << Lines(report.faults);
+  // Both saves were hit: some kills leave the bank visit saved, some the whole session.
+  EXPECT_GT(report.outcomes["as after the bank visit"], 0);
+  EXPECT_GT(report.outcomes["as after the whole session"], 0);
+  EXPECT_GT(report.outcomes["as before the run"], 0);
+}
+
+}  // namespace
+}  // namespace quill::testing

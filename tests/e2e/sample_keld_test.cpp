@@ -1,0 +1,68 @@
+// make-sample-keld, the sysop's way to try the module before KELD is there: the directory it
+// writes plays, and it never writes over a KELD directory or a bank.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "e2e_support.h"
+
+namespace quill::testing {
+namespace {
+
+// The tool is built beside QUILLABY; a copy in the program directory takes that directory as
+// the one it puts bank.dat in.
+std::string InstallSampleTool(const std::string& program_dir) {
+  const std::string target = program_dir + "/make-sample-keld";
+  std::filesystem::copy_file(std::filesystem::path(QUILL_BINARY).parent_path() / "make-sample-keld",
+                             target);
+  std::filesystem::permissions(target, std::filesystem::perms::owner_all);
+  return target;
+}
+
+TEST(SampleKeldTest, ASampleDirectoryPlaysAndNoKeldDirectoryOrBankIsWrittenOver) {
+  HostFixture fixture;
+  const std::string program = fixture.Path("try/quillaby"), keld = fixture.Path("try/keld");
+  std::filesystem::create_directories(program);
+  const std::string tool = InstallSampleTool(program);
+  const std::string quillaby = InstallBinary(program);
+
+  PipedProgram first({tool, keld}, fixture.Root());
+  EXPECT_EQ(first.WaitExit(), 0) << first.Log();
+  for (const char* name : {"player.dat", "info.1", "node1.dat", "lognow.txt", "3rdparty.dat"}) {
+    EXPECT_TRUE(fixture.Exists(std::string("try/keld/") + name)) << name;
+  }
+  EXPECT_EQ(fixture.ReadFile("try/quillaby/bank.dat"), "");
+
+  {
+    PtyTerminal term({quillaby, "1", keld + "/"}, keld);
+    WalkIntoTheSquare(term);
+    term.Send("g");
+    ASSERT_TRUE(term.WaitFor("<MORE>")) << term.ScreenText();
+    term.Send(" ");
+    EXPECT_EQ(term.WaitExit(), 0) << term.ScreenText();
+  }
+  const std::string players = fixture.ReadFile("try/keld/player.dat");
+  EXPECT_EQ(players.size(), 5u * kPlayerRecordSize);
+
+  // A bank that holds records, and the directory again: refused, nothing touched.
+  const std::string bank("\x01\x00\x02\x00\x03\x00", 6);
+  fixture.WriteFile("try/quillaby/bank.dat", bank);
+  PipedProgram again({tool, keld}, fixture.Root());
+  EXPECT_EQ(again.WaitExit(), 1);
+  EXPECT_NE(again.Log().find("player.dat is there already"), std::string::npos) << again.Log();
+  EXPECT_EQ(fixture.ReadFile("try/keld/player.dat"), players);
+
+  // Another directory: written, the bank left as it is.
+  PipedProgram other({tool, fixture.Path("try/other"), "3"}, fixture.Root());
+  EXPECT_EQ(other.WaitExit(), 0) << other.Log();
+  EXPECT_EQ(fixture.ReadFile("try/quillaby/bank.dat"), bank);
+  EXPECT_NE(fixture.ReadFile("try/other/info.1").find("\r\nThorgrim\r\n"), std::string::npos);
+
+  PipedProgram wrong({tool, fixture.Path("try/third"), "7"}, fixture.Root());
+  EXPECT_EQ(wrong.WaitExit(), 2);
+  EXPECT_NE(wrong.Log().find("usage: make-sample-keld <directory> [0-4]"), std::string::npos);
+  EXPECT_FALSE(fixture.Exists("try/third"));
+}
+
+}  // namespace
+}  // namespace quill::testing

@@ -1,0 +1,116 @@
+// What the sysop learns when a run cannot start or ends with an error: the file and the system's
+// reason in QUILLABY.LOG always, on the local console where that is not the caller's screen, and
+// the caller's screen and the standard reports as they always were.
+#include "e2e_support.h"
+
+namespace quill::testing {
+namespace {
+
+constexpr int kStatusRow = 24;
+
+std::string SysopLog(const HostFixture& host) {
+  return host.Exists("QUILLABY.LOG") ? host.ReadFile("QUILLABY.LOG") : "";
+}
+
+TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
+  struct Case {
+    const char* name;
+    void (*spoil)(HostFixture& host);
+    bool host_dir_without_slash;
+    int exit_code;
+    const char* standard;  // the standard text on the caller's screen, if any
+    std::string note;      // in the log, after the host directory's path
+  } cases[] = {
+      {"info.1 missing", [](HostFixture& h) { h.Remove("host/info.1"); }, false, 2,
+       "Runtime error 2 at ", "info.1: No such file or directory"},
+      {"the host directory without its final /", [](HostFixture&) {}, true, 2,
+       "Runtime error 2 at ", "info.1: No such file or directory"},
+      {"a word where info.1 has its number",
+       [](HostFixture& h) { h.WriteFile("host/info.1", "five\r\n"); }, false, 106,
+       "Runtime error 106 at ", "info.1: a number line holds \"five\""},
+      {"player.dat missing", [](HostFixture& h) { h.Remove("host/player.dat"); }, false, 0,
+       "player.dat does not exist!", "player.dat: No such file or directory"},
+      {"player.dat empty", [](HostFixture& h) { h.WriteFile("host/player.dat", ""); }, false, 100,
+       "Exitcode = 100", "player.dat: it ends at byte 0, before the 236 bytes from byte 0"},
+      {"a misspelt mode", [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOKAL ; here\r\n"); },
+       false, 0, nullptr, "node1.dat line 1: \"LOKAL\" is no keyword of the kit's"},
+      {"a bad value",
+       [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOCAL\r\nANSI yes please\r\n"); }, false,
+       0, nullptr, "node1.dat line 2: ANSI is ON or OFF, not \"yes please\""},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    c.spoil(host);
+    std::string host_dir = host.HostDir();
+    if (c.host_dir_without_slash) host_dir.pop_back();
+    PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host_dir}, host.Root());
+    EXPECT_EQ(term.WaitExit(), c.exit_code) << c.name;
+    const std::string log = SysopLog(host);
+    EXPECT_NE(log.find(host_dir + c.note), std::string::npos) << c.name << "\n" << log;
+    EXPECT_EQ(log.find("node 1: "), 20u) << c.name << ": dated and with its node\n" << log;
+    // In LOCAL mode the console is the caller's screen: it keeps its standard texts.
+    if (c.standard) {
+      EXPECT_NE(term.ScreenText().find(c.standard), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(term.ScreenText().find(c.note), std::string::npos) << c.name << "\n"
+                                                                 << term.ScreenText();
+    EXPECT_EQ(term.Row(kStatusRow), "") << c.name << ": the status line was left behind";
+  }
+}
+
+TEST(SysopNotesTest, TheLogsErrorAddressIsTheStandardReportsOne) {
+  HostFixture host;
+  host.WriteFile("host/player.dat", "");
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  EXPECT_EQ(term.WaitExit(), 100);
+  const std::string error_log = host.ReadFile("ERROR.LOG");
+  const size_t segment = error_log.find("  Segment: "), offset = error_log.find("  Offset:  ");
+  ASSERT_NE(segment, std::string::npos) << error_log;
+  ASSERT_NE(offset, std::string::npos) << error_log;
+  const std::string address =
+      error_log.substr(segment + 11, 4) + ":" + error_log.substr(offset + 11, 4);
+  EXPECT_NE(SysopLog(host).find("Run-time error 100 at " + address + ": reading "),
+            std::string::npos)
+      << SysopLog(host) << error_log;
+}
+
+TEST(SysopNotesTest, OnStdioTheNoteGoesToAStandardErrorOfItsOwnAndNeverToTheCaller) {
+  HostFixture host;
+  host.WriteFile("host/node1.dat", "STDIO\r\nTELNET maybe\r\n");
+  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  EXPECT_EQ(program.WaitExit(), 0);
+  const std::string note = host.HostDir() + "node1.dat line 2: TELNET is ON or OFF, not \"maybe\"";
+  EXPECT_EQ(program.Output(), "") << "the caller got the sysop's note";
+  EXPECT_EQ(program.Log(), "The door kit cannot start: " + note + "\r\n");
+  EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
+}
+
+TEST(SysopNotesTest, OnStdioInAPseudoTerminalTheNoteIsOnlyInTheLog) {
+  // ENiGMA and WWIV run stdio doors in a pseudo-terminal: standard error is the caller's screen.
+  HostFixture host;
+  host.WriteFile("host/node1.dat", "STDIO\r\nTIMELIMIT soon\r\n");
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  EXPECT_EQ(term.WaitExit(), 0);
+  EXPECT_EQ(term.ScreenText().find("TIMELIMIT"), std::string::npos) << term.ScreenText();
+  EXPECT_NE(SysopLog(host).find("node1.dat line 2: TIMELIMIT needs whole minutes from 0, not "
+                                "\"soon\""),
+            std::string::npos)
+      << SysopLog(host);
+}
+
+TEST(SysopNotesTest, AnUnknownKeywordBesideAModeIsNotedAndTheRunGoesOn) {
+  HostFixture host;
+  host.WriteFile("host/node1.dat", "STDIO\r\nCOLOUR ON\r\n");
+  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  ASSERT_TRUE(program.WaitFor("Shall you enter?")) << program.Output();
+  program.Send("n ");
+  EXPECT_EQ(program.WaitExit(), 0);
+  const std::string note =
+      host.HostDir() + "node1.dat line 2: \"COLOUR\" is no keyword of the kit's (LOCAL,";
+  EXPECT_EQ(program.Log().find(note), 0u) << program.Log();
+  EXPECT_EQ(program.Output().find("COLOUR"), std::string::npos);
+  EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
+}
+
+}  // namespace
+}  // namespace quill::testing
