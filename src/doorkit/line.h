@@ -71,6 +71,9 @@ struct StatusLine {
   int rows = 0, columns = 0;
   bool due = false;  // to be drawn with the next output
   std::optional<int> minutes;
+  // The row's text (code page 437) as the screen shows it, so that a redraw sends only what
+  // changed; empty while the row is blank or its colours are to be set again.
+  std::string drawn;
 };
 
 struct Line {

@@ -73,8 +73,9 @@ std::optional<char> TakeKeyboardKey(Line& line) {
 
 char NextKey(Line& line) {
   for (;;) {
-    // A signal that came (during a save, say) is acted on before a key typed ahead counts.
-    ActOnLineSignals(line);
+    // A signal that came (during a save, say) is acted on before a key typed ahead counts. Its
+    // byte in the pipe is left for the next wait, which takes it: no read at every key.
+    ActOnLineSignals(line, false);
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
     std::optional<char> key = TakeKeyboardKey(line);
@@ -88,9 +89,12 @@ char NextKey(Line& line) {
   }
 }
 
-// The caller's echo is what the caller typed, as typed; the mirror shows the typed line as its
-// text only, in its own character set: what it shows is brought up to the line's latest form.
-void Echo(Line& line, std::string_view bytes, const std::string& typed, std::string& mirrored) {
+// The caller's echo is what the caller typed, as typed, in the colour in force, which the
+// terminal may not have yet; the mirror shows the typed line as its text only, in its own
+// character set: what it shows is brought up to the line's latest form.
+void Echo(Line& line, std::string_view bytes, bool glyph, const std::string& typed,
+          std::string& mirrored) {
+  if (glyph) StreamShowColor(line.caller.stream);
   StreamRaw(line.caller.stream, bytes);
   line.caller.at_line_start = false;
   line.caller.screen_blank = false;
@@ -139,10 +143,10 @@ std::string LineReadLine(Line& line) {
         typed.pop_back();
       }
       typed.pop_back();
-      Echo(line, "\b \b", typed, mirrored);
+      Echo(line, "\b \b", false, typed, mirrored);
     } else if (static_cast<unsigned char>(key) >= ' ' && typed.size() < kTypedLineMax) {
       typed += key;
-      Echo(line, std::string_view(&key, 1), typed, mirrored);
+      Echo(line, std::string_view(&key, 1), key != ' ', typed, mirrored);
     }
   }
   CallerLineEnd(line);

@@ -81,6 +81,7 @@ void ClearScreens(Line& line) {
   line.caller.at_line_start = true;
   // The erase took the status line with it.
   if (line.status.shown) line.status.due = true;
+  line.status.drawn.clear();
 }
 
 void Open(Line& line, const KitSettings& settings) {
@@ -133,6 +134,7 @@ void SetColor(Line& line, int color) {
 void SetStatus(Line& line, const KitSettings& settings) {
   line.settings = settings;
   if (line.status.shown) line.status.due = true;
+  line.status.drawn.clear();  // the colours may have changed
 }
 
 void End(Line& line) {
@@ -141,7 +143,7 @@ void End(Line& line) {
   if (line.status.shown) {
     StreamRaw(*screen, StatusLineRelease(line.status.rows));
     line.status.shown = false;  // a status line still due is never drawn after this
-  } else if (screen && screen->color >= 0) {
+  } else if (screen && screen->shown >= 0) {
     StreamRaw(*screen, "\x1b[0m");
   }
   if (line.caller.gone) {
@@ -234,14 +236,18 @@ void DrawStatusLineIfDue(Line& line) {
   status.due = false;
   status.minutes = minutes;
   const KitSettings& s = line.settings;
-  const std::string text =
+  std::string text =
       StatusLineText({s.caller_name, s.program_name, s.node, minutes}, status.columns);
-  TerminalStream& screen = *SysopScreen(line);
-  TerminalStream glyphs;
-  glyphs.charset = screen.charset;
-  StreamText(glyphs, text);
-  StreamRaw(screen,
-            StatusLineDraw(glyphs.pending, status.rows, s.status_foreground, s.status_background));
+  const auto [first, end] = StatusLineChange(status.drawn, text);
+  if (first < end) {
+    TerminalStream& screen = *SysopScreen(line);
+    TerminalStream glyphs;
+    glyphs.charset = screen.charset;
+    StreamText(glyphs, std::string_view(text).substr(first, end - first));
+    StreamRaw(screen, StatusLineDraw(glyphs.pending, status.rows, static_cast<int>(first) + 1,
+                                     s.status_foreground, s.status_background, screen.shown));
+  }
+  status.drawn = std::move(text);
 }
 
 void ResizeStatusLine(Line& line) {
@@ -258,6 +264,7 @@ void ResizeStatusLine(Line& line) {
   status.rows = size->first;
   status.columns = size->second;
   status.due = true;
+  status.drawn.clear();
 }
 
 DoorBackend& RealDoorBackend() {

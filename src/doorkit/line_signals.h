@@ -25,10 +25,12 @@ void InstallLineSignals(Line& line);
 // The descriptor that becomes readable when a signal has come; -1 while signals are held, so
 // that no wait wakes for a signal it may not act on.
 int LineSignalFd();
-// The signals that came since the last call.
-LineSignals TakeLineSignals();
+// The signals that came since the last call. `woken`: the pipe has bytes to take (a wait saw it
+// readable, or was interrupted); without it the pipe is left alone, which saves a read at every
+// wake-up that no signal made.
+LineSignals TakeLineSignals(bool woken = true);
 // Acts on the signals that came: a dropped line, Ctrl-Break (both end the program), a resize.
 // Nothing while signals are held.
-void ActOnLineSignals(Line& line);
+void ActOnLineSignals(Line& line, bool woken = true);
 
 }  // namespace quill

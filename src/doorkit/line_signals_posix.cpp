@@ -59,9 +59,9 @@ void InstallLineSignals(Line& line) {
       g_pipe[0], [](void* woken) { ActOnLineSignals(*static_cast<Line*>(woken)); }, &line);
 }
 
-void ActOnLineSignals(Line& line) {
+void ActOnLineSignals(Line& line, bool woken) {
   if (SignalsAreHeld()) return;
-  const LineSignals came = TakeLineSignals();
+  const LineSignals came = TakeLineSignals(woken);
   if (came.hang_up) LineDropped(line);
   if (came.interrupt) EndProgram(255);  // Ctrl-Break
   if (came.resized) ResizeStatusLine(line);
@@ -69,9 +69,9 @@ void ActOnLineSignals(Line& line) {
 
 int LineSignalFd() { return SignalsAreHeld() ? -1 : g_pipe[0]; }
 
-LineSignals TakeLineSignals() {
+LineSignals TakeLineSignals(bool woken) {
   char drain[64];
-  while (g_pipe[0] >= 0 && ::read(g_pipe[0], drain, sizeof drain) > 0) {
+  while (woken && g_pipe[0] >= 0 && ::read(g_pipe[0], drain, sizeof drain) > 0) {
   }
   LineSignals taken;
   taken.hang_up = g_hang_up;

@@ -224,7 +224,7 @@ TEST(LineTest, PlainCallersGetNoEscapeSequences) {
     const char* control_file;
     std::string out;
   } cases[] = {
-      {"ANSI", "STDIO\r\n", "\x1b[2J\x1b[H\x1b[0;32mgreen\x1b[1m bright\x1b[2J\x1b[Hline\r\n"},
+      {"ANSI", "STDIO\r\n", "\x1b[2J\x1b[H\x1b[0;32mgreen \x1b[1mbright\x1b[2J\x1b[Hline\r\n"},
       {"plain", "STDIO\r\nANSI OFF\r\n", "\fgreen bright\fline\r\n"},
   };
   for (const Case& c : cases) {

@@ -64,7 +64,7 @@ void WriteLocal(LocalSide& local) {
   if (n < 0) CloseNonBlockingWriter(local.writer);
   if (n < 0 || out.size() > kLocalOutputMax) {
     out.clear();
-    local.stream.color = -1;
+    local.stream.shown = -1;
   }
 }
 
@@ -178,6 +178,15 @@ void WaitForLine(Line& line) {
   LocalSide& local = line.local;
   DrawStatusLineIfDue(line);
   WriteLocal(local);
+  // A caller who takes the output now gets it without a poll first: a screen is then one
+  // write, and the next wait's poll is for the next key.
+  if (Sending(caller) && !caller.writer.chunked) {
+    if (!WriteCaller(caller)) LineDropped(line);
+    if (!Sending(caller)) {
+      ActOnLimits(line);
+      return;
+    }
+  }
   const bool sending = Sending(caller);
   if (!sending) caller.progress_ms = NowMs();
   pollfd fds[5];
@@ -186,7 +195,7 @@ void WaitForLine(Line& line) {
     fds[count] = {fd, events, 0};
     return static_cast<int>(count++);
   };
-  watch(LineSignalFd(), POLLIN);
+  const int signals = watch(LineSignalFd(), POLLIN);
   int input = -1, output = -1, local_output = -1, keyboard = -1;
   // Nothing more is read while the caller's output is full or enough input waits: whatever the
   // caller sends, the memory held stays bounded.
@@ -208,7 +217,7 @@ void WaitForLine(Line& line) {
   }
 
   const int ready = ::poll(fds, count, TimeoutMs(line, sending));
-  ActOnLineSignals(line);
+  ActOnLineSignals(line, ready < 0 || (fds[signals].revents & POLLIN));
   if (ready > 0) {
     // What was written before the wait goes out before a drop is noticed.
     if (output >= 0 && (fds[output].revents & (POLLOUT | kGone)) && !WriteCaller(caller)) {

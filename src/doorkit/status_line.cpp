@@ -15,7 +15,7 @@ constexpr std::string_view kRestoreCursor =
     "\x1b"
     "8";
 
-std::string MoveTo(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
+std::string MoveTo(int row) { return "\x1b[" + std::to_string(row) + "H"; }
 
 void Place(std::string& row, size_t at, std::string_view text) {
   if (at >= row.size()) return;
@@ -41,17 +41,37 @@ std::string StatusLineText(const StatusLineContent& content, int columns) {
   return row;
 }
 
-std::string StatusLineDraw(std::string_view text, int rows, int foreground, int background) {
+std::string StatusLineDraw(std::string_view text, int rows, int column, int foreground,
+                           int background, int shown) {
   std::string out(kSaveCursor);
-  out += MoveTo(rows);
-  out += "\x1b[0;";
-  if (foreground & 8) out += "1;";
-  if (foreground & 16) out += "5;";
-  out += std::string("3") + kAnsiColorDigit[foreground & 7] + ";";
-  out += std::string(background & 8 ? "10" : "4") + kAnsiColorDigit[background & 7] + "m";
+  out += "\x1b[";
+  out += std::to_string(rows);
+  if (column > 1) out += ';' + std::to_string(column);
+  out += 'H';
+  // The screen's own colours have the terminal's background; only a reset turns brightness or
+  // blinking off.
+  const bool bright = foreground & 8, blink = foreground & 16;
+  const bool reset = shown < 0 || ((shown & 8) && !bright) || ((shown & 16) && !blink);
+  out += "\x1b[";
+  if (reset) out += "0;";
+  if (bright && (reset || !(shown & 8))) out += "1;";
+  if (blink && (reset || !(shown & 16))) out += "5;";
+  if (reset || (shown & 7) != (foreground & 7)) {
+    out += {'3', kAnsiColorDigit[foreground & 7], ';'};
+  }
+  out += background & 8 ? "10" : "4";
+  out += {kAnsiColorDigit[background & 7], 'm'};
   out += text;
   out += kRestoreCursor;
   return out;
+}
+
+std::pair<size_t, size_t> StatusLineChange(std::string_view drawn, std::string_view now) {
+  if (drawn.size() != now.size()) return {0, now.size()};
+  size_t first = 0, end = now.size();
+  while (first < end && drawn[first] == now[first]) ++first;
+  while (end > first && drawn[end - 1] == now[end - 1]) --end;
+  return {first, end};
 }
 
 std::string StatusLineReserve(int rows) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quill {
 
@@ -20,9 +21,14 @@ struct StatusLineContent {
 // " - Node " and the node, centred, then the time.
 std::string StatusLineText(const StatusLineContent& content, int columns);
 
-// The bytes that draw the row on a screen of `rows` rows in the PC colours, leaving the cursor
-// and its colour as they were.
-std::string StatusLineDraw(std::string_view text, int rows, int foreground, int background);
+// The bytes that draw text into the bottom row of a screen of `rows` rows from `column` (from 1)
+// in the PC colours, leaving the cursor and its colour as they were. `shown`: the colour the
+// screen has (0-31, -1 unknown), from which the shortest change into the row's colours is made.
+std::string StatusLineDraw(std::string_view text, int rows, int column, int foreground,
+                           int background, int shown);
+// The columns of `now` that differ from `drawn`, the row as it stands, as [first, end); all of
+// `now` when the two differ in length (nothing drawn yet), an empty range when nothing changed.
+std::pair<size_t, size_t> StatusLineChange(std::string_view drawn, std::string_view now);
 // Keeps the bottom row out of the scrolling, cursor left where it was.
 std::string StatusLineReserve(int rows);
 // Blanks a row where the status line was, cursor left where it was.

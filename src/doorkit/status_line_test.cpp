@@ -41,26 +41,70 @@ TEST(StatusLineTest, TextPlacesNameProgramAndTime) {
 }
 
 TEST(StatusLineTest, DrawingKeepsTheCursorAndItsColour) {
-  EXPECT_EQ(StatusLineDraw("abc", 25, 14, 1),
-            "\x1b"
-            "7\x1b[25;1H\x1b[0;1;33;44mabc\x1b"
-            "8");
-  EXPECT_EQ(StatusLineDraw("x", 24, 0, 7),
-            "\x1b"
-            "7\x1b[24;1H\x1b[0;30;47mx\x1b"
-            "8");
+  const struct {
+    const char* name;
+    std::string drawn;
+  } cases[] = {
+      {"colour unknown: reset", StatusLineDraw("abc", 25, 1, 14, 1, -1)},
+      {"from dim green", StatusLineDraw("abc", 25, 1, 14, 1, 2)},
+      {"from bright white", StatusLineDraw("abc", 25, 1, 14, 1, 15)},
+      {"from yellow itself", StatusLineDraw("abc", 25, 1, 14, 1, 14)},
+      {"from a blinking colour", StatusLineDraw("abc", 25, 1, 14, 1, 30)},
+      {"dim on grey from bright", StatusLineDraw("x", 24, 1, 0, 7, 15)},
+      {"from a column", StatusLineDraw("59", 25, 71, 14, 1, 15)},
+  };
+  const std::string_view expected[] = {
+      "\x1b"
+      "7\x1b[25H\x1b[0;1;33;44mabc\x1b"
+      "8",
+      "\x1b"
+      "7\x1b[25H\x1b[1;33;44mabc\x1b"
+      "8",
+      "\x1b"
+      "7\x1b[25H\x1b[33;44mabc\x1b"
+      "8",
+      "\x1b"
+      "7\x1b[25H\x1b[44mabc\x1b"
+      "8",
+      "\x1b"
+      "7\x1b[25H\x1b[0;1;33;44mabc\x1b"
+      "8",
+      "\x1b"
+      "7\x1b[24H\x1b[0;30;47mx\x1b"
+      "8",
+      "\x1b"
+      "7\x1b[25;71H\x1b[33;44m59\x1b"
+      "8",
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(cases[i].drawn, expected[i]) << cases[i].name;
   EXPECT_EQ(StatusLineReserve(25),
             "\x1b"
             "7\x1b[1;24r\x1b"
             "8");
   EXPECT_EQ(StatusLineRelease(25),
             "\x1b"
-            "7\x1b[r\x1b[25;1H\x1b[0m\x1b[2K\x1b"
+            "7\x1b[r\x1b[25H\x1b[0m\x1b[2K\x1b"
             "8\x1b[0m");
   EXPECT_EQ(StatusLineErase(24),
             "\x1b"
-            "7\x1b[24;1H\x1b[0m\x1b[2K\x1b"
+            "7\x1b[24H\x1b[0m\x1b[2K\x1b"
             "8");
+}
+
+TEST(StatusLineTest, ARedrawTakesOnlyTheColumnsThatChanged) {
+  const struct {
+    const char* name;
+    std::string_view drawn, now;
+    std::pair<size_t, size_t> change;
+  } cases[] = {
+      {"nothing drawn yet: all of it", "", "Tester  59 min left", {0, 19}},
+      {"the minutes", "Tester  59 min left", "Tester  58 min left", {9, 10}},
+      {"a digit fewer", "Tester 10 min left ", "Tester  9 min left ", {7, 9}},
+      {"nothing changed", "Tester  59 min left", "Tester  59 min left", {19, 19}},
+      {"a new width: all of it", "Tester", "Tester ", {0, 7}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StatusLineChange(c.drawn, c.now), c.change) << c.name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -21,6 +22,9 @@ constexpr std::array<const char*, 128> kHighGlyphs = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
 };
 
+// Blanks, line ends and the other control bytes look the same in every foreground.
+bool IsGlyph(char c) { return static_cast<unsigned char>(c) > ' '; }
+
 }  // namespace
 
 std::string_view Cp437ToUtf8(unsigned char byte) {
@@ -34,6 +38,15 @@ std::string_view Cp437ToUtf8(unsigned char byte) {
 }
 
 void StreamText(TerminalStream& stream, std::string_view text) {
+  if (stream.color != stream.shown) {
+    const auto first = std::find_if(text.begin(), text.end(), IsGlyph);
+    if (first != text.end()) {
+      const size_t at = static_cast<size_t>(first - text.begin());
+      StreamText(stream, text.substr(0, at));
+      StreamShowColor(stream);
+      text.remove_prefix(at);
+    }
+  }
   if (stream.charset == Charset::kCp437) {
     stream.pending.append(text);
     return;
@@ -44,9 +57,13 @@ void StreamText(TerminalStream& stream, std::string_view text) {
 void StreamRaw(TerminalStream& stream, std::string_view bytes) { stream.pending.append(bytes); }
 
 void StreamColor(TerminalStream& stream, int color) {
-  if (color < 0 || color > 31 || color == stream.color) return;
-  const int old = stream.color;
-  stream.color = color;
+  if (color >= 0 && color <= 31) stream.color = color;
+}
+
+void StreamShowColor(TerminalStream& stream) {
+  const int color = stream.color, old = stream.shown;
+  if (color < 0 || color == old) return;
+  stream.shown = color;
   if (!stream.ansi) return;
   const bool bright = color & 8, blink = color & 16;
   const bool old_bright = old >= 0 && (old & 8), old_blink = old >= 0 && (old & 16);

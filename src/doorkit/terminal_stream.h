@@ -1,7 +1,9 @@
 // What goes to one terminal: the module's code page 437 text turned into the bytes that the
 // terminal expects (CP437 as is, or UTF-8), PC colours turned into the shortest ANSI sequence
-// from the colour in force, or nothing at all for a plain terminal. Output is gathered and handed
-// to the descriptor in one write when the program waits (Flush).
+// from the colour the terminal shows, or nothing at all for a plain terminal. A colour goes out
+// only in front of the next glyph that shows it: blanks and line ends look the same in any
+// foreground, so a colour that only they would carry is never sent. Output is gathered and
+// handed to the descriptor in one write when the program waits (Flush).
 #pragma once
 
 #include <string>
@@ -19,16 +21,21 @@ struct TerminalStream {
   int fd = -1;
   Charset charset = Charset::kCp437;
   bool ansi = true;     // false: a plain terminal, which gets no escape sequences at all
-  int color = -1;       // the PC colour in force (0-31), -1 when the terminal's state is unknown
+  int color = -1;       // the PC colour in force for the next glyph (0-31), -1 for none set
+  int shown = -1;       // the colour the terminal has (0-31), -1 when its state is unknown
   std::string pending;  // gathered bytes, not yet written
 };
 
-// Appends text (code page 437) in the stream's charset.
+// Appends text (code page 437) in the stream's charset, the colour in force before its first
+// glyph.
 void StreamText(TerminalStream& stream, std::string_view text);
 // Appends bytes that are sent exactly as they stand (escape sequences, telnet commands).
 void StreamRaw(TerminalStream& stream, std::string_view bytes);
-// Appends the shortest sequence that sets colour 0-31 (16-31 blink); nothing if already in force.
+// Puts colour 0-31 (16-31 blink) in force for the glyphs that follow; others change nothing.
 void StreamColor(TerminalStream& stream, int color);
+// Appends the shortest sequence that makes the terminal show the colour in force, if it does
+// not yet: for raw bytes that hold a glyph (a typed key's echo).
+void StreamShowColor(TerminalStream& stream);
 void StreamLineEnd(TerminalStream& stream);
 // Erases the screen and homes the cursor (a form feed on a plain terminal).
 void StreamClearScreen(TerminalStream& stream);

@@ -29,8 +29,59 @@ TEST(TerminalStreamTest, EachColourChangeSendsTheShortestSequence) {
   };
   for (const auto& c : cases) {
     TerminalStream stream;
-    stream.color = c.from;
+    stream.color = stream.shown = c.from;
     StreamColor(stream, c.to);
+    StreamText(stream, "x");
+    EXPECT_EQ(stream.pending, std::string(c.sent) + "x") << c.name;
+  }
+}
+
+TEST(TerminalStreamTest, AColourGoesOutOnlyInFrontOfAGlyphThatShowsIt) {
+  const struct {
+    const char* name;
+    void (*write)(TerminalStream&);
+    std::string_view sent;
+  } cases[] = {
+      {"blanks and line ends carry no colour",
+       [](TerminalStream& s) {
+         StreamColor(s, 15);
+         StreamText(s, "  ");
+         StreamLineEnd(s);
+       },
+       "  \r\n"},
+      {"the colour comes after the leading blanks",
+       [](TerminalStream& s) {
+         StreamColor(s, 15);
+         StreamText(s, "  The");
+       },
+       "  \x1b[1;37mThe"},
+      {"only the last of several changes is sent",
+       [](TerminalStream& s) {
+         StreamColor(s, 4);
+         StreamText(s, " ");
+         StreamColor(s, 15);
+         StreamText(s, "(");
+       },
+       " \x1b[1;37m("},
+      {"a change back before any glyph sends nothing",
+       [](TerminalStream& s) {
+         StreamColor(s, 15);
+         StreamColor(s, 2);
+         StreamText(s, "ok");
+       },
+       "ok"},
+      {"a raw glyph asks for the colour itself",
+       [](TerminalStream& s) {
+         StreamColor(s, 10);
+         StreamShowColor(s);
+         StreamRaw(s, "5");
+       },
+       "\x1b[1m5"},
+  };
+  for (const auto& c : cases) {
+    TerminalStream stream;
+    stream.color = stream.shown = 2;
+    c.write(stream);
     EXPECT_EQ(stream.pending, c.sent) << c.name;
   }
 }

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/file_case.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
@@ -80,8 +82,12 @@ void RequireFile(const std::string& path, ConsoleLine say_on_console) {
   // A lock that is still or again there after a break is broken again after each further nine
   // polls: whatever other runs do, each of their lock files costs this wait at most one round.
   const std::string lock = LockFilePath(path);
+  // The polls keep a 50 ms beat from the wait's start: a late wake-up (a loaded machine) is
+  // made up at the next poll instead of adding up over the nine.
+  int64_t beat = NowMs();
   for (int polls = 0; !TryCreateLock(lock);) {
-    PauseMs(kLockPollMs);
+    beat += kLockPollMs;
+    PauseMs(static_cast<int>(std::max<int64_t>(beat - NowMs(), 0)));
     if (++polls % kLockBreakPolls == 0 && !BreakLock(lock)) return;
   }
 }

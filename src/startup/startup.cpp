@@ -1,7 +1,7 @@
 #include "startup/startup.h"
 
 #include <limits.h>
-#include <stdlib.h>
+#include <unistd.h>
 
 #include "base/plain_text.h"
 #include "base/program_end.h"
@@ -64,9 +64,11 @@ void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string
 }
 
 std::string ExecutableDirectory() {
+  // The kernel's link names the executable by its full path, every link in it resolved.
   char path[PATH_MAX];
-  if (::realpath("/proc/self/exe", path) == nullptr) return "";
-  std::string directory(path);
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || n == sizeof path) return "";
+  std::string directory(path, static_cast<size_t>(n));
   directory.resize(directory.rfind('/'));
   return directory;
 }

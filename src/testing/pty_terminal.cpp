@@ -179,6 +179,36 @@ std::pair<int, int> VirtualScreen::Cursor() const {
   return {pos.row, pos.col};
 }
 
+std::string VirtualScreen::DifferenceFrom(const VirtualScreen& other) const {
+  if (rows_ != other.rows_ || cols_ != other.cols_) return "the sizes differ";
+  for (int row = 0; row < rows_; ++row) {
+    for (int col = 0; col < cols_; ++col) {
+      VTermScreenCell a, b;
+      vterm_screen_get_cell(screen_, VTermPos{row, col}, &a);
+      vterm_screen_get_cell(other.screen_, VTermPos{row, col}, &b);
+      // An erased cell and a written blank look the same.
+      for (VTermScreenCell* cell : {&a, &b}) {
+        if (cell->chars[0] == 0) cell->chars[0] = ' ', cell->chars[1] = 0;
+      }
+      const bool glyph = a.chars[0] != ' ';
+      bool same_chars = true;  // the characters up to the first 0; what follows is not set
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && same_chars; ++i) {
+        same_chars = a.chars[i] == b.chars[i];
+        if (a.chars[i] == 0) break;
+      }
+      const bool same = same_chars && BackgroundAt(row, col) == other.BackgroundAt(row, col) &&
+                        (!glyph || (ForegroundAt(row, col) == other.ForegroundAt(row, col) &&
+                                    a.attrs.blink == b.attrs.blink));
+      if (!same) {
+        return "row " + std::to_string(row) + " column " + std::to_string(col) + ": \"" + Row(row) +
+               "\" against \"" + other.Row(row) + "\"";
+      }
+    }
+  }
+  if (Cursor() != other.Cursor()) return "the cursor differs";
+  return "";
+}
+
 PtyTerminal::PtyTerminal(std::vector<std::string> argv, std::string cwd, int rows, int cols,
                          PtyOptions options)
     : screen_(rows, cols, LocaleIsUtf8(options.env)) {

@@ -53,6 +53,10 @@ class VirtualScreen {
   int BackgroundAt(int row, int col) const;
   // Row and column of the cursor.
   std::pair<int, int> Cursor() const;
+  // Where the two screens look different, "" where they look the same: each cell's characters
+  // and background, a glyph's foreground, brightness and blinking (a blank shows none of
+  // them), and the cursor.
+  std::string DifferenceFrom(const VirtualScreen& other) const;
 
  private:
   int rows_, cols_;

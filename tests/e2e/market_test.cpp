@@ -69,9 +69,9 @@ TEST_F(MarketTest, TheSquareAsTheCallerSeesItAndGLeaves) {
   const struct {
     int row;
     std::string_view text;
-    std::vector<std::pair<int, int>> colours;  // column, PC colour
+    std::vector<std::pair<int, int>> colours;  // column of a glyph (a blank shows none), PC colour
   } rows[] = {
-      {1, "The Ashen Wyrm Quillabyrne", {{0, 15}, {4, 4}, {14, 15}}},
+      {1, "The Ashen Wyrm Quillabyrne", {{0, 15}, {4, 4}, {15, 15}}},
       {2, "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-", {{0, 9}, {66, 9}}},
       {4, "There are busy people everywhere. You see many stores.", {{0, 2}}},
       {5, "Which will you go to?", {{0, 2}}},
@@ -79,7 +79,7 @@ TEST_F(MarketTest, TheSquareAsTheCallerSeesItAndGLeaves) {
       {9, "      (A)pril's Clothes Shop", {{7, 4}, {9, 11}, {13, 2}}},
       {11, "      (C)arl's Rare Items", {{7, 4}, {9, 6}, {12, 2}}},
       {13, "      (E)at at Miles \u2229\u2229cDonald's Restaurant", {{7, 4}, {9, 2}, {15, 14}, {29, 14}, {30, 2}}},
-      {15, "      (U)nited Ashen Wyrm Bank", {{7, 4}, {9, 2}, {15, 4}, {25, 2}}},
+      {15, "      (U)nited Ashen Wyrm Bank", {{7, 4}, {9, 2}, {15, 4}, {26, 2}}},
       {17, "      (G)o back to the Realm", {{7, 4}, {9, 2}}},
       {19, "What do you wish to do? [G]:", {{0, 2}, {25, 5}, {26, 2}}},
   };

@@ -1,0 +1,710 @@
+// The benchmark table: QUILLABY against the smallest door that shows the same screens
+// (minimal_door, a C program that writes each screen's fewest bytes in one write and reads one
+// key per screen), both on an 80x25 pseudo-terminal, runs interleaved. Before any figure is
+// taken, the minimal door's screens are checked against QUILLABY's cell for cell through
+// libvterm, for each kind of caller.
+//
+//   quill_bench [--runs N] [--skip-crowd] [--dump DIR]
+//
+// Prints one Markdown table: each timed figure the median over the runs with its interquartile
+// range, the minimal door's (or the limit's) beside it, and the ratio.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostfiles/lock_files.h"
+#include "testing/fewest_bytes.h"
+#include "testing/host_fixture.h"
+#include "testing/market_session.h"
+#include "testing/pty_terminal.h"
+
+namespace {
+
+using quill::testing::FewestBytes;
+using quill::testing::HostFixture;
+using quill::testing::kMarketSession;
+using quill::testing::SessionStep;
+using quill::testing::VirtualScreen;
+using quill::testing::WithoutEscapes;
+
+constexpr int kRows = 25, kCols = 80;
+constexpr int kStepTimeoutMs = 20000;
+// The prescribed waits between the last key and the end: the closing pause, then the save's
+// wait on the run's own player.dat lock, which it breaks after its polls.
+constexpr double kClosingPauseMs = 200;
+constexpr double kOwnLockWaitMs = quill::kLockPollMs * quill::kLockBreakPolls;
+
+double NowUs() {
+  return std::chrono::duration<double, std::micro>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// ---------------------------------------------------------------------------------------------
+// One session on a pseudo-terminal.
+
+struct SessionRun {
+  std::vector<std::string> screens;  // the bytes each step brought, in step order
+  std::vector<double> step_us;       // exec or key to the step's screen, complete
+  double exit_us = 0;                // the last key to the program's end
+  long max_rss_kib = 0;
+  int status = -1;
+  pid_t pid = -1;
+};
+
+struct Launch {
+  std::vector<std::string> argv;
+  std::string cwd;
+};
+
+class PtySession {
+ public:
+  explicit PtySession(const Launch& launch) {
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kCols;
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
+      throw std::runtime_error("openpty");
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    std::vector<char*> args;
+    for (const std::string& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    static char term[] = "TERM=xterm", locale[] = "LC_ALL=C", path[] = "PATH=/usr/bin:/bin";
+    char* env[] = {term, locale, path, nullptr};
+    started_us_ = NowUs();
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::setsid();
+      ::ioctl(slave, TIOCSCTTY, 0);
+      ::dup2(slave, 0);
+      ::dup2(slave, 1);
+      ::dup2(slave, 2);
+      if (slave > 2) ::close(slave);
+      if (::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
+      ::execve(args[0], args.data(), env);
+      ::_exit(127);
+    }
+    ::close(slave);
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd_ < 0) throw std::runtime_error("pidfd_open");
+  }
+  ~PtySession() {
+    if (pid_ > 0) {  // never -1: that would signal every process
+      // A hang-up lets QUILLABY save and take its locks away; a kill would leave them behind.
+      ::kill(pid_, SIGHUP);
+      pollfd end{pidfd_, POLLIN, 0};
+      if (::poll(&end, 1, kStepTimeoutMs) <= 0) ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(pidfd_);
+    ::close(master_);
+  }
+
+  double StartedUs() const { return started_us_; }
+  pid_t Pid() const { return pid_; }
+
+  double Type(std::string_view key) {
+    const double at = NowUs();
+    if (::write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
+      throw std::runtime_error("the terminal took no key");
+    }
+    return at;
+  }
+  // Reads until the text shown since the last call ends with `shows`; the time it came.
+  double ReadScreen(std::string_view shows, std::string* screen) {
+    screen->clear();
+    for (;;) {
+      pollfd wait{master_, POLLIN, 0};
+      if (::poll(&wait, 1, kStepTimeoutMs) <= 0) {
+        throw std::runtime_error("no screen ending in \"" + std::string(shows) + "\" came; got \"" +
+                                 WithoutEscapes(*screen) + "\"");
+      }
+      char chunk[16384];
+      const ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0)
+        throw std::runtime_error("the program ended before \"" + std::string(shows) + "\"");
+      screen->append(chunk, static_cast<size_t>(n));
+      if (WithoutEscapes(*screen).ends_with(shows)) return NowUs();
+    }
+  }
+  // Waits for the end, taking what is still written; the time it came.
+  double WaitEnd(SessionRun* run) {
+    for (;;) {
+      pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+      if (::poll(fds, 2, kStepTimeoutMs) <= 0) throw std::runtime_error("the program did not end");
+      if (fds[1].revents & POLLIN) {
+        const double at = NowUs();
+        rusage usage{};
+        ::wait4(pid_, &run->status, 0, &usage);
+        run->max_rss_kib = usage.ru_maxrss;
+        pid_ = -1;
+        return at;
+      }
+      char chunk[4096];
+      if (::read(master_, chunk, sizeof chunk) <= 0) fds[0].events = 0;
+    }
+  }
+
+ private:
+  int master_ = -1, pidfd_ = -1;
+  pid_t pid_ = -1;
+  double started_us_ = 0;
+};
+
+SessionRun RunSession(const Launch& launch, const std::function<void(pid_t)>& at_first = {}) {
+  SessionRun run;
+  PtySession session(launch);
+  run.pid = session.Pid();
+  double key_at = session.StartedUs();
+  for (const SessionStep& step : kMarketSession) {
+    if (!step.key.empty()) key_at = session.Type(step.key);
+    std::string screen;
+    const double shown = session.ReadScreen(step.shows, &screen);
+    run.step_us.push_back(shown - key_at);
+    run.screens.push_back(std::move(screen));
+    if (at_first && run.screens.size() == 1) at_first(session.Pid());
+  }
+  run.exit_us = session.WaitEnd(&run) - key_at;
+  return run;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host, the two programs, the kinds of caller.
+
+struct CallerKind {
+  const char* name;
+  const char* control_file;
+  bool utf8, ansi;
+};
+constexpr CallerKind kCp437{"CP437", "LOCAL\r\nSTATUSLINE OFF\r\nCHARSET CP437\r\n", false, true};
+constexpr CallerKind kKinds[] = {
+    kCp437,
+    {"UTF-8", "LOCAL\r\nSTATUSLINE OFF\r\nCHARSET UTF8\r\n", true, true},
+    {"plain", "LOCAL\r\nSTATUSLINE OFF\r\nCHARSET CP437\r\nANSI OFF\r\n", false, false},
+};
+
+struct Bench {
+  HostFixture host;
+  std::string quillaby;
+  // QUILLABY for node 1. A run that did not go through the bank leaves bank.dat's lock behind,
+  // as the host's lock rules have it; it goes, so that no run waits for an earlier one.
+  Launch Door() const {
+    host.Remove("program/bank.daX");
+    host.Remove("host/player.daX");
+    return {{quillaby, "1", host.HostDir()}, host.Root()};
+  }
+  Launch Minimal(const std::string& screens_file) const {
+    return {{MINIMAL_DOOR, screens_file}, host.Root()};
+  }
+  void Use(const CallerKind& kind) { host.WriteFile("host/node1.dat", kind.control_file); }
+};
+
+// The fewest bytes of each screen, in a file for the minimal door.
+std::vector<std::string> FewestScreens(const std::vector<std::string>& screens,
+                                       const CallerKind& kind) {
+  FewestBytes fewest(kind.utf8, kind.ansi);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < screens.size(); ++i)
+    out.push_back(fewest.Next(screens[i], i + 1 == screens.size()));
+  return out;
+}
+
+std::string WriteScreensFile(const Bench& bench, const std::vector<std::string>& screens,
+                             const std::string& name) {
+  std::string file;
+  for (const std::string& s : screens) {
+    const uint32_t n = static_cast<uint32_t>(s.size());
+    for (int i = 0; i < 4; ++i) file += static_cast<char>((n >> (8 * i)) & 0xFF);
+    file += s;
+  }
+  bench.host.WriteFile(name, file);
+  return bench.host.Path(name);
+}
+
+// Both programs' screens step by step through libvterm; throws at the first difference.
+void CheckSameCells(const SessionRun& door, const SessionRun& minimal, const CallerKind& kind) {
+  VirtualScreen a(kRows, kCols, kind.utf8), b(kRows, kCols, kind.utf8);
+  for (size_t i = 0; i < door.screens.size(); ++i) {
+    a.Feed(door.screens[i]);
+    b.Feed(minimal.screens[i]);
+    const std::string difference = a.DifferenceFrom(b);
+    if (!difference.empty()) {
+      throw std::runtime_error(std::string(kind.name) + ", screen \"" +
+                               std::string(kMarketSession[i].screen) +
+                               "\": the minimal door draws it otherwise, " + difference);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Figures.
+
+struct Spread {
+  double median = 0, low = 0, high = 0;  // median and interquartile range
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  auto at = [&](double q) {
+    return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+  };
+  return {at(0.5), at(0.25), at(0.75)};
+}
+
+double MedianOf(std::vector<double> values) { return SpreadOf(std::move(values)).median; }
+
+std::string Fixed(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+std::string Shown(const Spread& s, int digits) {
+  return Fixed(s.median, digits) + " [" + Fixed(s.low, digits) + "-" + Fixed(s.high, digits) + "]";
+}
+
+struct Row {
+  std::string figure, quillaby, reference, ratio, note;
+};
+std::vector<Row> g_rows;
+
+void Add(std::string figure, std::string quillaby, std::string reference, std::string ratio,
+         std::string note = "") {
+  g_rows.push_back({std::move(figure), std::move(quillaby), std::move(reference), std::move(ratio),
+                    std::move(note)});
+}
+
+std::string Ratio(double a, double b) { return b > 0 ? Fixed(a / b, 3) + " x" : "-"; }
+
+// Processor time the process has used, in nanoseconds.
+double CpuNs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  stat >> ns;
+  return ns;
+}
+
+// ---------------------------------------------------------------------------------------------
+// System calls, counted by strace over one session.
+
+struct SyscallCounts {
+  double to_square = 0;
+  std::vector<double> per_key, writes_per_screen;
+  // After the last key, as strace -T times them: the fsyncs, and the sleeps beyond their
+  // prescribed length.
+  double exit_fsync_ms = 0, exit_oversleep_ms = 0;
+};
+
+// The time strace -T puts at the end of a line, in milliseconds.
+double CallMs(const std::string& line) {
+  const size_t open = line.rfind('<');
+  return open == std::string::npos ? 0 : std::atof(line.c_str() + open + 1) * 1000;
+}
+
+SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
+  Launch traced = launch;
+  traced.argv.insert(traced.argv.begin(),
+                     {"/usr/bin/strace", "-qq", "-T", "-ttt", "-o", log, "--"});
+  RunSession(traced);
+  std::ifstream in(log);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(in, line);) {
+    line.erase(0, line.find_first_not_of("0123456789. "));  // the time of day (-ttt)
+    if (!line.empty() && line[0] != '+' && line[0] != '-') calls.push_back(line);
+  }
+  std::vector<size_t> key_reads;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const std::string& c = calls[i];
+    if (c.rfind("read(0,", 0) == 0 && c.find("= -1") == std::string::npos &&
+        c.rfind("= 0") != c.size() - 3) {
+      key_reads.push_back(i);
+    }
+  }
+  SyscallCounts counts;
+  if (key_reads.size() < 2) throw std::runtime_error("strace saw no keys in " + log);
+  for (size_t i = key_reads[1]; i < calls.size(); ++i) {
+    if (calls[i].rfind("write(", 0) == 0) {
+      counts.to_square = static_cast<double>(i + 1);
+      break;
+    }
+  }
+  for (size_t k = 0; k + 1 < key_reads.size(); ++k) {
+    counts.per_key.push_back(static_cast<double>(key_reads[k + 1] - key_reads[k]));
+    double writes = 0;
+    for (size_t i = key_reads[k]; i < key_reads[k + 1]; ++i)
+      writes += calls[i].rfind("write(", 0) == 0;
+    counts.writes_per_screen.push_back(writes);
+  }
+  double slept = 0;
+  for (size_t i = key_reads.back(); i < calls.size(); ++i) {
+    if (calls[i].rfind("fsync(", 0) == 0) counts.exit_fsync_ms += CallMs(calls[i]);
+    if (calls[i].rfind("clock_nanosleep(", 0) == 0) slept += CallMs(calls[i]);
+  }
+  if (slept > 0) counts.exit_oversleep_ms = slept - kClosingPauseMs - kOwnLockWaitMs;
+  return counts;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The status line on the sysop's screen: each redraw against the fewest bytes for the cells it
+// changed.
+
+struct StatusFigures {
+  double redraws = 0, bytes = 0, fewest = 0;
+};
+
+StatusFigures MeasureStatusLine(Bench& bench) {
+  bench.host.WriteFile("host/node1.dat", "LOCAL\r\nCHARSET CP437\r\n");
+  const SessionRun run = RunSession(bench.Door());
+  std::string out;
+  for (const std::string& s : run.screens) out += s;
+  VirtualScreen screen(kRows, kCols, false);
+  auto status_row = [&] {
+    std::vector<std::string> cells;
+    const std::string text = screen.Row(kRows - 1);
+    for (int col = 0; col < kCols; ++col) {
+      cells.push_back((col < static_cast<int>(text.size()) ? text.substr(col, 1) : " ") + "/" +
+                      std::to_string(screen.ForegroundAt(kRows - 1, col)) + "/" +
+                      std::to_string(screen.BackgroundAt(kRows - 1, col)));
+    }
+    return cells;
+  };
+  // The pen the terminal has, as far as the fewest colour change into the status colours goes.
+  bool known = false, bright = false, blink = false;
+  int hue = -1;  // ANSI 0-7, -1 the terminal's default
+  StatusFigures figures;
+  const std::string move = "\x1b[" + std::to_string(kRows);
+  size_t fed = 0;
+  for (size_t at = out.find("\x1b"
+                            "7");
+       at != std::string::npos; at = out.find("\x1b"
+                                              "7",
+                                              fed)) {
+    const size_t end = out.find(
+        "\x1b"
+        "8",
+        at);
+    if (end == std::string::npos) break;
+    const std::string draw = out.substr(at, end + 2 - at);
+    const std::string before = out.substr(fed, at - fed);
+    for (size_t m = before.find("\x1b["); m != std::string::npos; m = before.find("\x1b[", m + 2)) {
+      const size_t f = before.find_first_of("mHJK", m + 2);
+      if (f == std::string::npos || before[f] != 'm') continue;
+      std::stringstream params(before.substr(m + 2, f - m - 2));
+      for (std::string p; std::getline(params, p, ';');) {
+        const int v = std::atoi(p.c_str());
+        if (v == 0) known = true, bright = blink = false, hue = -1;
+        if (v == 1) bright = true;
+        if (v == 5) blink = true;
+        if (v >= 30 && v <= 37) hue = v - 30;
+      }
+    }
+    screen.Feed(before);
+    fed = end + 2;
+    if (draw.find(move) == std::string::npos || draw.find("\x1b[2K") != std::string::npos) {
+      screen.Feed(draw);  // the scroll region or the row's release, no drawing
+      continue;
+    }
+    const std::vector<std::string> old_cells = status_row();
+    screen.Feed(draw);
+    const std::vector<std::string> new_cells = status_row();
+    figures.redraws += 1;
+    figures.bytes += static_cast<double>(draw.size());
+    int first = -1, last = -1;
+    for (int col = 0; col < kCols; ++col) {
+      if (old_cells[col] != new_cells[col]) {
+        if (first < 0) first = col;
+        last = col;
+      }
+    }
+    if (first < 0) continue;  // a redraw that changed nothing: none was needed
+    const std::string place =
+        first == 0 ? move + "H" : move + ";" + std::to_string(first + 1) + "H";
+    // Into bright yellow (ANSI 3) on blue: a reset only where brightness or blinking must go.
+    const bool reset = !known || blink;
+    const size_t sgr = 3 + (reset ? 2 : 0) + (reset || !bright ? 2 : 0) +
+                       (reset || hue != 3 ? 3 : 0) + 2;  // ESC [ 0; 1; 33; 44 m
+    figures.fewest +=
+        static_cast<double>(2 + place.size() + sgr + static_cast<size_t>(last - first + 1) + 2);
+  }
+  return figures;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Many sessions at once on one host directory, each on its own node with its own record, on
+// pipes as a BBS's STDIO doors: the entrance, no, the MORE key, the end.
+
+double CrowdWallMs(int sessions) {
+  HostFixture host;
+  std::vector<quill::PlayerRecord> players;
+  for (int i = 0; i < sessions; ++i)
+    players.push_back(quill::testing::SamplePlayer(static_cast<uint32_t>(i + 1)));
+  host.WritePlayers(players);
+  const std::string door = quill::testing::InstallBinary(host.ProgramDir());
+  for (int i = 1; i <= sessions; ++i) {
+    host.WriteNodeInfo(i - 1, "Caller " + std::to_string(i), i);
+    host.WriteFile("host/node" + std::to_string(i) + ".dat", "STDIO\r\n");
+  }
+  std::vector<pid_t> pids;
+  const double start = NowUs();
+  for (int i = 1; i <= sessions; ++i) {
+    int keys[2];
+    if (::pipe(keys) != 0) throw std::runtime_error("pipe");
+    if (::write(keys[1], "n ", 2) != 2) throw std::runtime_error("pipe write");
+    ::close(keys[1]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(keys[0], 0);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(host.Root().c_str()) != 0) ::_exit(126);
+      const std::string node = std::to_string(i);
+      ::execl(door.c_str(), door.c_str(), node.c_str(), host.HostDir().c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(keys[0]);
+    if (pid > 0) pids.push_back(pid);
+  }
+  // Every run must end, and end well: a bounded wait, then the ones left are named and killed.
+  size_t ended = 0, failed = 0;
+  const double give_up = NowUs() + 600e6;
+  while (ended < pids.size() && NowUs() < give_up) {
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, WNOHANG);  // any child of the benchmark's
+    if (pid <= 0) {
+      ::usleep(2000);
+      continue;
+    }
+    ++ended;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+  }
+  const double wall = (NowUs() - start) / 1000;
+  if (ended < pids.size() || failed > 0) {
+    for (pid_t pid : pids) ::kill(pid, SIGKILL);  // each a child's id, never -1
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    throw std::runtime_error(std::to_string(sessions) +
+                             " sessions at once: " + std::to_string(pids.size() - ended) +
+                             " did not end, " + std::to_string(failed) + " ended with an error");
+  }
+  return wall;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string Machine() {
+  std::ifstream cpu("/proc/cpuinfo");
+  std::string model = "unknown processor";
+  for (std::string line; std::getline(cpu, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  std::ifstream version("/proc/sys/kernel/osrelease");
+  std::string kernel;
+  version >> kernel;
+  return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " cores, Linux " +
+         kernel;
+}
+
+int Main(int argc, char** argv) {
+  int runs = 40;
+  bool crowd = true;
+  std::string dump;  // where each screen's bytes are written, both programs'
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--skip-crowd") == 0) crowd = false;
+    if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dump = argv[++i];
+  }
+  Bench bench;
+  bench.quillaby = quill::testing::InstallBinary(bench.host.ProgramDir());
+
+  // Bytes, for each kind of caller, and the check that the minimal door draws the same.
+  struct ScreenBytes {
+    std::string name;
+    size_t sent[3] = {}, fewest[3] = {};
+  };
+  std::vector<ScreenBytes> bytes;  // each screen at its first showing, then the whole session
+  std::string cp437_screens_file;
+  for (size_t k = 0; k < std::size(kKinds); ++k) {
+    const CallerKind& kind = kKinds[k];
+    bench.Use(kind);
+    const SessionRun door = RunSession(bench.Door());
+    const std::vector<std::string> fewest = FewestScreens(door.screens, kind);
+    const std::string file = WriteScreensFile(bench, fewest, "screens-" + std::to_string(k));
+    if (k == 0) cp437_screens_file = file;
+    const SessionRun minimal = RunSession(bench.Minimal(file));
+    if (!dump.empty()) {
+      for (size_t i = 0; i < door.screens.size(); ++i) {
+        const std::string base = dump + "/" + std::to_string(k) + "-" + std::to_string(i);
+        std::ofstream(base + "-quillaby", std::ios::binary) << door.screens[i];
+        std::ofstream(base + "-minimal", std::ios::binary) << minimal.screens[i];
+      }
+    }
+    CheckSameCells(door, minimal, kind);
+    if (minimal.screens != fewest) throw std::runtime_error("the minimal door's bytes went astray");
+    ScreenBytes whole{"whole session"};
+    for (size_t i = 0; i < door.screens.size(); ++i) {
+      const std::string name(kMarketSession[i].screen);
+      auto it = std::find_if(bytes.begin(), bytes.end(),
+                             [&](const ScreenBytes& b) { return b.name == name; });
+      if (it == bytes.end()) it = bytes.insert(bytes.end(), ScreenBytes{name});
+      if (it->sent[k] == 0) it->sent[k] = door.screens[i].size(), it->fewest[k] = fewest[i].size();
+      whole.sent[k] += door.screens[i].size();
+      whole.fewest[k] += fewest[i].size();
+    }
+    if (k == 0) bytes.push_back(whole);
+    bytes.back().sent[k] = whole.sent[k];
+    bytes.back().fewest[k] = whole.fewest[k];
+  }
+
+  // Times, interleaved: QUILLABY, then the minimal door, run after run.
+  bench.Use(kCp437);
+  std::vector<double> door_exec, door_key, door_exit, door_rss;
+  std::vector<double> min_exec, min_key, min_exit, min_rss;
+  for (int r = 0; r < runs; ++r) {
+    for (bool door : {true, false}) {
+      const SessionRun run = RunSession(door ? bench.Door() : bench.Minimal(cp437_screens_file));
+      std::vector<double> keys(run.step_us.begin() + 1, run.step_us.end() - 1);
+      (door ? door_exec : min_exec).push_back(run.step_us.front());
+      (door ? door_key : min_key).push_back(MedianOf(keys));
+      (door ? door_exit : min_exit).push_back(run.exit_us);
+      (door ? door_rss : min_rss).push_back(static_cast<double>(run.max_rss_kib) / 1024);
+    }
+  }
+  // Idle processor time at the entrance's prompt, two seconds each.
+  std::vector<double> idle;
+  for (bool door : {true, false}) {
+    double cpu = 0;
+    PtySession session(door ? bench.Door() : bench.Minimal(cp437_screens_file));
+    std::string screen;
+    session.ReadScreen(kMarketSession[0].shows, &screen);
+    const double before = CpuNs(session.Pid()), from = NowUs();
+    ::usleep(2000000);
+    cpu = (CpuNs(session.Pid()) - before) / 1000 / (NowUs() - from) * 100;
+    idle.push_back(cpu);
+  }
+  const SyscallCounts door_calls =
+      CountSyscalls(bench.Door(), (dump.empty() ? bench.host.Root() : dump) + "/strace-door.log");
+  const SyscallCounts min_calls =
+      CountSyscalls(bench.Minimal(cp437_screens_file),
+                    (dump.empty() ? bench.host.Root() : dump) + "/strace-minimal.log");
+  const StatusFigures status = MeasureStatusLine(bench);
+
+  // The table.
+  std::printf(
+      "Machine: %s. %d interleaved runs; LOCAL on an 80x25 pseudo-terminal, STATUSLINE OFF "
+      "except for the status line's row.\n\n",
+      Machine().c_str(), runs);
+  std::printf(
+      "Bytes a caller gets (sent / fewest that show the same screen), and the seconds "
+      "what is sent takes at 2400 and 33600 bit/s (8N1):\n\n"
+      "| screen | CP437 | UTF-8 | plain | CP437 at 2400 / 33600 bit/s |\n"
+      "|---|---|---|---|---|\n");
+  for (const ScreenBytes& b : bytes) {
+    std::printf("| %s |", b.name.c_str());
+    for (int k = 0; k < 3; ++k) std::printf(" %zu / %zu |", b.sent[k], b.fewest[k]);
+    const double sent = static_cast<double>(b.sent[0]) * 10;
+    std::printf(" %s / %s s |\n", Fixed(sent / 2400, 2).c_str(), Fixed(sent / 33600, 3).c_str());
+  }
+  std::printf("\n");
+  const Spread exec = SpreadOf(door_exec), mexec = SpreadOf(min_exec);
+  const Spread key = SpreadOf(door_key), mkey = SpreadOf(min_key);
+  const Spread exit = SpreadOf(door_exit), mexit = SpreadOf(min_exit);
+  const double waits_us = (kClosingPauseMs + kOwnLockWaitMs) * 1000;
+  Add("exec to the entrance's prompt (us)", Shown(exec, 0), Shown(mexec, 0),
+      Ratio(exec.median, mexec.median), "goal <= 1.0 x");
+  Add("key to the next screen (us, median over the session's keys)", Shown(key, 0), Shown(mkey, 0),
+      Ratio(key.median, mkey.median), "goal <= 1.1 x");
+  Add("key to exit (ms)", Shown({exit.median / 1000, exit.low / 1000, exit.high / 1000}, 2),
+      Shown({mexit.median / 1000, mexit.low / 1000, mexit.high / 1000}, 2), "-",
+      "prescribed: " + Fixed(kClosingPauseMs, 0) + " ms closing pause + " +
+          Fixed(kOwnLockWaitMs, 0) + " ms on its own player.dat lock");
+  Add("key to exit less the prescribed waits (ms)",
+      Shown({(exit.median - waits_us) / 1000, (exit.low - waits_us) / 1000,
+             (exit.high - waits_us) / 1000},
+            2),
+      Shown({mexit.median / 1000, mexit.low / 1000, mexit.high / 1000}, 2),
+      Ratio(exit.median - waits_us, mexit.median),
+      "goal <= 2 x plus the fsync; under strace -T the fsyncs took " +
+          Fixed(door_calls.exit_fsync_ms, 2) + " ms and the sleeps " +
+          Fixed(door_calls.exit_oversleep_ms, 2) + " ms beyond their length");
+  Add("system calls, exec to the square", Fixed(door_calls.to_square, 0),
+      Fixed(min_calls.to_square, 0), Ratio(door_calls.to_square, min_calls.to_square),
+      "goal <= 1.3 x");
+  const Spread per_key = SpreadOf(door_calls.per_key), min_per_key = SpreadOf(min_calls.per_key);
+  Add("system calls per key",
+      Shown(per_key, 0) + ", max " +
+          Fixed(*std::max_element(door_calls.per_key.begin(), door_calls.per_key.end()), 0),
+      Shown(min_per_key, 0), Ratio(per_key.median, min_per_key.median), "goal <= 3");
+  Add("write() per screen",
+      Fixed(MedianOf(door_calls.writes_per_screen), 0) + ", max " +
+          Fixed(*std::max_element(door_calls.writes_per_screen.begin(),
+                                  door_calls.writes_per_screen.end()),
+                0),
+      Fixed(MedianOf(min_calls.writes_per_screen), 0), "-", "goal 1");
+  const Spread rss = SpreadOf(door_rss), mrss = SpreadOf(min_rss);
+  Add("peak resident memory, VmHWM (MiB)", Shown(rss, 2), Shown(mrss, 2),
+      Ratio(rss.median, mrss.median), "limit 1.20 MiB");
+  Add("CPU at a prompt (% of a core, 2 s)", Fixed(idle[0], 3), Fixed(idle[1], 3), "-", "goal 0");
+  Add("bytes per status line redraw (sysop's screen)",
+      Fixed(status.redraws > 0 ? status.bytes / status.redraws : 0, 1) + " in " +
+          Fixed(status.redraws, 0) + " redraws",
+      Fixed(status.redraws > 0 ? status.fewest / status.redraws : 0, 1) + " fewest",
+      Ratio(status.bytes, status.fewest), "goal 1.000 x");
+  if (crowd) {
+    for (int sessions : {64, 256}) {
+      const double wall = CrowdWallMs(sessions);
+      // A run that finds both locks held waits each out (its polls, then the break), then
+      // its closing pause and its own player.dat lock at the save.
+      const double path = 2 * kOwnLockWaitMs + kClosingPauseMs + kOwnLockWaitMs;
+      Add(std::to_string(sessions) + " sessions at once, wall time (ms)", Fixed(wall, 0),
+          Fixed(path, 0) + " prescribed waits on the critical path", Ratio(wall, path),
+          "the path: player.dat's and bank.dat's locks held by others, 450 ms each, the closing "
+          "pause, the run's own lock at the save");
+    }
+  }
+  std::printf(
+      "| figure | QUILLABY | minimal door / limit | ratio | note |\n|---|---|---|---|---|\n");
+  for (const Row& row : g_rows) {
+    std::printf("| %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.quillaby.c_str(),
+                row.reference.c_str(), row.ratio.c_str(), row.note.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quill_bench: %s\n", e.what());
+    return 1;
+  }
+}
