@@ -8,6 +8,8 @@
 //
 // It never writes over a KELD directory: a directory that holds any of these files already is
 // refused, and an existing bank.dat is left as it is.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +17,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "base/file_case.h"
 #include "hostfiles/player_record.h"
@@ -111,12 +111,13 @@ int main(int argc, char** argv) {
   const int caller = argc > 2 ? std::atoi(argv[2]) : 0;
   if (argc < 2 || argc > 3 || argv[1][0] == '-' || caller < 0 || caller >= kPlayerCount ||
       (argc > 2 && !std::isdigit(static_cast<unsigned char>(argv[2][0])))) {
-    std::fprintf(stderr,
-                 "usage: make-sample-keld <directory> [0-%d]\n"
-                 "Writes a sample KELD directory to try QUILLABY in: player.dat, info.1,\n"
-                 "node1.dat (LOCAL), lognow.txt and 3rdparty.dat; the number picks the\n"
-                 "caller (default 0). An empty bank.dat goes beside the program if there is none.\n",
-                 kPlayerCount - 1);
+    std::fprintf(
+        stderr,
+        "usage: make-sample-keld <directory> [0-%d]\n"
+        "Writes a sample KELD directory to try QUILLABY in: player.dat, info.1,\n"
+        "node1.dat (LOCAL), lognow.txt and 3rdparty.dat; the number picks the\n"
+        "caller (default 0). An empty bank.dat goes beside the program if there is none.\n",
+        kPlayerCount - 1);
     return 2;
   }
   std::string host = argv[1];
@@ -149,10 +150,10 @@ int main(int argc, char** argv) {
             "/opt/keld/bonefair/BONEFAIR * " + host + "\r\n`2The Bone Fair\r\n");
   const bool new_bank = !Exists(program + "bank.dat");
   if (new_bank) WriteFile(program + "bank.dat", "");
-  std::printf("A sample KELD directory in %s: player.dat (%d players), info.1 (node 1's caller: "
-              "%s), node1.dat (LOCAL), lognow.txt, 3rdparty.dat.\n%s %sbank.dat.\n",
-              host.c_str(), kPlayerCount, kPlayers[caller].name,
-              new_bank ? "An empty bank beside the program:" : "The bank as it was:",
-              program.c_str());
+  std::printf(
+      "A sample KELD directory in %s: player.dat (%d players), info.1 (node 1's caller: "
+      "%s), node1.dat (LOCAL), lognow.txt, 3rdparty.dat.\n%s %sbank.dat.\n",
+      host.c_str(), kPlayerCount, kPlayers[caller].name,
+      new_bank ? "An empty bank beside the program:" : "The bank as it was:", program.c_str());
   return 0;
 }

@@ -99,7 +99,9 @@ TEST(TerminalStreamTest, PlainTerminalsGetNoEscapeSequences) {
 TEST(TerminalStreamTest, Utf8TerminalsGetTheCodePageGlyphs) {
   TerminalStream stream;
   stream.charset = Charset::kUtf8;
-  StreamText(stream, "Miles \xEF\xEF" "cDonald \x80\xFF\x1b\t");
+  StreamText(stream,
+             "Miles \xEF\xEF"
+             "cDonald \x80\xFF\x1b\t");
   EXPECT_EQ(stream.pending, "Miles \u2229\u2229cDonald \u00C7\u00A0\x1b\t");
   TerminalStream cp437;
   StreamText(cp437, "\xEF\xEF");

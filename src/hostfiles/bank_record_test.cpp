@@ -60,7 +60,9 @@ TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
       {"just past the end", three, 3, {}},
       {"far past the end", three, 65535, {}},
       {"empty file", "", 0, {}},
-      {"torn record at the end: what is there, zeros for the rest", three + "\x0A\x0B\x0C", 3,
+      {"torn record at the end: what is there, zeros for the rest",
+       three + "\x0A\x0B\x0C",
+       3,
        {0x0B0A, 0x000C, 0}},
   };
   for (const auto& c : cases) {

@@ -261,8 +261,7 @@ QUILL_CHECKED std::string ReadTextFile(const std::string& path, size_t bound) {
   RaiseHeldError(__builtin_return_address(0));
   std::string content;
   if (const int error = ReadBoundedFile(path, bound, &content)) {
-    QUILL_FAIL(DosErrorFromErrno(error),
-               Cause("reading", path, FileReadFailureText(error, bound)));
+    QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path, FileReadFailureText(error, bound)));
   }
   return content;
 }

@@ -39,12 +39,12 @@ struct CounterAddOn {
 };
 
 struct CounterItem {
-  std::string_view menu_line;            // written before the price
-  std::string_view name;                 // as "Buy the <name>?" names it
+  std::string_view menu_line;  // written before the price
+  std::string_view name;       // as "Buy the <name>?" names it
   int32_t price_per_level;
-  void (*Effect)(Run& run);              // the purchase's change, and any lines of its own
-  std::string_view effect_line = {};     // written after the effect, unless empty
-  const CounterAddOn* add_on = nullptr;  // offered before the price is named
+  void (*Effect)(Run& run);                   // the purchase's change, and any lines of its own
+  std::string_view effect_line = {};          // written after the effect, unless empty
+  const CounterAddOn* add_on = nullptr;       // offered before the price is named
   bool (*Refused)(const Run& run) = nullptr;  // true: refusal_line ends the order before a price
   std::string_view refusal_line = {};
 };

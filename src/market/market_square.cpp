@@ -65,12 +65,15 @@ void MarketSquare(Run& run) {
     DoorWriteLn("`2There are busy people everywhere. You see many stores.");
     DoorWriteLn("`2Which will you go to?");
     BlankLine();
-    for (std::string_view item : {"`2      (`4R`2)`@ahkar`2's Pet Shop",
-                                  "`2      (`4A`2)`!pril`2's Clothes Shop",
-                                  "`2      (`4C`2)`6arl`2's Rare Items",
-                                  "`2      (`4E`2)at at `$Miles \xEF\xEF" "cDonald`2's Restaurant",
-                                  "`2      (`4U`2)nited `4Ashen Wyrm`2 Bank",
-                                  "`2      (`4G`2)o back to the Realm"}) {
+    for (std::string_view item : {
+             "`2      (`4R`2)`@ahkar`2's Pet Shop",
+             "`2      (`4A`2)`!pril`2's Clothes Shop",
+             "`2      (`4C`2)`6arl`2's Rare Items",
+             "`2      (`4E`2)at at `$Miles \xEF\xEF"
+             "cDonald`2's Restaurant",
+             "`2      (`4U`2)nited `4Ashen Wyrm`2 Bank",
+             "`2      (`4G`2)o back to the Realm",
+         }) {
       DoorWriteLn(item);
       BlankLine();
     }

@@ -58,12 +58,18 @@ constexpr std::string_view kLeaving[] = {
 };
 
 constexpr CounterShop kRestaurant{
-    .title = "`$Miles \xEF\xEF" "cDonald`%'s `%Restaurant",
+    .title =
+        "`$Miles \xEF\xEF"
+        "cDonald`%'s `%Restaurant",
     .arrival = kArrival,
-    .welcome = "`2\"`%Welcome to `$\xEF\xEF" "cDonald`%'s,`2\" a sales girl says.`2 "
-               "\"`%May I help you?`2\"",
+    .welcome =
+        "`2\"`%Welcome to `$\xEF\xEF"
+        "cDonald`%'s,`2\" a sales girl says.`2 "
+        "\"`%May I help you?`2\"",
     .buy_choice = "`2      (`4B`2)uy food",
-    .leave_choice = "`2      (`4L`2)eave `$\xEF\xEF" "cDonald`2's",
+    .leave_choice =
+        "`2      (`4L`2)eave `$\xEF\xEF"
+        "cDonald`2's",
     .leaving = kLeaving,
     .keeper_color = "`%",
     .price_color = "`5",

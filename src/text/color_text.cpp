@@ -25,20 +25,14 @@ std::string_view WalkColorCodes(std::string_view text, Write write, SetColor set
 
 std::optional<int> ColorOfCode(char code) {
   if (code >= '1' && code <= '9') return code - '0';
-  switch (code) {
-    case '0': return 10;
-    case '!': return 11;
-    case '@': return 12;
-    case '#': return 13;
-    case '$': return 14;
-    case '%': return 15;
-    default: return std::nullopt;
+  constexpr std::string_view kBrightCodes = "0!@#$%";  // the colours 10 to 15
+  if (const size_t bright = kBrightCodes.find(code); bright != std::string_view::npos) {
+    return static_cast<int>(10 + bright);
   }
+  return std::nullopt;
 }
 
-void DoorWrite(std::string_view text) {
-  KitWrite(WalkColorCodes(text, KitWrite, KitSetColor));
-}
+void DoorWrite(std::string_view text) { KitWrite(WalkColorCodes(text, KitWrite, KitSetColor)); }
 
 void DoorWriteLn(std::string_view text) {
   KitWriteLine(WalkColorCodes(text, KitWrite, KitSetColor));

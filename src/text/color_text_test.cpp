@@ -25,7 +25,8 @@ TEST(DoorWriterTest, WalksColourCodes) {
       {"a trailing backtick is dropped", "ab`", "ab\n"},
       {"two backticks then a letter", "``a", "a\n"},
       {"a code that sets the colour in force sends nothing", "`3a`3b", "`3ab\n"},
-      {"the code characters", "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.", "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.\n"},
+      {"the code characters", "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.",
+       "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.\n"},
   };
   for (const WriterCase& c : cases) {
     const testing::ScriptedKit kit;

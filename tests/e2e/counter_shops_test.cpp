@@ -51,7 +51,9 @@ TEST(CounterShopsEndToEnd, ACheeseburgerWithFriesAtLevelTwo) {
   ASSERT_TRUE(term.WaitFor("What do you wish to buy? [0 = Nothing]:")) << term.ScreenText();
 
   // Miles' name carries the byte 239 twice, which the terminal shows as U+2229.
-  EXPECT_EQ(term.Row(1), "Miles \xE2\x88\xA9\xE2\x88\xA9" "cDonald's Restaurant");
+  EXPECT_EQ(term.Row(1),
+            "Miles \xE2\x88\xA9\xE2\x88\xA9"
+            "cDonald's Restaurant");
   EXPECT_EQ(term.ForegroundAt(1, 0), 14);
   EXPECT_EQ(term.ForegroundAt(1, 15), 15);
   EXPECT_EQ(term.Row(4), "\"Ok, sir. What would you like?\"");
@@ -59,9 +61,9 @@ TEST(CounterShopsEndToEnd, ACheeseburgerWithFriesAtLevelTwo) {
   EXPECT_EQ(term.Row(7), "  A. Hamburger............................40");
   EXPECT_EQ(term.Row(8), "  B. Cheeseburger.........................400");
   EXPECT_EQ(term.Row(11), "  E. Fries................................20");
-  EXPECT_EQ(term.ForegroundAt(8, 2), 4);    // the letter
-  EXPECT_EQ(term.ForegroundAt(8, 5), 2);    // the dish
-  EXPECT_EQ(term.ForegroundAt(8, 42), 5);   // the price
+  EXPECT_EQ(term.ForegroundAt(8, 2), 4);   // the letter
+  EXPECT_EQ(term.ForegroundAt(8, 5), 2);   // the dish
+  EXPECT_EQ(term.ForegroundAt(8, 42), 5);  // the price
 
   term.Send("b");
   SendWhenShown(term, "Fries? [N]:", "y");

@@ -13,10 +13,10 @@ constexpr const char* kCarrierDropped = "Carrier Dropped, returning to BBS.";
 TEST(LineEndTest, EachEndAtTheSquareSavesAndGivesTheTerminalBack) {
   struct Case {
     const char* name;
-    int signal_number;      // sent at the square, or 0
-    const char* keys;       // typed at the square
+    int signal_number;  // sent at the square, or 0
+    const char* keys;   // typed at the square
     int exit_code;
-    bool carrier_dropped;   // the kit's notice on the screen
+    bool carrier_dropped;  // the kit's notice on the screen
   } cases[] = {
       {"SIGHUP", SIGHUP, "", 0, true},
       {"SIGTERM", SIGTERM, "", 0, true},
@@ -34,7 +34,8 @@ TEST(LineEndTest, EachEndAtTheSquareSavesAndGivesTheTerminalBack) {
     term.Send(c.keys);
     EXPECT_EQ(term.WaitExit(), c.exit_code) << c.name;
     EXPECT_EQ(term.ScreenText().find(kCarrierDropped) != std::string::npos, c.carrier_dropped)
-        << c.name << "\n" << term.ScreenText();
+        << c.name << "\n"
+        << term.ScreenText();
     ExpectTheRecordSaved(host, c.name);
     EXPECT_TRUE(SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart()))
         << c.name << ": the terminal was not restored";

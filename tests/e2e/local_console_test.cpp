@@ -54,8 +54,12 @@ TEST(LocalConsoleTest, TheConsolesLocaleChoosesTheCharset) {
     std::string miles;  // Miles' name as it reaches the terminal
   } cases[] = {
       {"a UTF-8 locale", "LC_ALL=C.UTF-8", "LOCAL\r\n", "Miles \u2229\u2229cDonald"},
-      {"the C locale", "LC_ALL=C", "LOCAL\r\n", "Miles \xEF\xEF" "cDonald"},
-      {"a Latin-1 locale", "LC_ALL=de_DE.ISO-8859-1", "LOCAL\r\n", "Miles \xEF\xEF" "cDonald"},
+      {"the C locale", "LC_ALL=C", "LOCAL\r\n",
+       "Miles \xEF\xEF"
+       "cDonald"},
+      {"a Latin-1 locale", "LC_ALL=de_DE.ISO-8859-1", "LOCAL\r\n",
+       "Miles \xEF\xEF"
+       "cDonald"},
       {"no locale at all", "LC_ALL", "LOCAL\r\n", "Miles \u2229\u2229cDonald"},
       {"CHARSET wins over the locale", "LC_ALL=C", "LOCAL\r\nCHARSET UTF8\r\n",
        "Miles \u2229\u2229cDonald"},
@@ -65,8 +69,8 @@ TEST(LocalConsoleTest, TheConsolesLocaleChoosesTheCharset) {
     host.WriteFile("host/node1.dat", c.control_file);
     PtyOptions options;
     options.env = {c.locale};
-    PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25,
-                     80, options);
+    PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
+                     options);
     WalkIntoTheSquare(term);
     EXPECT_NE(term.RawOutput().find(c.miles), std::string::npos) << c.name;
     term.Signal(SIGTERM);
@@ -108,7 +112,10 @@ TEST(LocalConsoleTest, TheStatusLineOnTheBottomRowOrNone) {
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
     WalkIntoTheSquare(term);
     EXPECT_EQ(term.Row(kStatusRow), "");
-    EXPECT_EQ(term.RawOutput().find("\x1b" "7"), std::string::npos) << "nothing but the module's text";
+    EXPECT_EQ(term.RawOutput().find("\x1b"
+                                    "7"),
+              std::string::npos)
+        << "nothing but the module's text";
     EXPECT_EQ(term.RawOutput().find("\x1b[1;24r"), std::string::npos);
   }
 }

@@ -78,7 +78,9 @@ TEST_F(MarketTest, TheSquareAsTheCallerSeesItAndGLeaves) {
       {7, "      (R)ahkar's Pet Shop", {{6, 2}, {7, 4}, {8, 2}, {9, 12}, {14, 2}}},
       {9, "      (A)pril's Clothes Shop", {{7, 4}, {9, 11}, {13, 2}}},
       {11, "      (C)arl's Rare Items", {{7, 4}, {9, 6}, {12, 2}}},
-      {13, "      (E)at at Miles \u2229\u2229cDonald's Restaurant", {{7, 4}, {9, 2}, {15, 14}, {29, 14}, {30, 2}}},
+      {13,
+       "      (E)at at Miles \u2229\u2229cDonald's Restaurant",
+       {{7, 4}, {9, 2}, {15, 14}, {29, 14}, {30, 2}}},
       {15, "      (U)nited Ashen Wyrm Bank", {{7, 4}, {9, 2}, {15, 4}, {26, 2}}},
       {17, "      (G)o back to the Realm", {{7, 4}, {9, 2}}},
       {19, "What do you wish to do? [G]:", {{0, 2}, {25, 5}, {26, 2}}},
@@ -115,7 +117,8 @@ TEST_F(MarketTest, FiftyShopRoundTripsEachRedrawTheWholeSquare) {
     ASSERT_TRUE(term->WaitFor("Saving bank data.")) << visit;
     term->Send("k");
     ASSERT_TRUE(term->WaitUntil([&] { return term->ScreenText() == square; }))
-        << "visit " << visit << "\n" << term->ScreenText();
+        << "visit " << visit << "\n"
+        << term->ScreenText();
   }
   term->Send("G");
   ASSERT_TRUE(term->WaitFor("You leave the quillabyrne"));
