@@ -1,5 +1,6 @@
 #include "doorkit/terminal_stream.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,10 @@ bool StreamFlush(TerminalStream& stream) {
     const ssize_t n =
         ::write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room{stream.fd, POLLOUT, 0};
+      if (::poll(&room, 1, kFlushStallMs) > 0) continue;
+    }
     if (n <= 0) {
       stream.pending.clear();
       return false;

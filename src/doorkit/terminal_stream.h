@@ -39,8 +39,11 @@ void StreamShowColor(TerminalStream& stream);
 void StreamLineEnd(TerminalStream& stream);
 // Erases the screen and homes the cursor (a form feed on a plain terminal).
 void StreamClearScreen(TerminalStream& stream);
-// Writes what was gathered. Returns false when the other end is gone.
+// Writes what was gathered. On a non-blocking descriptor a reader that takes nothing for
+// kFlushStallMs is given up, and the rest dropped. Returns false when the other end is gone or
+// has stopped reading.
 bool StreamFlush(TerminalStream& stream);
+inline constexpr int kFlushStallMs = 2000;
 
 // The UTF-8 form of one code page 437 byte (control bytes stay as they are).
 std::string_view Cp437ToUtf8(unsigned char byte);

@@ -1,6 +1,8 @@
 #include "doorkit/terminal_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace quill {
 namespace {
@@ -102,6 +104,21 @@ TEST(TerminalStreamTest, Utf8TerminalsGetTheCodePageGlyphs) {
   TerminalStream cp437;
   StreamText(cp437, "\xEF\xEF");
   EXPECT_EQ(cp437.pending, "\xEF\xEF");
+}
+
+TEST(TerminalStreamTest, AFlushToAReaderThatStoppedReadingEnds) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_NONBLOCK), 0);
+  const std::string block(4096, 'x');
+  while (::write(pipe_ends[1], block.data(), block.size()) > 0) {
+  }
+  TerminalStream stream;
+  stream.fd = pipe_ends[1];
+  StreamText(stream, "the last words");
+  EXPECT_FALSE(StreamFlush(stream));
+  EXPECT_EQ(stream.pending, "") << "what could not go is dropped, not kept";
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 }
 
 }  // namespace

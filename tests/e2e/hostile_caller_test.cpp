@@ -115,15 +115,28 @@ void WalkIntoThePetShop(CallerRun& run) {
 }
 
 // A caller who types on and never reads: each "s " is the pet shop's refusal to buy a weapon
-// the caller does not have, and its menu again, about a screen each.
+// the caller does not have, and its menu again, about a screen each; each telnet request has
+// its answer.
 TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
   // Peak resident memory of a run that types and never reads, over that of an idle one that
   // walks into the same shop and leaves: the output held for the caller is a few screens, what
   // the program needs for a screen is small. 16 MiB leaves the sanitizers' own room.
   constexpr int64_t kMoreThanIdleKb = 16 * 1024;
-  constexpr size_t kFlood = 8 * 1024 * 1024;
-  for (Mode mode : {Mode::kSocket, Mode::kStdio}) {
-    SCOPED_TRACE(ModeName(mode));
+  // Far more than the kernel buffers of a connection hold.
+  constexpr size_t kFlood = 32 * 1024 * 1024;
+  struct Case {
+    const char* name;
+    Mode mode;
+    std::string typed;  // over and over
+  } cases[] = {
+      {"screens on a socket", Mode::kSocket, "s "},
+      {"screens on standard input and output", Mode::kStdio, "s "},
+      // Each DO STATUS gets a refusal: answers that pile up like screens.
+      {"telnet requests", Mode::kSocket, "\xff\xfd\x05"},
+  };
+  for (const Case& c : cases) {
+    const Mode mode = c.mode;
+    SCOPED_TRACE(c.name);
     int64_t idle_kb = 0;
     {
       HostFixture host;
@@ -138,7 +151,7 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
     WalkIntoThePetShop(run);
     SpoilTheRecordOnDisk(host);
     std::string keys;
-    for (size_t i = 0; i < 4096; ++i) keys += "s ";
+    while (keys.size() < 8192) keys += c.typed;
     // Typed until the program takes no more for a second: it has stopped reading.
     size_t sent = 0;
     for (int64_t last_taken = SteadyMs(); sent < kFlood && SteadyMs() - last_taken < 1000;) {
@@ -153,13 +166,12 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
     EXPECT_NE(run.Program().Log().find("Carrier Dropped, returning to BBS."), std::string::npos)
         << run.Program().Log() << "\n"
         << run.Received().substr(run.Received().size() - 300);
-    ExpectTheRecordSaved(host, ModeName(mode));
+    ExpectTheRecordSaved(host, c.name);
     const int64_t peak_kb = run.Program().PeakResidentKb();
     EXPECT_LT(peak_kb - idle_kb, kMoreThanIdleKb)
         << "idle " << idle_kb << " KiB, flooded " << peak_kb << " KiB, " << sent << " bytes typed";
-    std::printf("[ figures  ] %s: idle %lld KiB, never reading %lld KiB, %zu bytes typed\n",
-                ModeName(mode), static_cast<long long>(idle_kb), static_cast<long long>(peak_kb),
-                sent);
+    std::printf("[ figures  ] %s: idle %lld KiB, never reading %lld KiB, %zu bytes typed\n", c.name,
+                static_cast<long long>(idle_kb), static_cast<long long>(peak_kb), sent);
   }
 }
 

@@ -80,7 +80,7 @@ TEST(ScreenCostTest, AKeyCostsOneWaitOneReadAndOneWrite) {
   // The leak checker of a sanitized build cannot run under a tracer.
   PtyTerminal term({"/usr/bin/strace", "-qq", "-o", log, "--", InstallBinary(host.ProgramDir()),
                     "1", host.HostDir()},
-                   host.Root(), 25, 80, {.env = {"ASAN_OPTIONS=detect_leaks=0"}});
+                   host.Root(), 25, 80, {.env = {"ASAN_OPTIONS=detect_leaks=0"}, .inherit_fds = {}});
   ASSERT_EQ(PlaySession(term).size(), std::size(kMarketSession));
   ASSERT_EQ(term.WaitExit(), 0);
 
