@@ -361,7 +361,11 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   double slept = 0;
   for (size_t i = key_reads.back(); i < calls.size(); ++i) {
     if (calls[i].rfind("fsync(", 0) == 0) counts.exit_fsync_ms += CallMs(calls[i]);
-    if (calls[i].rfind("clock_nanosleep(", 0) == 0) slept += CallMs(calls[i]);
+    // A pause sleeps in nanosleep, or in a poll that only a signal would end.
+    const bool pause =
+        calls[i].rfind("clock_nanosleep(", 0) == 0 ||
+        (calls[i].rfind("poll(", 0) == 0 && calls[i].find("= 0 (Timeout)") != std::string::npos);
+    if (pause) slept += CallMs(calls[i]);
   }
   if (slept > 0) counts.exit_oversleep_ms = slept - kClosingPauseMs - kOwnLockWaitMs;
   return counts;
