@@ -53,30 +53,30 @@ uint64_t SlotOffset(const Run& run) { return uint64_t{run.PlayerIndex} * kJourna
 
 constexpr std::array<uint8_t, kJournalSlotSize> kClearedSlot{};
 
-// How far a save has written.
-struct Written {
-  bool bank = false, player = false;
-};
-
 // Writes the after state: bank.dat first, then player.dat, then both synced.
 void WriteAfter(const Run& run, const JournalEntry& entry, CheckedFile& player_file,
-                CheckedFile& bank_file, Written& written) {
+                CheckedFile& bank_file) {
   bank_file.WriteAt(BankRecordOffset(run), entry.bank_after);
-  written.bank = true;
   player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_after);
-  written.player = true;
   bank_file.Sync();
   player_file.Sync();
 }
 
-// After a failed save: what it wrote goes back as it was and the journal is cleared, where that
+// After a failed save: each record that no longer holds its before state goes back to it (a
+// write that failed may have written part of its record) and the journal is cleared, where that
 // can be done; otherwise the journal stays for the next run, and this run writes nothing more.
 // The failure reported is the save's own: the caller throws it on.
-void PutBack(Run& run, const JournalEntry& entry, const Written& written, CheckedFile& player_file,
-             CheckedFile& bank_file, CheckedFile& journal) {
+void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, CheckedFile& bank_file,
+             CheckedFile& journal) {
   try {
-    if (written.bank) bank_file.WriteAt(BankRecordOffset(run), entry.bank_before);
-    if (written.player) player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_before);
+    if (ReadBankBytes(run, bank_file) != entry.bank_before) {
+      bank_file.WriteAt(BankRecordOffset(run), entry.bank_before);
+    }
+    PlayerBytes player_now;
+    player_file.ReadAt(PlayerRecordOffset(run), player_now);
+    if (player_now != entry.player_before) {
+      player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_before);
+    }
     bank_file.Sync();
     player_file.Sync();
     journal.WriteAt(SlotOffset(run), kClearedSlot);
@@ -152,11 +152,10 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   journal.Sync();
   if (created) SyncDirectory(run.ProgramDir);
 
-  Written written;
   try {
-    WriteAfter(run, entry, player_file, bank_file, written);
+    WriteAfter(run, entry, player_file, bank_file);
   } catch (const ProgramEnd&) {
-    PutBack(run, entry, written, player_file, bank_file, journal);
+    PutBack(run, entry, player_file, bank_file, journal);
     throw;
   }
   run.Player.raw = entry.player_after;

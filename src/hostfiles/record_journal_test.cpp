@@ -1,7 +1,9 @@
 #include "hostfiles/record_journal.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "base/program_end.h"
@@ -9,6 +11,30 @@
 #include "hostfiles/run.h"
 #include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
+
+// A disk that fails in the middle of a write: armed with a size, the next pwrite of that many
+// bytes writes only half of them and the pwrite after it fails with EIO. Unarmed, pwrite is the
+// system's.
+namespace {
+size_t g_tear_size = 0;
+bool g_fail_next = false;
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+  static const auto system_pwrite = reinterpret_cast<Pwrite>(::dlsym(RTLD_NEXT, "pwrite"));
+  if (g_fail_next) {
+    g_fail_next = false;
+    errno = EIO;
+    return -1;
+  }
+  if (g_tear_size != 0 && size == g_tear_size) {
+    g_tear_size = 0;
+    g_fail_next = true;
+    return system_pwrite(fd, data, size / 2, offset);
+  }
+  return system_pwrite(fd, data, size, offset);
+}
 
 namespace quill {
 namespace {
@@ -183,6 +209,37 @@ TEST_F(SaveTest, APlayerFileCutShortIsReadPastEndAndNothingIsWritten) {
   // The player record alone: the same.
   EXPECT_EQ(RunProgram([&](ExitProcedures&) { SavePlayerRecord(run_, ConsoleNote); }), 100);
   EXPECT_EQ(host_.PlayerFileBytes(), players);
+}
+
+// A save whose write fails after part of a record: both files are put back as they were, the
+// journal is cleared, and the player's record can still be saved alone.
+TEST_F(SaveTest, AWriteThatFailsPartwayIsPutBack) {
+  const struct {
+    const char* name;
+    size_t torn_write;
+  } cases[] = {
+      {"bank.dat's record torn", kBankRecordSize},
+      {"player.dat's record torn", kPlayerRecordSize},
+  };
+  for (const auto& c : cases) {
+    host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
+    host_.Remove("host/player.daX");
+    host_.Remove("program/bank.daX");
+    Load(1);
+    const std::string players = host_.PlayerFileBytes();
+    run_.BankAccount = {7, 8, 9};
+    run_.Player.HitPoints -= 7;
+    g_tear_size = c.torn_write;
+    const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
+    g_tear_size = 0;
+    g_fail_next = false;
+    EXPECT_NE(code, 0) << c.name;
+    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.name;
+    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
+    EXPECT_TRUE(JournalClear()) << c.name;
+    EXPECT_FALSE(run_.RecordsInDoubt) << c.name;
+    EXPECT_TRUE(run_.BankSaveUnfinished) << c.name;
+  }
 }
 
 // A save interrupted at each point the journal knows of, finished by the next run.
