@@ -12,25 +12,14 @@
 
 namespace quill {
 
-struct LineSignals {
-  bool hang_up = false;    // the caller's line is gone, or the run is told to end
-  bool interrupt = false;  // SIGINT: Ctrl-Break
-  bool resized = false;    // SIGWINCH: the local terminal changed its size
-};
-
 struct Line;
 
 // Installs the handlers (once) and makes every wait act on the signals for this line.
 void InstallLineSignals(Line& line);
-// The descriptor that becomes readable when a signal has come; -1 while signals are held, so
-// that no wait wakes for a signal it may not act on.
-int LineSignalFd();
-// The signals that came since the last call. `woken`: the pipe has bytes to take (a wait saw it
-// readable, or was interrupted); without it the pipe is left alone, which saves a read at every
-// wake-up that no signal made.
-LineSignals TakeLineSignals(bool woken = true);
 // Acts on the signals that came: a dropped line, Ctrl-Break (both end the program), a resize.
-// Nothing while signals are held.
+// Nothing while signals are held. `woken`: the pipe has bytes to take (a wait saw it readable,
+// or was interrupted); without it the pipe is left alone, which saves a read at every wake-up
+// that no signal made. The pipe is the one SignalWakeFd gives the waits.
 void ActOnLineSignals(Line& line, bool woken = true);
 
 }  // namespace quill

@@ -51,6 +51,28 @@ void InstallHandlers() {
   }
 }
 
+struct LineSignals {
+  bool hang_up = false;    // the caller's line is gone, or the run is told to end
+  bool interrupt = false;  // SIGINT: Ctrl-Break
+  bool resized = false;    // SIGWINCH: the local terminal changed its size
+};
+
+// The signals that came since the last call.
+LineSignals TakeLineSignals(bool woken) {
+  char drain[64];
+  while (woken && g_pipe[0] >= 0 && ::read(g_pipe[0], drain, sizeof drain) > 0) {
+  }
+  LineSignals taken;
+  taken.hang_up = g_hang_up;
+  taken.interrupt = g_interrupt;
+  taken.resized = g_resized;
+  // A signal between the reads and here is kept for the next call: only what was read is cleared.
+  if (taken.hang_up) g_hang_up = 0;
+  if (taken.interrupt) g_interrupt = 0;
+  if (taken.resized) g_resized = 0;
+  return taken;
+}
+
 }  // namespace
 
 void InstallLineSignals(Line& line) {
@@ -65,23 +87,6 @@ void ActOnLineSignals(Line& line, bool woken) {
   if (came.hang_up) LineDropped(line);
   if (came.interrupt) EndProgram(255);  // Ctrl-Break
   if (came.resized) ResizeStatusLine(line);
-}
-
-int LineSignalFd() { return SignalsAreHeld() ? -1 : g_pipe[0]; }
-
-LineSignals TakeLineSignals(bool woken) {
-  char drain[64];
-  while (woken && g_pipe[0] >= 0 && ::read(g_pipe[0], drain, sizeof drain) > 0) {
-  }
-  LineSignals taken;
-  taken.hang_up = g_hang_up;
-  taken.interrupt = g_interrupt;
-  taken.resized = g_resized;
-  // A signal between the reads and here is kept for the next call: only what was read is cleared.
-  if (taken.hang_up) g_hang_up = 0;
-  if (taken.interrupt) g_interrupt = 0;
-  if (taken.resized) g_resized = 0;
-  return taken;
 }
 
 }  // namespace quill

@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "base/program_end.h"
+#include "base/signal_wait.h"
 #include "doorkit/line.h"
 #include "doorkit/line_signals.h"
 
@@ -195,7 +196,7 @@ void WaitForLine(Line& line) {
     fds[count] = {fd, events, 0};
     return static_cast<int>(count++);
   };
-  const int signals = watch(LineSignalFd(), POLLIN);
+  const int signals = watch(SignalWakeFd(), POLLIN);
   int input = -1, output = -1, local_output = -1, keyboard = -1;
   // Nothing more is read while the caller's output is full or enough input waits: whatever the
   // caller sends, the memory held stays bounded.
