@@ -27,7 +27,7 @@ struct Run {
   BankRecord BankAccount;        // the caller's bank record, as the bank changes it
   BankRecord BankAccountOnDisk;  // what bank.dat holds of it
   bool BankRecordRead = false;   // read at start-up
-  // From the start of a SaveBankRecord to its successful end: a save that failed is not tried
+  // From the start of a SaveRecords to its successful end: a save that failed is not tried
   // again at the program's end.
   bool BankSaveUnfinished = false;
   // A failed save could not put the files back: the journal decides them at the next run, and
