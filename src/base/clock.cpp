@@ -35,8 +35,6 @@ Clock* g_clock = &g_system_clock;
 
 }  // namespace
 
-Clock& RealClock() { return g_system_clock; }
-
 ClockInUse::ClockInUse(Clock& clock) : previous_(g_clock) { g_clock = &clock; }
 ClockInUse::~ClockInUse() { g_clock = previous_; }
 

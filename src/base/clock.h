@@ -12,9 +12,6 @@ struct Clock {
                                                // signal comes, see base/signal_wait.h)
 };
 
-// The system's monotonic clock.
-Clock& RealClock();
-
 // While it lives, NowMs and SleepMs read the clock it was given; then the one before comes back.
 class ClockInUse {
  public:

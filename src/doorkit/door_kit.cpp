@@ -46,8 +46,6 @@ void KitFailToOpen(std::string_view why) {
   EndProgram(0);
 }
 
-const KitSettings& KitCurrentSettings() { return g_kit.settings; }
-
 void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitProcedures& exits) {
   std::string content;
   if (const int failure = ReadBoundedFile(control_file_path, kControlFileBound, &content)) {

@@ -71,7 +71,4 @@ struct DoorBackend {
 // The real line (LOCAL, STDIO, SOCKET).
 DoorBackend& RealDoorBackend();
 
-// The settings in force (control file, then the module's own).
-const KitSettings& KitCurrentSettings();
-
 }  // namespace quill

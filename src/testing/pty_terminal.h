@@ -42,8 +42,6 @@ class VirtualScreen {
   std::string TakeAnswers();
   void Resize(int rows, int cols);
 
-  int Rows() const { return rows_; }
-  int Cols() const { return cols_; }
   // The row's text in UTF-8, trailing blanks removed.
   std::string Row(int row) const;
   // All rows joined by '\n'.

@@ -104,7 +104,6 @@ class TelnetClient {
   int ForegroundAt(int row, int col) const { return screen_.ForegroundAt(row, col); }
   const std::string& Wire() const { return wire_; }  // every byte received
   const std::string& Data() const { return data_; }  // the bytes that are no telnet commands
-  bool Closed() const { return closed_; }
   // Every option command received (IAC, verb, option), in order.
   const std::string& Commands() const { return commands_; }
 
