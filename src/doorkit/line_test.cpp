@@ -1,5 +1,6 @@
 // The real line in STDIO mode, in a forked child whose standard input, output and error are
 // pipes: what the caller types, what the caller gets, and how the line ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
+#include "doorkit/local_console.h"
 #include "testing/piped_program.h"
 
 namespace quill {
@@ -43,6 +45,7 @@ class LineChild {
   // Types what the child's input takes now; returns the bytes taken.
   size_t TypeSome(std::string_view bytes) { return program_.SendSome(bytes); }
   void CloseInput() { program_.CloseInput(); }
+  void CloseLog() { program_.CloseLog(); }
   void Signal(int signal_number) { program_.Signal(signal_number); }
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
@@ -356,6 +359,43 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
     EXPECT_EQ(run.err.find("Carrier Dropped") != std::string::npos, c.dropped)
         << c.name << ": " << run.err;
   }
+}
+
+// Once the log's reader is gone, the kit stops writing there; the descriptor it wrote on is
+// closed, and what the console says later must not reach a file that reuses its number.
+TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
+  char dir_template[] = "/tmp/quill-files-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  constexpr int kFiles = 8;
+  LineChild child(kPlainStdio, [&] {
+    ::signal(SIGPIPE, SIG_IGN);  // as the program has it
+    KitWriteLine("ready");
+    KitReadKey();  // the log's reader is gone now
+    ConsoleWriteLine("to the log");
+    KitPause(10);  // the write that finds no reader
+    int files[kFiles];
+    for (int i = 0; i < kFiles; ++i) {
+      files[i] = ::open((dir + "/" + std::to_string(i)).c_str(), O_RDWR | O_CREAT, 0600);
+    }
+    ConsoleNote("a late console line");
+    for (const int fd : files) ::close(fd);
+    KitWriteLine("done");
+    KitReadKey();
+  });
+  ASSERT_TRUE(child.WaitForOutput("ready"));
+  child.CloseLog();
+  child.Type("k");
+  const bool done = child.WaitForOutput("done");
+  child.Type("k");
+  const LineRun& run = child.Finish();
+  EXPECT_TRUE(done) << run.out << " / exit " << run.exit_code;
+  for (int i = 0; i < kFiles; ++i) {
+    std::ifstream file(dir + "/" + std::to_string(i), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(content, "") << "file " << i;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

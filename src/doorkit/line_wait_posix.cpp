@@ -62,7 +62,11 @@ void WriteLocal(LocalSide& local) {
   std::string& out = local.stream.pending;
   const ssize_t n = WriteNow(local.writer, out);
   if (n > 0) out.erase(0, static_cast<size_t>(n));
-  if (n < 0) CloseNonBlockingWriter(local.writer);
+  if (n < 0) {
+    CloseNonBlockingWriter(local.writer);
+    // The stream wrote on the writer's descriptor, which a file opened later may now hold.
+    local.stream.fd = -1;
+  }
   if (n < 0 || out.size() > kLocalOutputMax) {
     out.clear();
     local.stream.shown = -1;

@@ -89,6 +89,11 @@ void PipedProgram::CloseInput() {
   input_ = -1;
 }
 
+void PipedProgram::CloseLog() {
+  if (err_ >= 0) ::close(err_);
+  err_ = -1;
+}
+
 void PipedProgram::Signal(int signal_number) {
   if (pid_ > 0) ::kill(pid_, signal_number);
 }
@@ -140,6 +145,7 @@ bool PipedProgram::Pump(int timeout_ms, bool read_output) {
   ::poll(fds, 2, timeout_ms);
   bool open = false;
   for (int i = 0; i < 2; ++i) {
+    if (i == 1 && err_ < 0) continue;  // the log, no longer read
     if (!fds[i].revents) {
       open = true;
       continue;

@@ -36,6 +36,8 @@ class PipedProgram {
   // program reads; returns the bytes taken.
   size_t SendSome(std::string_view bytes);
   void CloseInput();
+  // Stops reading the local log: the program's next write there finds no reader.
+  void CloseLog();
   void Signal(int signal_number);
   // Reads the program's output until it holds the text; false after the timeout.
   bool WaitFor(std::string_view text, int timeout_ms = 5000);
