@@ -46,6 +46,7 @@ class LineChild {
   size_t TypeSome(std::string_view bytes) { return program_.SendSome(bytes); }
   void CloseInput() { program_.CloseInput(); }
   void CloseLog() { program_.CloseLog(); }
+  int64_t PeakResidentKb() const { return program_.PeakResidentKb(); }
   void Signal(int signal_number) { program_.Signal(signal_number); }
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
@@ -396,6 +397,31 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
     EXPECT_EQ(content, "") << "file " << i;
   }
   std::filesystem::remove_all(dir);
+}
+
+// Text for a log whose reader is gone is dropped, not held: the memory of a long run stays
+// bounded however much the console says.
+TEST(LineTest, AGoneLogHoldsNoText) {
+  constexpr int kMegabytes = 64;
+  LineChild child(kPlainStdio, [] {
+    ::signal(SIGPIPE, SIG_IGN);  // as the program has it
+    KitWriteLine("ready");
+    KitReadKey();  // the log's reader is gone now
+    const std::string megabyte(1024 * 1024, 'x');
+    for (int i = 0; i < kMegabytes; ++i) {
+      ConsoleWrite(megabyte);
+      KitPause(0);
+    }
+    KitWriteLine("done");
+    KitReadKey();
+  });
+  ASSERT_TRUE(child.WaitForOutput("ready"));
+  child.CloseLog();
+  child.Type("k");
+  EXPECT_TRUE(child.WaitForOutput("done", 60000));
+  child.Type("k");
+  child.Finish();
+  EXPECT_LT(child.PeakResidentKb(), kMegabytes * 1024 * 3 / 4);
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ bool LocalSending(const LocalSide& local) {
 // Writes what the local side takes now. A side that is gone, or that has fallen too far behind,
 // loses its output; the colour in force is then unknown.
 void WriteLocal(LocalSide& local) {
-  if (!LocalSending(local)) return;
   std::string& out = local.stream.pending;
+  if (local.writer.fd < 0) out.clear();  // nothing goes there any more
+  if (out.empty()) return;
   const ssize_t n = WriteNow(local.writer, out);
   if (n > 0) out.erase(0, static_cast<size_t>(n));
   if (n < 0) {
