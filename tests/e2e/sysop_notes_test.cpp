@@ -32,6 +32,16 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
        "player.dat does not exist!", "player.dat: No such file or directory"},
       {"player.dat empty", [](HostFixture& h) { h.WriteFile("host/player.dat", ""); }, false, 100,
        "Exitcode = 100", "player.dat: it ends at byte 0, before the 236 bytes from byte 0"},
+      {"no record at the caller's number", [](HostFixture& h) { h.WriteNodeInfo(9, "Tester"); },
+       false, 100, "Exitcode = 100",
+       "player.dat: it ends at byte 708, before the 236 bytes from byte 2124"},
+      {"the caller's record cut short",
+       [](HostFixture& h) {
+         h.WriteFile("host/player.dat", h.PlayerFileBytes().substr(0, 300));
+         h.WriteNodeInfo(1, "Tester");
+       },
+       false, 100, "Exitcode = 100",
+       "player.dat: it ends at byte 300, before the 236 bytes from byte 236"},
       {"a misspelt mode", [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOKAL ; here\r\n"); },
        false, 0, nullptr, "node1.dat line 1: \"LOKAL\" is no keyword of the kit's"},
       {"a bad value",
