@@ -104,20 +104,28 @@ bool Exists(const std::string& path) {
   return ::stat(quill::ResolveFileCase(path).c_str(), &info) == 0;
 }
 
+constexpr int kPlayerCount = static_cast<int>(std::size(kPlayers));
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: make-sample-keld <directory> [0-%d]\n"
+               "Writes a sample KELD directory to try QUILLABY in: player.dat, info.1,\n"
+               "node1.dat (LOCAL), lognow.txt and 3rdparty.dat; the number picks the\n"
+               "caller (default 0). An empty bank.dat goes beside the program if there is none.\n",
+               kPlayerCount - 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  constexpr int kPlayerCount = static_cast<int>(std::size(kPlayers));
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    PrintUsage(stdout);
+    return 0;
+  }
   const int caller = argc > 2 ? std::atoi(argv[2]) : 0;
   if (argc < 2 || argc > 3 || argv[1][0] == '-' || caller < 0 || caller >= kPlayerCount ||
       (argc > 2 && !std::isdigit(static_cast<unsigned char>(argv[2][0])))) {
-    std::fprintf(
-        stderr,
-        "usage: make-sample-keld <directory> [0-%d]\n"
-        "Writes a sample KELD directory to try QUILLABY in: player.dat, info.1,\n"
-        "node1.dat (LOCAL), lognow.txt and 3rdparty.dat; the number picks the\n"
-        "caller (default 0). An empty bank.dat goes beside the program if there is none.\n",
-        kPlayerCount - 1);
+    PrintUsage(stderr);
     return 2;
   }
   std::string host = argv[1];

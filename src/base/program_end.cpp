@@ -1,6 +1,8 @@
 // The program's end: one place that runs the exit procedures, whatever ended the run.
 #include "base/program_end.h"
 
+#include <elf.h>
+
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -11,7 +13,8 @@
 #include "base/signal_wait.h"
 #include "base/sysop_notes.h"
 
-extern "C" char __executable_start;  // provided by the linker: the first byte of the image
+// Provided by the linker: the first byte of the image, where its ELF header lies.
+extern "C" const Elf64_Ehdr __executable_start;
 
 namespace quill {
 namespace {
@@ -59,8 +62,13 @@ ExitProcedures::Procedure ExitProcedures::TakeLast() {
 void EndProgram(int exit_code) { throw ProgramEnd{exit_code, std::nullopt}; }
 
 FaultLocation FaultLocationOf(const void* code_address) {
-  const auto offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address) -
-                                            reinterpret_cast<uintptr_t>(&__executable_start));
+  // The address as the executable's file knows it, which is what addr2line takes: the offset
+  // into a position-independent image, the address itself in one linked to a fixed place (the
+  // static release build).
+  const auto image = reinterpret_cast<uintptr_t>(&__executable_start);
+  const bool fixed = __executable_start.e_type == ET_EXEC;
+  const auto offset =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address) - (fixed ? 0 : image));
   return {static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset & 0xFFFF)};
 }
 

@@ -12,8 +12,9 @@
 
 namespace quill {
 
-// Where a run-time error happened: the failing call's offset within the program image, split into
-// its high and low 16 bits (so `addr2line -e QUILLABY 0xSSSSOOOO` names the line).
+// Where a run-time error happened: the failing call's address as the executable's file knows it
+// (its offset in a position-independent image), split into its high and low 16 bits (so
+// `addr2line -e QUILLABY 0xSSSSOOOO` names the line).
 struct FaultLocation {
   uint16_t segment;
   uint16_t offset;

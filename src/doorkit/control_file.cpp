@@ -108,9 +108,9 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
       if (value.empty()) return fail("needs the drop file's path");
       settings.drop_file = std::string(value);
     } else if (keyword == "NAME") {
-      settings.caller_name = ShownText(value, Charset::kCp437, kMaxNameChars);
+      settings.caller_name = ShownName(value, kMaxNameChars);
     } else if (keyword == "NODE") {
-      settings.node = ShownText(value, Charset::kCp437, kMaxNodeChars);
+      settings.node = ShownName(value, kMaxNodeChars);
     } else {
       unknown.push_back(at_line(QuotedLine(keyword) + " is no keyword of the kit's (" +
                                 std::string(kKeywords) + ")"));

@@ -67,8 +67,7 @@ void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitPr
     ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
   }
   if (settings->node.empty()) {
-    settings->node =
-        ShownText(NodeOfControlFile(control_file_path), Charset::kCp437, kMaxNodeChars);
+    settings->node = ShownName(NodeOfControlFile(control_file_path), kMaxNodeChars);
   }
   g_kit = {&backend, std::move(*settings), -1};
   // The kit's end step: after the module's exit procedures, which still write to the line. The

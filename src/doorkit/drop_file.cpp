@@ -169,9 +169,9 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
   }
   // Names and the node go to the sysop's screen and log: only what shows as text.
   for (std::string* text : {&info->alias, &info->real_name}) {
-    *text = ShownText(*text, Charset::kCp437, kMaxDropNameChars);
+    *text = ShownName(*text, kMaxDropNameChars);
   }
-  info->node = ShownText(info->node, Charset::kCp437, kMaxDropNodeChars);
+  info->node = ShownName(info->node, kMaxDropNodeChars);
   return info;
 }
 

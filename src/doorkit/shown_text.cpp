@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/plain_text.h"
+
 namespace quill {
 namespace {
 
@@ -79,6 +81,11 @@ std::string ShownText(std::string_view text, Charset charset, size_t max_chars) 
   }
   if (cut && max_chars >= kCut.size()) shown.replace(max_chars - kCut.size(), kCut.size(), kCut);
   return shown;
+}
+
+std::string ShownName(std::string_view text, size_t max_chars) {
+  const std::string shown = ShownText(text, Charset::kCp437, max_chars);
+  return std::string(Trim(shown));
 }
 
 }  // namespace quill

@@ -21,4 +21,9 @@ constexpr size_t kWholeText = static_cast<size_t>(-1);
 // characters is cut to max_chars, its last three then "...".
 std::string ShownText(std::string_view text, Charset charset, size_t max_chars = kWholeText);
 
+// A name or a node from a settings or drop file, for the status line and the sysop's log: its
+// shown code page 437 text without the blanks that the controls' removal may have left at
+// either end.
+std::string ShownName(std::string_view text, size_t max_chars);
+
 }  // namespace quill

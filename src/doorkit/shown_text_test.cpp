@@ -57,5 +57,11 @@ TEST(ShownTextTest, ALongTextIsCutAndSaysSo) {
   EXPECT_EQ(ShownText(std::string(100000, '\x1b') + "x", Charset::kCp437, 10), "x");
 }
 
+TEST(ShownTextTest, ANameKeepsNoBlankThatAControlLeftAtEitherEnd) {
+  EXPECT_EQ(ShownName(std::string_view("TSTNhe \0", 8), 20), "TSTNhe");
+  EXPECT_EQ(ShownName("\x1b Rex\x07 \x1b", 20), "Rex");
+  EXPECT_EQ(ShownName("Gwen  Dolyn", 20), "Gwen  Dolyn");
+}
+
 }  // namespace
 }  // namespace quill

@@ -170,8 +170,11 @@ QUILL_CHECKED void CheckedFile::ReadAt(uint64_t offset, std::span<uint8_t> out) 
     QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
   }
   if (done < out.size()) {
+    // A read that starts past the end reads nothing: the end is the file's size.
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
     QUILL_FAIL(kReadPastEnd, Cause("reading", path_,
-                                   "it ends at byte " + std::to_string(offset + done) +
+                                   "it ends at byte " + std::to_string(info.st_size) +
                                        ", before the " + std::to_string(out.size()) +
                                        " bytes from byte " + std::to_string(offset)));
   }

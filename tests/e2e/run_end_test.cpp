@@ -155,16 +155,17 @@ TEST(RunEndTest, ASignalDuringALockWaitEndsTheRunThere) {
   host.WriteFile("keys", "n");
   const std::string log = host.Path("log");
   bool signalled = false;
-  const TracedEnd end = RunTraced(
-      {NodeCommand(host, 1), host.Root(), host.Path("keys"), log, 30000},
-      [&](pid_t pid, const SyscallEntry& call) {
-        // The first lock poll: 50 ms on the signal pipe alone.
-        if (!signalled && call.number == SYS_poll && call.args[1] == 1 && call.args[2] == 50) {
-          ::kill(pid, SIGTERM);
-          signalled = true;
-        }
-        return TraceAction::kGo;
-      });
+  const TracedEnd end =
+      RunTraced({NodeCommand(host, 1), host.Root(), host.Path("keys"), log, 30000},
+                [&](pid_t pid, const SyscallEntry& call) {
+                  // The first lock poll: the signal pipe alone, for the rest of its 50 ms.
+                  if (!signalled && call.number == SYS_poll && call.args[1] == 1 &&
+                      static_cast<int>(call.args[2]) > 0 && static_cast<int>(call.args[2]) <= 50) {
+                    ::kill(pid, SIGTERM);
+                    signalled = true;
+                  }
+                  return TraceAction::kGo;
+                });
   ASSERT_TRUE(signalled);
   EXPECT_EQ(end.exit_code, 0);
   EXPECT_NE(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << host.ReadFile("log");

@@ -64,5 +64,41 @@ TEST(SampleKeldTest, ASampleDirectoryPlaysAndNoKeldDirectoryOrBankIsWrittenOver)
   EXPECT_FALSE(fixture.Exists("try/third"));
 }
 
+TEST(SampleKeldTest, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
+  HostFixture fixture;
+  const std::string program = fixture.Path("try/quillaby");
+  std::filesystem::create_directories(program);
+  const std::string tool = InstallSampleTool(program);
+  const std::string keld = fixture.Path("try/keld");
+  const std::string usage = "usage: make-sample-keld <directory> [0-4]\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_code;  // 0: the usage on standard output; else on standard error
+  } cases[] = {
+      {"--help", {"--help"}, 0},
+      {"-h", {"-h"}, 0},
+      {"no argument", {}, 2},
+      {"an option it does not know", {"--version"}, 2},
+      {"--help beside a directory", {"--help", keld}, 2},
+      {"a directory named like an option", {"-h", "1"}, 2},
+      {"a caller that is no number", {keld, "x"}, 2},
+      {"a negative caller", {keld, "-1"}, 2},
+      {"three arguments", {keld, "1", "2"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {tool};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    PipedProgram run(argv, fixture.Root());
+    EXPECT_EQ(run.WaitExit(), c.exit_code) << c.name;
+    const std::string& with_usage = c.exit_code == 0 ? run.Output() : run.Log();
+    const std::string& other = c.exit_code == 0 ? run.Log() : run.Output();
+    EXPECT_TRUE(with_usage.starts_with(usage)) << c.name << ": " << with_usage;
+    EXPECT_EQ(other, "") << c.name;
+    EXPECT_FALSE(fixture.Exists("try/keld")) << c.name << ": it wrote the directory";
+    EXPECT_FALSE(fixture.Exists("try/quillaby/bank.dat")) << c.name << ": it wrote the bank";
+  }
+}
+
 }  // namespace
 }  // namespace quill::testing

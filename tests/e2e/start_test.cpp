@@ -53,5 +53,25 @@ TEST(StartTest, DoorModeShowsTheEntranceAndRefusingEndsWithExitCodeZero) {
   EXPECT_FALSE(host.Exists("host/player.daX"));
 }
 
+TEST(StartTest, WithoutADirectoryTheHostGamesFilesAreInTheCurrentOne) {
+  HostFixture host;
+  {
+    PtyTerminal term({InstallBinary(host.ProgramDir()), "1"}, host.HostDir());
+    ASSERT_TRUE(term.WaitFor("Shall you enter? [N]:")) << term.ScreenText();
+    EXPECT_TRUE(host.Exists("host/player.daX"));
+    term.Send("n");
+    ASSERT_TRUE(term.WaitFor("<MORE>")) << term.ScreenText();
+    term.Send(" ");
+    EXPECT_EQ(term.WaitExit(), 0);
+    EXPECT_FALSE(host.Exists("host/player.daX"));
+  }
+  // The directory above holds no info.1: the run ends there, before any other file.
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1"}, host.Root());
+  EXPECT_EQ(term.WaitExit(), 2);
+  EXPECT_NE(host.ReadFile("QUILLABY.LOG").find(": reading info.1: No such file or directory"),
+            std::string::npos)
+      << host.ReadFile("QUILLABY.LOG");
+}
+
 }  // namespace
 }  // namespace quill::testing

@@ -1,6 +1,9 @@
 // What the sysop learns when a run cannot start or ends with an error: the file and the system's
 // reason in QUILLABY.LOG always, on the local console where that is not the caller's screen, and
 // the caller's screen and the standard reports as they always were.
+#include <cstdio>
+#include <cstdlib>
+
 #include "e2e_support.h"
 
 namespace quill::testing {
@@ -32,6 +35,16 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
        "player.dat does not exist!", "player.dat: No such file or directory"},
       {"player.dat empty", [](HostFixture& h) { h.WriteFile("host/player.dat", ""); }, false, 100,
        "Exitcode = 100", "player.dat: it ends at byte 0, before the 236 bytes from byte 0"},
+      {"no record at the caller's number", [](HostFixture& h) { h.WriteNodeInfo(9, "Tester"); },
+       false, 100, "Exitcode = 100",
+       "player.dat: it ends at byte 708, before the 236 bytes from byte 2124"},
+      {"the caller's record cut short",
+       [](HostFixture& h) {
+         h.WriteFile("host/player.dat", h.PlayerFileBytes().substr(0, 300));
+         h.WriteNodeInfo(1, "Tester");
+       },
+       false, 100, "Exitcode = 100",
+       "player.dat: it ends at byte 300, before the 236 bytes from byte 236"},
       {"a misspelt mode", [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOKAL ; here\r\n"); },
        false, 0, nullptr, "node1.dat line 1: \"LOKAL\" is no keyword of the kit's"},
       {"a bad value",
@@ -72,6 +85,44 @@ TEST(SysopNotesTest, TheLogsErrorAddressIsTheStandardReportsOne) {
   EXPECT_NE(SysopLog(host).find("Run-time error 100 at " + address + ": reading "),
             std::string::npos)
       << SysopLog(host) << error_log;
+}
+
+// What `addr2line -e <executable> 0xSSSSOOOO` prints for an address, empty where it cannot run.
+std::string Addr2line(const std::string& executable, const std::string& address) {
+  const std::string command = "addr2line -e '" + executable + "' 0x" + address + " 2>/dev/null";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string out;
+  char chunk[256];
+  while (const size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST(SysopNotesTest, Addr2lineTurnsTheErrorAddressIntoTheFailingLine) {
+  if (std::system("addr2line --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no addr2line";
+  const struct {
+    const char* name;
+    void (*spoil)(HostFixture& host);
+    const char* source;  // the file of the failing line
+  } cases[] = {
+      {"info.1 missing", [](HostFixture& h) { h.Remove("host/info.1"); }, "/node_info.cpp:"},
+      {"player.dat empty", [](HostFixture& h) { h.WriteFile("host/player.dat", ""); },
+       "/player_record.cpp:"},
+  };
+  for (const auto& c : cases) {
+    HostFixture host;
+    c.spoil(host);
+    const std::string executable = InstallBinary(host.ProgramDir());
+    PtyTerminal term({executable, "1", host.HostDir()}, host.Root());
+    EXPECT_NE(term.WaitExit(), 0) << c.name;
+    const std::string log = SysopLog(host);
+    const size_t at = log.find(" at ");
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << log;
+    const std::string address = log.substr(at + 4, 4) + log.substr(at + 9, 4);  // SSSS:OOOO
+    const std::string line = Addr2line(executable, address);
+    EXPECT_NE(line.find(c.source), std::string::npos) << c.name << ": " << address << " " << line;
+  }
 }
 
 TEST(SysopNotesTest, OnStdioTheNoteGoesToAStandardErrorOfItsOwnAndNeverToTheCaller) {
