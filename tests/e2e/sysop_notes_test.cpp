@@ -21,16 +21,18 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
     void (*spoil)(HostFixture& host);
     bool host_dir_without_slash;
     int exit_code;
-    const char* standard;  // the standard text on the caller's screen, if any
-    std::string note;      // in the log, after the host directory's path
+    // The standard text on the caller's screen, if any; "" where the screen stays blank, as
+    // before the kit knows the line this terminal may be a remote caller's.
+    const char* standard;
+    std::string note;  // in the log, after the host directory's path
   } cases[] = {
-      {"info.1 missing", [](HostFixture& h) { h.Remove("host/info.1"); }, false, 2,
-       "Runtime error 2 at ", "info.1: No such file or directory"},
-      {"the host directory without its final /", [](HostFixture&) {}, true, 2,
-       "Runtime error 2 at ", "info.1: No such file or directory"},
+      {"info.1 missing", [](HostFixture& h) { h.Remove("host/info.1"); }, false, 2, "",
+       "info.1: No such file or directory"},
+      {"the host directory without its final /", [](HostFixture&) {}, true, 2, "",
+       "info.1: No such file or directory"},
       {"a word where info.1 has its number",
-       [](HostFixture& h) { h.WriteFile("host/info.1", "five\r\n"); }, false, 106,
-       "Runtime error 106 at ", "info.1: a number line holds \"five\""},
+       [](HostFixture& h) { h.WriteFile("host/info.1", "five\r\n"); }, false, 106, "",
+       "info.1: a number line holds \"five\""},
       {"player.dat missing", [](HostFixture& h) { h.Remove("host/player.dat"); }, false, 0,
        "player.dat does not exist!", "player.dat: No such file or directory"},
       {"player.dat empty", [](HostFixture& h) { h.WriteFile("host/player.dat", ""); }, false, 100,
@@ -46,10 +48,17 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
        false, 100, "Exitcode = 100",
        "player.dat: it ends at byte 300, before the 236 bytes from byte 236"},
       {"a misspelt mode", [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOKAL ; here\r\n"); },
-       false, 0, nullptr, "node1.dat line 1: \"LOKAL\" is no keyword of the kit's"},
-      {"a bad value",
+       false, 0, "", "node1.dat line 1: \"LOKAL\" is no keyword of the kit's"},
+      // Where the file names LOCAL, the sysop at this terminal is pointed at the log.
+      {"a bad value beside LOCAL",
        [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOCAL\r\nANSI yes please\r\n"); }, false,
-       0, nullptr, "node1.dat line 2: ANSI is ON or OFF, not \"yes please\""},
+       0, "The door kit cannot start; the reason is in QUILLABY.LOG.",
+       "node1.dat line 2: ANSI is ON or OFF, not \"yes please\""},
+      {"a misspelt keyword beside LOCAL",
+       [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOCAL\r\nDROPFLIE x\r\n"); }, false, 0,
+       "The door kit cannot start; the reason is in QUILLABY.LOG.",
+       "node1.dat line 2: \"DROPFLIE\" is no keyword of the kit's; it looks like DROPFILE "
+       "misspelt"},
   };
   for (const Case& c : cases) {
     HostFixture host;
@@ -62,8 +71,11 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
     EXPECT_NE(log.find(host_dir + c.note), std::string::npos) << c.name << "\n" << log;
     EXPECT_EQ(log.find("node 1: "), 20u) << c.name << ": dated and with its node\n" << log;
     // In LOCAL mode the console is the caller's screen: it keeps its standard texts.
-    if (c.standard) {
+    if (*c.standard) {
       EXPECT_NE(term.ScreenText().find(c.standard), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(term.ScreenText().find_first_not_of('\n'), std::string::npos) << c.name << "\n"
+                                                                              << term.ScreenText();
     }
     EXPECT_EQ(term.ScreenText().find(c.note), std::string::npos) << c.name << "\n"
                                                                  << term.ScreenText();
@@ -125,15 +137,59 @@ TEST(SysopNotesTest, Addr2lineTurnsTheErrorAddressIntoTheFailingLine) {
   }
 }
 
-TEST(SysopNotesTest, OnStdioTheNoteGoesToAStandardErrorOfItsOwnAndNeverToTheCaller) {
-  HostFixture host;
-  host.WriteFile("host/node1.dat", "STDIO\r\nTELNET maybe\r\n");
-  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-  EXPECT_EQ(program.WaitExit(), 0);
-  const std::string note = host.HostDir() + "node1.dat line 2: TELNET is ON or OFF, not \"maybe\"";
-  EXPECT_EQ(program.Output(), "") << "the caller got the sysop's note";
-  EXPECT_EQ(program.Log(), "The door kit cannot start: " + note + "\r\n");
-  EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
+// BBSes relay a door's standard error to the caller as well (Synchronet, ENiGMA, WWIV): a start
+// that fails on standard input and output writes on neither.
+TEST(SysopNotesTest, OnStdioAFailedStartWritesNothingToStandardOutputOrError) {
+  struct Case {
+    const char* name;
+    void (*spoil)(HostFixture& host);
+    int exit_code;
+    std::string note;  // in the log, after the host directory's path
+  } cases[] = {
+      {"a bad value",
+       [](HostFixture& h) { h.WriteFile("host/node1.dat", "STDIO\r\nTELNET maybe\r\n"); }, 0,
+       "node1.dat line 2: TELNET is ON or OFF, not \"maybe\""},
+      {"a drop file that is not there",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "STDIO\r\nDROPFILE " + h.HostDir() + "DOOR32.SYS\r\n");
+       },
+       0, "DOOR32.SYS: No such file or directory"},
+      {"a drop file and no mode, not there",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "DROPFILE " + h.HostDir() + "DOOR32.SYS\r\n");
+       },
+       0, "DOOR32.SYS: No such file or directory"},
+      {"info.1 missing",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "STDIO\r\n");
+         h.Remove("host/info.1");
+       },
+       2, "info.1: No such file or directory"},
+      {"player.dat missing",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "STDIO\r\n");
+         h.Remove("host/player.dat");
+       },
+       0, "player.dat: No such file or directory"},
+      {"a run-time error after the start",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "STDIO\r\n");
+         h.WriteFile("host/player.dat", "");
+       },
+       100, "player.dat: it ends at byte 0"},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    c.spoil(host);
+    PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+    EXPECT_EQ(program.WaitExit(), c.exit_code) << c.name;
+    EXPECT_EQ(program.Output().find(host.HostDir()), std::string::npos)
+        << c.name << ": the caller got the sysop's note\n"
+        << program.Output();
+    EXPECT_EQ(program.Log(), "") << c.name;
+    EXPECT_NE(SysopLog(host).find(host.HostDir() + c.note), std::string::npos) << c.name << "\n"
+                                                                               << SysopLog(host);
+  }
 }
 
 TEST(SysopNotesTest, OnStdioInAPseudoTerminalTheNoteIsOnlyInTheLog) {
@@ -158,7 +214,7 @@ TEST(SysopNotesTest, AnUnknownKeywordBesideAModeIsNotedAndTheRunGoesOn) {
   EXPECT_EQ(program.WaitExit(), 0);
   const std::string note =
       host.HostDir() + "node1.dat line 2: \"COLOUR\" is no keyword of the kit's (LOCAL,";
-  EXPECT_EQ(program.Log().find(note), 0u) << program.Log();
+  EXPECT_EQ(program.Log(), "");
   EXPECT_EQ(program.Output().find("COLOUR"), std::string::npos);
   EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
 }
