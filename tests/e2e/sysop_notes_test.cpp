@@ -1,6 +1,9 @@
 // What the sysop learns when a run cannot start or ends with an error: the file and the system's
 // reason in QUILLABY.LOG always, on the local console where that is not the caller's screen, and
 // the caller's screen and the standard reports as they always were.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -217,6 +220,94 @@ TEST(SysopNotesTest, AnUnknownKeywordBesideAModeIsNotedAndTheRunGoesOn) {
   EXPECT_EQ(program.Log(), "");
   EXPECT_EQ(program.Output().find("COLOUR"), std::string::npos);
   EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
+}
+
+// The screen's text with its rows run together, as a long line wraps.
+std::string Unwrapped(std::string text) {
+  std::erase(text, '\n');
+  return text;
+}
+
+// QUILLABY.LOG as a FIFO that nobody reads: the note is never waited for, and goes where the
+// sysop may see it instead.
+TEST(SysopNotesTest, ALogThatIsAFifoNobodyReadsHoldsNothingUp) {
+  struct Case {
+    const char* name;
+    const char* control_file;  // nullptr: info.1 missing, before the kit starts
+    int exit_code;
+  } cases[] = {
+      {"a bad value beside LOCAL", "LOCAL\r\nANSI maybe\r\n", 0},
+      {"a misspelt mode", "LOKAL\r\n", 0},
+      {"info.1 missing", nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    ASSERT_EQ(::mkfifo(host.Path("QUILLABY.LOG").c_str(), 0666), 0);
+    if (c.control_file) {
+      host.WriteFile("host/node1.dat", c.control_file);
+    } else {
+      host.Remove("host/info.1");
+    }
+    PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+    EXPECT_EQ(term.WaitExit(10000), c.exit_code) << c.name << "\n" << term.ScreenText();
+  }
+  // At a LOCAL terminal the note the log did not take is shown.
+  HostFixture host;
+  ASSERT_EQ(::mkfifo(host.Path("QUILLABY.LOG").c_str(), 0666), 0);
+  host.WriteFile("host/node1.dat", "LOCAL\r\nANSI maybe\r\n");
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  EXPECT_EQ(term.WaitExit(10000), 0);
+  EXPECT_NE(Unwrapped(term.ScreenText()).find("node1.dat line 2: ANSI is ON or OFF, not \"maybe\""),
+            std::string::npos)
+      << term.ScreenText();
+  // On standard input and output, neither stream gets it.
+  HostFixture stdio;
+  ASSERT_EQ(::mkfifo(stdio.Path("QUILLABY.LOG").c_str(), 0666), 0);
+  stdio.WriteFile("host/node1.dat", "STDIO\r\nANSI maybe\r\n");
+  PipedProgram program({InstallBinary(stdio.ProgramDir()), "1", stdio.HostDir()}, stdio.Root());
+  EXPECT_EQ(program.WaitExit(10000), 0);
+  EXPECT_EQ(program.Output(), "");
+  EXPECT_EQ(program.Log(), "");
+}
+
+// The BBS's user may not write the program directory (or KELD's): the lock file's reason
+// reaches the sysop, in QUILLABY.LOG, or at the LOCAL terminal where the log cannot be written
+// either; the exit codes stay what they are.
+TEST(SysopNotesTest, AnUnwritableDirectoryIsNamedWithTheSystemsReason) {
+  if (::access("/usr/bin/setpriv", X_OK) != 0 || ::geteuid() != 0) {
+    GTEST_SKIP() << "runs the module as nobody through setpriv, as root";
+  }
+  for (const bool log_writable : {true, false}) {
+    SCOPED_TRACE(log_writable ? "QUILLABY.LOG writable" : "the current directory read-only");
+    HostFixture host;
+    const std::string binary = InstallBinary(host.ProgramDir());
+    // Everything readable for the BBS's user; KELD's files writable, the program directory not.
+    for (const char* dir : {"host"}) ::chmod(host.Path(dir).c_str(), 0777);
+    for (const char* file : {"host/player.dat", "host/info.1", "host/node1.dat", "host/lognow.txt",
+                             "program/bank.dat", "program/names.txt"}) {
+      ::chmod(host.Path(file).c_str(), 0666);
+    }
+    ::chmod(host.Path("program").c_str(), 0555);
+    ::chmod(host.Root().c_str(), log_writable ? 0777 : 0555);
+    PtyTerminal term({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                      binary, "1", host.HostDir()},
+                     host.Root());
+    const int exit_code = term.WaitExit(15000);
+    const std::string note =
+        "making or removing the lock file " + host.ProgramDir() + "/bank.daX: Permission denied";
+    if (log_writable) {
+      EXPECT_EQ(exit_code, 5) << term.ScreenText();
+      EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
+      EXPECT_NE(term.ScreenText().find("Exitcode = 5"), std::string::npos) << term.ScreenText();
+    } else {
+      // ERROR.LOG cannot be opened either: its own run-time error.
+      EXPECT_EQ(exit_code, 105) << term.ScreenText();
+      EXPECT_FALSE(host.Exists("QUILLABY.LOG"));
+      EXPECT_NE(Unwrapped(term.ScreenText()).find(note), std::string::npos) << term.ScreenText();
+    }
+    ::chmod(host.Root().c_str(), 0700);
+    ::chmod(host.Path("program").c_str(), 0755);
+  }
 }
 
 }  // namespace
