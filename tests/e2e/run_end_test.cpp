@@ -89,6 +89,31 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
   }
 }
 
+// A BBS starts the door with SIGPIPE at its default: the program's own ignoring of it is all that
+// turns the write to a caller's output that has gone into a dropped line instead of a kill that
+// loses the purchase.
+TEST(RunEndTest, AStdioOutputClosedAfterAPurchaseIsADroppedLineThatSaves) {
+  HostFixture host;
+  host.WriteFile("host/node1.dat", kStdio);
+  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  // An Angry Hampster bought, Rahkar kicked, back at the square.
+  ASSERT_TRUE(Play(program, {{"", "Shall you enter?", 1},
+                             {"y ", kMenu, 1},
+                             {"r ", kMenu, 2},
+                             {"bay ", kMenu, 3},
+                             {"k ", kMenu, 4}}))
+      << program.Output();
+  program.CloseOutput();
+  program.Send("r");  // the pet shop's greeting finds no reader
+  EXPECT_EQ(program.WaitExit(20000), 0);
+  EXPECT_NE(program.Log().find(kCarrierDropped), std::string::npos) << program.Log();
+  const PlayerRecord saved = host.ReadPlayer(0);
+  EXPECT_EQ(saved.Gold, 800);
+  EXPECT_EQ(saved.WeaponNumber, 1);
+  EXPECT_EQ(saved.WeaponName, "Angry Hampster");
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+}
+
 TEST(RunEndTest, APlayerFileEmptiedDuringTheRunGetsNoRecordWritten) {
   const struct {
     const char* name;
