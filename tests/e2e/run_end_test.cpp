@@ -47,10 +47,12 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
     const char* name;
     int signal_number;
   } signals[] = {
-      {"SIGHUP", SIGHUP},     {"SIGTERM", SIGTERM},     {"SIGQUIT", SIGQUIT}, {"SIGINT", SIGINT},
-      {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM}, {"SIGXCPU", SIGXCPU},
-      {"SIGPWR", SIGPWR},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGIO", SIGIO},
-      {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+      {"SIGHUP", SIGHUP},       {"SIGTERM", SIGTERM},   {"SIGQUIT", SIGQUIT},
+      {"SIGINT", SIGINT},       {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},
+      {"SIGALRM", SIGALRM},     {"SIGXCPU", SIGXCPU},   {"SIGPWR", SIGPWR},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},   {"SIGIO", SIGIO},
+      {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN}, {"SIGRTMIN+1", SIGRTMIN + 1},
+      {"SIGRTMAX", SIGRTMAX},
   };
   // In the restaurant, a hamburger with its add-on bought, back at its menu.
   const std::string keys =
