@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
@@ -207,7 +206,7 @@ TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
   LineChild child("STDIO\r\n", [&marker](ExitProcedures& exits) {
     exits.Install([&marker](ProgramEnding&) {
       [[maybe_unused]] ssize_t n = ::write(marker[1], "saving ", 7);
-      SleepMs(300);  // the parent's signals come now
+      KitPause(300);  // the parent's signals come now, to a wait that acts on signals
       n = ::write(marker[1], "saved", 5);
     });
     KitReadKey();
