@@ -25,13 +25,13 @@ void UseSignalWake(int fd, void (*act)(void*), void* context) {
 
 int SignalWakeFd() { return g_held == 0 ? g_wake_fd : -1; }
 
-void PauseMs(int milliseconds) {
-  const int64_t end = NowMs() + milliseconds;
+void PauseMs(Clock& clock, int milliseconds) {
+  const int64_t end = clock.NowMs() + milliseconds;
   for (;;) {
     ActOnSignals();
-    const int64_t left = end - NowMs();
+    const int64_t left = end - clock.NowMs();
     if (left <= 0) return;
-    SleepMs(static_cast<int>(left));
+    clock.SleepMs(static_cast<int>(left));
   }
 }
 
