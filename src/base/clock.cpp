@@ -15,16 +15,17 @@ int64_t SystemClock::NowMs() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-void SystemClock::SleepMs(int milliseconds) {
+bool SystemClock::SleepMs(int milliseconds) {
   if (const int wake = SignalWakeFd(); wake >= 0) {
-    // A signal's byte in the pipe ends the sleep early.
+    // A signal that came ends the sleep early: its descriptor is readable.
     pollfd woken{wake, POLLIN, 0};
-    ::poll(&woken, 1, milliseconds);
-    return;
+    return ::poll(&woken, 1, milliseconds) != 0;
   }
+  // Signals held, or none to watch: the sleep runs its length.
   timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
+  return false;
 }
 
 }  // namespace quill

@@ -8,15 +8,16 @@ namespace quill {
 
 struct Clock {
   virtual ~Clock() = default;
-  virtual int64_t NowMs() = 0;                 // monotonic milliseconds
-  virtual void SleepMs(int milliseconds) = 0;  // waits that long (the system clock: or until a
-                                               // signal comes, see base/signal_wait.h)
+  virtual int64_t NowMs() = 0;  // monotonic milliseconds
+  // Waits that long (the system clock: or until a signal comes, see base/signal_wait.h); true
+  // when a signal may have cut it short.
+  virtual bool SleepMs(int milliseconds) = 0;
 };
 
 // The system's monotonic clock.
 struct SystemClock final : Clock {
   int64_t NowMs() override;
-  void SleepMs(int milliseconds) override;
+  bool SleepMs(int milliseconds) override;
 };
 
 }  // namespace quill

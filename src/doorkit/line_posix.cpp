@@ -40,8 +40,7 @@ void OpenSocket(Line& line, int fd) {
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    KitFailToOpen(*line.env,
-                  "SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
+    KitFailToOpen(*line.env, "SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
   }
   CallerSide& caller = line.caller;
   caller.input_fd = caller.stream.fd = fd;
@@ -118,8 +117,7 @@ void Open(Line& line, const KitSettings& settings) {
     if (writer->owns_fd) stream->fd = writer->fd;
   }
   line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
-  line.timers =
-      StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
+  line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
   line.caller.progress_ms = line.env->Time.NowMs();
   // In STDIO mode a BBS that runs its doors in a pseudo-terminal makes standard error the
   // caller's screen as well.
@@ -182,6 +180,23 @@ struct RealLine final : DoorBackend {
   Line line;
 };
 
+// The status line's region and a whole redraw for the sysop's terminal's size, where it changed.
+void FollowResize(Line& line, TerminalStream& screen) {
+  StatusLine& status = line.status;
+  status.resized = false;
+  const auto size = TerminalSize(screen.fd);
+  if (!size || size->first < 2 || *size == std::pair{status.rows, status.columns}) return;
+  if (size->first != status.rows) {
+    // The old row, if it is still on the screen, goes with the old region.
+    if (status.rows < size->first) StreamRaw(screen, StatusLineErase(status.rows));
+    StreamRaw(screen, StatusLineReserve(size->first));
+  }
+  status.rows = size->first;
+  status.columns = size->second;
+  status.due = true;
+  status.drawn.clear();
+}
+
 }  // namespace
 
 TerminalStream& LineConsole(Line& line) {
@@ -235,6 +250,9 @@ void LineDropped(Line& line) {
 void DrawStatusLineIfDue(Line& line) {
   StatusLine& status = line.status;
   if (!status.shown) return;
+  // Behind output that is not taken yet, a resize waits: the terminal may change again before
+  // that output is out, and the redraw would be one more to queue.
+  if (status.resized && SysopScreen(line)->pending.empty()) FollowResize(line, *SysopScreen(line));
   const std::optional<int> minutes = MinutesLeft(line.timers, line.env->Time.NowMs());
   if (minutes != status.minutes) status.due = true;
   if (!status.due) return;
@@ -256,20 +274,7 @@ void DrawStatusLineIfDue(Line& line) {
 }
 
 void ResizeStatusLine(Line& line) {
-  StatusLine& status = line.status;
-  if (!status.shown) return;
-  TerminalStream& screen = *SysopScreen(line);
-  const auto size = TerminalSize(screen.fd);
-  if (!size || size->first < 2) return;
-  if (size->first != status.rows) {
-    // The old row, if it is still on the screen, goes with the old region.
-    if (status.rows < size->first) StreamRaw(screen, StatusLineErase(status.rows));
-    StreamRaw(screen, StatusLineReserve(size->first));
-  }
-  status.rows = size->first;
-  status.columns = size->second;
-  status.due = true;
-  status.drawn.clear();
+  if (line.status.shown) line.status.resized = true;
 }
 
 std::unique_ptr<DoorBackend> NewRealLine(Env& env) { return std::make_unique<RealLine>(env); }

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
+#include "doorkit/standard_streams.h"
 #include "testing/piped_program.h"
 #include "testing/system_env.h"
 
@@ -28,8 +28,9 @@ struct LineRun {
   std::string err;  // the local log
 };
 
-// The body on the real line with a node control file, in a forked child on pipes: the kit
-// starts, then the body runs with the run's exit procedures.
+// The body on the real line with a node control file, in a forked child on pipes that starts
+// with the signals a BBS gives a door: the process's first steps as start-up takes them, the
+// kit's start, then the body with the run's exit procedures.
 class LineChild {
  public:
   LineChild(std::string_view control_file, std::function<void(Kit&, ExitProcedures&)> body)
@@ -39,6 +40,7 @@ class LineChild {
           system.env.Door = line.get();
           Kit kit(system.env);
           return RunProgram([&](ExitProcedures& exits) {
+            PrepareStandardStreams();
             KitStart(kit, dir_ + "/node1.dat", exits);
             body(kit, exits);
           });
@@ -211,7 +213,7 @@ TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
   LineChild child("STDIO\r\n", [&marker](Kit& kit, ExitProcedures& exits) {
     exits.Install([&marker, &kit](ProgramEnding&) {
       [[maybe_unused]] ssize_t n = ::write(marker[1], "saving ", 7);
-      kit.Environment.Time.SleepMs(300);  // the parent's signals come now
+      KitPause(kit, 300);  // the parent's signals come now, to a wait that acts on signals
       n = ::write(marker[1], "saved", 5);
     });
     KitReadKey(kit);
@@ -272,9 +274,9 @@ TEST(LineTest, CharsetDecidesTheBytesOfTheHighGlyphs) {
   };
   for (const Case& c : cases) {
     LineChild child(c.control_file, [](Kit& kit) {
-      KitWrite(kit,
-               "\xEF\xEF"
-               "cDonald");
+      KitWrite(kit, 
+          "\xEF\xEF"
+          "cDonald");
       KitReadKey(kit);
     });
     child.CloseInput();
@@ -377,7 +379,6 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
   const std::string dir = dir_template;
   constexpr int kFiles = 8;
   LineChild child(kPlainStdio, [&](Kit& kit) {
-    ::signal(SIGPIPE, SIG_IGN);  // as the program has it
     KitWriteLine(kit, "ready");
     KitReadKey(kit);  // the log's reader is gone now
     ConsoleWriteLine("to the log");
@@ -411,7 +412,6 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
 TEST(LineTest, AGoneLogHoldsNoText) {
   constexpr int kMegabytes = 64;
   LineChild child(kPlainStdio, [](Kit& kit) {
-    ::signal(SIGPIPE, SIG_IGN);  // as the program has it
     KitWriteLine(kit, "ready");
     KitReadKey(kit);  // the log's reader is gone now
     const std::string megabyte(1024 * 1024, 'x');
