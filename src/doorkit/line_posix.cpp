@@ -40,7 +40,8 @@ void OpenSocket(Line& line, int fd) {
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    KitFailToOpen(*line.env, "SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
+    KitFailToOpen(*line.env,
+                  "SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
   }
   CallerSide& caller = line.caller;
   caller.input_fd = caller.stream.fd = fd;
@@ -117,7 +118,8 @@ void Open(Line& line, const KitSettings& settings) {
     if (writer->owns_fd) stream->fd = writer->fd;
   }
   line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
-  line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
+  line.timers =
+      StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
   line.caller.progress_ms = line.env->Time.NowMs();
   // In STDIO mode a BBS that runs its doors in a pseudo-terminal makes standard error the
   // caller's screen as well.

@@ -274,9 +274,9 @@ TEST(LineTest, CharsetDecidesTheBytesOfTheHighGlyphs) {
   };
   for (const Case& c : cases) {
     LineChild child(c.control_file, [](Kit& kit) {
-      KitWrite(kit, 
-          "\xEF\xEF"
-          "cDonald");
+      KitWrite(kit,
+               "\xEF\xEF"
+               "cDonald");
       KitReadKey(kit);
     });
     child.CloseInput();
