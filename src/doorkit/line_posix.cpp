@@ -41,7 +41,8 @@ void OpenSocket(Line& line, int fd) {
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    KitFailToOpen("SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
+    KitFailToOpen(*line.env,
+                  "SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
   }
   CallerSide& caller = line.caller;
   caller.input_fd = caller.stream.fd = fd;
@@ -87,7 +88,9 @@ void ClearScreens(Line& line) {
 
 void Open(Line& line, const KitSettings& settings) {
   InstallLineSignals(line);
+  Env* const env = line.env;
   line = Line{};
+  line.env = env;
   line.settings = settings;
   line.mode = settings.mode.value_or(LineMode::kLocal);
   line.local.stream.charset = LocalCharset();
@@ -116,8 +119,9 @@ void Open(Line& line, const KitSettings& settings) {
     if (writer->owns_fd) stream->fd = writer->fd;
   }
   line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
-  line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
-  line.caller.progress_ms = NowMs();
+  line.timers =
+      StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
+  line.caller.progress_ms = line.env->Time.NowMs();
   ConsoleUse(&LineConsole(line), line.mode == LineMode::kLocal   ? ConsoleViewer::kLocalCaller
                                  : line.mode == LineMode::kStdio ? ConsoleViewer::kCaller
                                                                  : ConsoleViewer::kSysop);
@@ -160,8 +164,9 @@ void End(Line& line) {
   ConsoleUse(nullptr, CurrentConsoleViewer());
 }
 
-// The real line as the kit's backend; it owns the one line of the process.
+// The real line as the kit's backend.
 struct RealLine final : DoorBackend {
+  explicit RealLine(Env& env) { line.env = &env; }
   void Open(const KitSettings& settings) override { quill::Open(line, settings); }
   void ClearScreen() override { ClearScreens(line); }
   void Write(std::string_view text) override { CallerWrite(line, text); }
@@ -175,6 +180,23 @@ struct RealLine final : DoorBackend {
 
   Line line;
 };
+
+// The status line's region and a whole redraw for the sysop's terminal's size, where it changed.
+void FollowResize(Line& line, TerminalStream& screen) {
+  StatusLine& status = line.status;
+  status.resized = false;
+  const auto size = TerminalSize(screen.fd);
+  if (!size || size->first < 2 || *size == std::pair{status.rows, status.columns}) return;
+  if (size->first != status.rows) {
+    // The old row, if it is still on the screen, goes with the old region.
+    if (status.rows < size->first) StreamRaw(screen, StatusLineErase(status.rows));
+    StreamRaw(screen, StatusLineReserve(size->first));
+  }
+  status.rows = size->first;
+  status.columns = size->second;
+  status.due = true;
+  status.drawn.clear();
+}
 
 }  // namespace
 
@@ -229,7 +251,10 @@ void LineDropped(Line& line) {
 void DrawStatusLineIfDue(Line& line) {
   StatusLine& status = line.status;
   if (!status.shown) return;
-  const std::optional<int> minutes = MinutesLeft(line.timers, NowMs());
+  // Behind output that is not taken yet, a resize waits: the terminal may change again before
+  // that output is out, and the redraw would be one more to queue.
+  if (status.resized && SysopScreen(line)->pending.empty()) FollowResize(line, *SysopScreen(line));
+  const std::optional<int> minutes = MinutesLeft(line.timers, line.env->Time.NowMs());
   if (minutes != status.minutes) status.due = true;
   if (!status.due) return;
   status.due = false;
@@ -250,25 +275,9 @@ void DrawStatusLineIfDue(Line& line) {
 }
 
 void ResizeStatusLine(Line& line) {
-  StatusLine& status = line.status;
-  if (!status.shown) return;
-  TerminalStream& screen = *SysopScreen(line);
-  const auto size = TerminalSize(screen.fd);
-  if (!size || size->first < 2) return;
-  if (size->first != status.rows) {
-    // The old row, if it is still on the screen, goes with the old region.
-    if (status.rows < size->first) StreamRaw(screen, StatusLineErase(status.rows));
-    StreamRaw(screen, StatusLineReserve(size->first));
-  }
-  status.rows = size->first;
-  status.columns = size->second;
-  status.due = true;
-  status.drawn.clear();
+  if (line.status.shown) line.status.resized = true;
 }
 
-DoorBackend& RealDoorBackend() {
-  static RealLine real_line;
-  return real_line;
-}
+std::unique_ptr<DoorBackend> NewRealLine(Env& env) { return std::make_unique<RealLine>(env); }
 
 }  // namespace quill

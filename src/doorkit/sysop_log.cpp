@@ -1,4 +1,4 @@
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/env.h"
 #include "doorkit/local_console.h"
 #include "doorkit/shown_text.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 // A note is a line; a longer one (a path of thousands of characters) is cut.
 constexpr size_t kNoteChars = 400;
-
-std::string g_node;
 
 std::string Stamp(const char* format) {
   const std::time_t now = std::time(nullptr);
@@ -30,8 +29,8 @@ std::string Stamp(const char* format) {
 }
 
 // The note as the log's line and the system log's message end: the node, then the text.
-std::string NodeAndText(std::string_view shown) {
-  std::string line = g_node.empty() ? std::string() : " node " + g_node;
+std::string NodeAndText(const std::string& node, std::string_view shown) {
+  std::string line = node.empty() ? std::string() : " node " + node;
   line += ": ";
   for (char c : shown) line += Cp437ToUtf8(static_cast<unsigned char>(c));
   return line;
@@ -74,11 +73,11 @@ bool SystemLogNote(const std::string& socket_path, std::string_view text) {
   return sent;
 }
 
-void SysopNote(std::string_view text) { SysopNoteLogged(text); }
+void SysopNote(Env& env, std::string_view text) { SysopNoteLogged(env, text); }
 
-bool SysopNoteLogged(std::string_view text) {
+bool SysopNoteLogged(Env& env, std::string_view text) {
   const std::string shown = ShownText(text, Charset::kUtf8, kNoteChars);
-  const std::string note = NodeAndText(shown);
+  const std::string note = NodeAndText(env.Notes.Node, shown);
   const bool logged = AppendToLog(note);
   if (!logged) SystemLogNote(kSystemLogSocket, note);
   // A LOCAL caller sits at the sysop's terminal: the note shows there only when the log lost it.
@@ -91,7 +90,9 @@ bool SysopNoteLogged(std::string_view text) {
   return logged;
 }
 
-void SetSysopNoteNode(std::string_view node) { g_node = ShownText(node, Charset::kUtf8, 20); }
+void SetSysopNoteNode(Env& env, std::string_view node) {
+  env.Notes.Node = ShownText(node, Charset::kUtf8, 20);
+}
 
 std::string QuotedLine(std::string_view line) {
   std::string quoted(1, '"');

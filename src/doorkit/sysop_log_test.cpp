@@ -1,6 +1,6 @@
 // The system log's side of the sysop's notes: the message as syslog(3) would send it, given
 // without waiting.
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
