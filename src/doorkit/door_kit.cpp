@@ -34,7 +34,7 @@ std::string NodeOfControlFile(std::string_view path) {
 
 void KitFailToOpen(Env& env, std::string_view why) {
   SysopNote(env, "The door kit cannot start: " + std::string(why));
-  ConsolePause(env.Time, 3000);
+  ConsolePause(env, 3000);
   EndProgram(0);
 }
 
@@ -120,7 +120,7 @@ char KitReadKey(Kit& kit) {
 
 void KitPause(Kit& kit, int milliseconds) {
   Backend(kit).Flush();
-  PauseMs(kit.Environment.Time, milliseconds);
+  PauseMs(kit.Environment.Time, kit.Environment.Signals, milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }

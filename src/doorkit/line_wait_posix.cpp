@@ -203,7 +203,7 @@ void WaitForLine(Line& line) {
     fds[count] = {fd, events, 0};
     return static_cast<int>(count++);
   };
-  const int signals = watch(SignalWakeFd(), POLLIN);
+  const int signals = watch(SignalWakeFd(line.env->Signals), POLLIN);
   int input = -1, output = -1, local_output = -1, keyboard = -1;
   // Nothing more is read while the caller's output is full or enough input waits: whatever the
   // caller sends, the memory held stays bounded.

@@ -28,7 +28,7 @@ void ShowUsage(Env& env) {
   LocalWriteLn("");
   LocalWriteLn("`%You must run this with the CONFIG parameter to configure.");
   LocalWriteLn("Otherwise just run it through KELD.");
-  ConsolePause(env.Time, 1000);
+  ConsolePause(env, 1000);
   EndProgram(0);
 }
 
@@ -83,17 +83,19 @@ int StartUp(int argc, char** argv) {
   env.Door = line.get();
   Kit kit(env);
   Run run(env);
-  return RunProgram([&](ExitProcedures& exits) {
-    // The last exit procedure: what the console still holds comes before any run-time error
-    // report.
-    exits.Install([](ProgramEnding&) { ConsoleFlush(); });
-    PrepareStandardStreams();
-    env.Notes.Write = SysopNote;
-    if (argc < 2) ShowUsage(env);
-    run.ProgramDir = ExecutableDirectory();
-    if (UpperText(argv[1]) == "CONFIG") SetupScreen(env, run.ProgramDir);
-    DoorMode(run, kit, exits, argv[1], argc > 2 ? argv[2] : "");
-  });
+  return RunProgram(
+      [&](ExitProcedures& exits) {
+        // The last exit procedure: what the console still holds comes before any run-time error
+        // report.
+        exits.Install([](ProgramEnding&) { ConsoleFlush(); });
+        PrepareStandardStreams(env.Signals);
+        env.Notes.Write = SysopNote;
+        if (argc < 2) ShowUsage(env);
+        run.ProgramDir = ExecutableDirectory();
+        if (UpperText(argv[1]) == "CONFIG") SetupScreen(env, run.ProgramDir);
+        DoorMode(run, kit, exits, argv[1], argc > 2 ? argv[2] : "");
+      },
+      &env.Signals);
 }
 
 }  // namespace quill
