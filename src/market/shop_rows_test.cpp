@@ -96,11 +96,11 @@ constexpr int16_t kLevel = 7;
 struct Row {
   const Shop& shop;
   char letter;
-  int16_t number;                     // the item shops' row number, which the record holds
+  int16_t number = 0;                 // the item shops' row number, which the record holds
   std::string_view name;              // as the dialogue names the row
   int32_t price;                      // the counter shops': per Level
-  int16_t bonus;                      // the item shops'
-  int32_t sell_price;                 // the item shops'
+  int16_t bonus = 0;                  // the item shops'
+  int32_t sell_price = 0;             // the item shops'
   std::string_view list;              // the row's line in the list (the counter shops': at kLevel)
   std::string_view female_name = {};  // for a caller of Sex 5, where it differs
   std::string_view female_list = {};
@@ -177,51 +177,36 @@ const Row kRows[] = {
 
     {.shop = kRestaurant,
      .letter = 'A',
-     .number = 0,
      .name = "food",
      .price = 20,
-     .bonus = 0,
-     .sell_price = 0,
      .list = "  `4A.`2 Hamburger............................`5140",
      .effect = [](PlayerRecord& p) { p.HitPoints = p.MaxHitPoints; },
      .effect_line = "`2You are totally refreshed!"},
     {.shop = kRestaurant,
      .letter = 'B',
-     .number = 0,
      .name = "food",
      .price = 200,
-     .bonus = 0,
-     .sell_price = 0,
      .list = " `4 B.`2 Cheeseburger.........................`51400",
      .effect = [](PlayerRecord& p) { p.MaxHitPoints += 1; },
      .effect_line = "`2Your max hit points goes up by one!"},
     {.shop = kRestaurant,
      .letter = 'C',
-     .number = 0,
      .name = "food",
      .price = 500,
-     .bonus = 0,
-     .sell_price = 0,
      .list = "`4  C.`2 Big Mac..............................`53500",
      .effect = [](PlayerRecord& p) { p.Strength += 1; },
      .effect_line = "`2Your strength is increased by one!"},
     {.shop = kRestaurant,
      .letter = 'D',
-     .number = 0,
      .name = "food",
      .price = 800,
-     .bonus = 0,
-     .sell_price = 0,
      .list = "`4  D.`2 Salad................................`55600",
      .effect = [](PlayerRecord& p) { p.Charm += 1; },
      .effect_line = "`2Eating rabbit food helps you look better!"},
     {.shop = kRestaurant,
      .letter = 'E',
-     .number = 0,
      .name = "food",
      .price = 10,
-     .bonus = 0,
-     .sell_price = 0,
      .list = "`4  E.`2 Fries................................`570",
      .effect = [](PlayerRecord& p) { p.Experience += 10; },
      .effect_line = "`2You get 10 experience points!"},
@@ -229,29 +214,20 @@ const Row kRows[] = {
     // The gem's menu price and its charge are one multiplier, 3000.
     {.shop = kRareItems,
      .letter = 'A',
-     .number = 0,
      .name = "Gem",
      .price = 3000,
-     .bonus = 0,
-     .sell_price = 0,
      .list = "  `4A.`2 Gem..................................`521000",
      .effect = [](PlayerRecord& p) { p.Gems += 1; }},
     {.shop = kRareItems,
      .letter = 'B',
-     .number = 0,
      .name = "Horse",
      .price = 1000,
-     .bonus = 0,
-     .sell_price = 0,
      .list = " `4 B.`2 Horse................................`57000",
      .effect = [](PlayerRecord& p) { p.HasHorse = 1; }},
     {.shop = kRareItems,
      .letter = 'C',
-     .number = 0,
      .name = "Kid",
      .price = 2000,
-     .bonus = 0,
-     .sell_price = 0,
      .list = "`4  C.`2 Kid..................................`514000",
      .effect = [](PlayerRecord& p) { p.Kids += 1; }},
 };
