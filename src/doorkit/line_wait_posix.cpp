@@ -1,6 +1,6 @@
 // The line's one wait: a poll() on the caller's descriptors, the local keyboard, the local
-// side's output and the signal pipe, with a timeout from the limits on the one clock. It sleeps
-// until something happens; no write in it ever blocks.
+// side's output and the signal descriptor, with a timeout from the limits on the one clock. It
+// sleeps until something happens; no write in it ever blocks.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
