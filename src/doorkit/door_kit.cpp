@@ -41,7 +41,8 @@ void KitFailToOpen(Env& env, std::string_view why) {
 void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits) {
   Env& env = kit.Environment;
   std::string content;
-  if (const int failure = ReadBoundedFile(control_file_path, kControlFileBound, &content)) {
+  if (const int failure =
+          ReadBoundedFile(env.Files, control_file_path, kControlFileBound, &content)) {
     KitFailToOpen(env, "Cannot read the node control file " + control_file_path + ": " +
                            FileReadFailureText(failure, kControlFileBound));
   }
@@ -54,7 +55,8 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   // notes show here for none but it.
   ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
   if (!settings->drop_file.empty()) {
-    const std::optional<DropFileInfo> drop_file = ReadDropFile(settings->drop_file, &error);
+    const std::optional<DropFileInfo> drop_file =
+        ReadDropFile(env.Files, settings->drop_file, &error);
     if (!drop_file) KitFailToOpen(env, error);
     ApplyDropFile(*drop_file, *settings);
     ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);

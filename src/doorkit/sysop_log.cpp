@@ -24,15 +24,16 @@ std::string Stamp() {
   return stamp;
 }
 
-void AppendToLog(const std::string& node, std::string_view shown) {
+void AppendToLog(Env& env, std::string_view shown) {
+  const std::string& node = env.Notes.Node;
   std::string line = Stamp() + (node.empty() ? std::string() : " node " + node) + ": ";
   for (char c : shown) line += Cp437ToUtf8(static_cast<unsigned char>(c));
   line += '\n';
-  const int fd = ::open(kSysopLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = env.Files.Open(kSysopLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
   // One write, so that notes of nodes that end at the same moment never mix within a line.
-  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
-  ::close(fd);
+  [[maybe_unused]] const ssize_t written = env.Files.Write(fd, line.data(), line.size());
+  env.Files.Close(fd);
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ void SysopNote(Env& env, std::string_view text) {
     // The console goes out with the console's next output; a standard error of its own has none.
     if (screen != &ConsoleStream()) StreamFlush(*screen);
   }
-  AppendToLog(env.Notes.Node, shown);
+  AppendToLog(env, shown);
 }
 
 void SetSysopNoteNode(Env& env, std::string_view node) {
