@@ -27,9 +27,18 @@ std::string_view OfferName(const PlayerRecord& player, const ShopRow& row) {
                                                                  : row.offer_name;
 }
 
-std::string_view ListLine(const PlayerRecord& player, const ShopRow& row) {
-  return player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line
-                                                                : row.list_line;
+// A price as the list shows it: "1,000,000". Prices are never negative.
+std::string WithSeparators(int32_t price) {
+  std::string text = NumberToText(price);
+  for (size_t at = text.size(); at > 3; at -= 3) text.insert(at - 3, ",");
+  return text;
+}
+
+// The row's line in the list, with the price the row charges.
+std::string ListLine(const PlayerRecord& player, const ShopRow& row) {
+  const std::string_view line =
+      player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line : row.list_line;
+  return std::string(line) + WithSeparators(row.price);
 }
 
 void Buy(Run& run, const ItemShop& shop) {
