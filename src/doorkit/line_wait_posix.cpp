@@ -18,7 +18,8 @@
 namespace quill {
 namespace {
 
-// How long the rest of an escape sequence from the local keyboard is awaited.
+// How long the rest of an escape sequence is awaited. A terminal sends a key's sequence at once;
+// it comes in one read, or in two a moment apart where a connection splits it.
 constexpr int kEscapeWaitMs = 100;
 // Input held untaken (the caller's or the keyboard's) up to which more is read.
 constexpr size_t kInputHeldMax = 4096;
@@ -85,13 +86,17 @@ void ReadCaller(Line& line) {
     return;
   }
   const std::string_view bytes(chunk, static_cast<size_t>(n));
-  if (!caller.telnet) {
+  const size_t before = caller.input.size();
+  if (caller.telnet) {
+    std::string reply;
+    TelnetReceive(caller.telnet_state, bytes, &caller.input, &reply);
+    Outgoing(caller) += reply;
+  } else {
     caller.input.append(bytes);
-    return;
   }
-  std::string reply;
-  TelnetReceive(caller.telnet_state, bytes, &caller.input, &reply);
-  Outgoing(caller) += reply;
+  if (caller.input.find('\x1b', before) != std::string::npos) {
+    caller.escape_wait_ends = line.env->Time.NowMs() + kEscapeWaitMs;
+  }
 }
 
 void ReadKeyboard(Line& line) {
@@ -162,6 +167,9 @@ int TimeoutMs(Line& line, bool sending) {
   std::optional<int64_t> due = NextLimitDue(line.timers);
   auto earliest = [&](int64_t at) { due = due ? std::min(*due, at) : at; };
   if (line.local.escape_wait_ends) earliest(line.local.escape_wait_ends);
+  if (line.caller.escape_wait_ends > line.env->Time.NowMs()) {
+    earliest(line.caller.escape_wait_ends);
+  }
   if (line.status.shown) {
     if (const auto change = NextMinuteChange(line.timers, line.env->Time.NowMs()))
       earliest(*change);

@@ -1,6 +1,5 @@
 // The local console on a POSIX terminal.
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,19 +37,8 @@ TerminalStream& OwnStream() {
 }
 
 TerminalStream* g_stream = nullptr;
-bool g_callers_screen = false;
+ConsoleViewer g_viewer = ConsoleViewer::kSysop;
 bool g_input_ended = false;
-
-TerminalStream& ErrorStream() {
-  static TerminalStream stream = [] {
-    TerminalStream error;
-    error.fd = STDERR_FILENO;
-    error.charset = LocalCharset();
-    error.ansi = false;
-    return error;
-  }();
-  return stream;
-}
 
 // One byte from the keyboard, 0 at its end. A signal that ends the run ends the wait.
 ssize_t ReadKeyboardByte(char* c) {
@@ -70,32 +58,18 @@ ssize_t ReadKeyboardByte(char* c) {
 
 }  // namespace
 
-bool SameOpenFile(int a, int b) {
-  struct stat first, second;
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 Charset LocalCharset() { return LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
 TerminalStream& ConsoleStream() { return g_stream ? *g_stream : OwnStream(); }
 
-void ConsoleUse(TerminalStream* stream, bool callers_screen) {
+void ConsoleUse(TerminalStream* stream, ConsoleViewer viewer) {
   g_stream = stream;
-  g_callers_screen = callers_screen;
+  g_viewer = viewer;
 }
 
-void ConsoleMayBeCallersScreen(bool callers_screen) { g_callers_screen = callers_screen; }
+void SetConsoleViewer(ConsoleViewer viewer) { g_viewer = viewer; }
 
-TerminalStream* SysopNoteScreen() {
-  if (!g_callers_screen) return &ConsoleStream();
-  const int console = ConsoleStream().fd;
-  if (console == STDERR_FILENO || SameOpenFile(STDERR_FILENO, console) ||
-      SameOpenFile(STDERR_FILENO, STDOUT_FILENO)) {
-    return nullptr;
-  }
-  return &ErrorStream();
-}
+ConsoleViewer CurrentConsoleViewer() { return g_viewer; }
 
 void ConsoleWrite(std::string_view text) { StreamText(ConsoleStream(), text); }
 
