@@ -54,7 +54,7 @@ void KitFailToOpen(Env& env, std::string_view why) {
   if (logged && CurrentConsoleViewer() == ConsoleViewer::kLocalCaller) {
     ConsoleNote("The door kit cannot start; the reason is in " + std::string(kSysopLogName) + ".");
   }
-  ConsolePause(env.Time, 3000);
+  ConsolePause(env, 3000);
   EndProgram(0);
 }
 
@@ -146,7 +146,7 @@ char KitReadKey(Kit& kit) {
 
 void KitPause(Kit& kit, int milliseconds) {
   Backend(kit).Flush();
-  PauseMs(kit.Environment.Time, milliseconds);
+  PauseMs(kit.Environment.Time, kit.Environment.Signals, milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }

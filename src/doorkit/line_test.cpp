@@ -39,11 +39,13 @@ class LineChild {
           const std::unique_ptr<DoorBackend> line = NewRealLine(system.env);
           system.env.Door = line.get();
           Kit kit(system.env);
-          return RunProgram([&](ExitProcedures& exits) {
-            PrepareStandardStreams();
-            KitStart(kit, dir_ + "/node1.dat", exits);
-            body(kit, exits);
-          });
+          return RunProgram(
+              [&](ExitProcedures& exits) {
+                PrepareStandardStreams(system.env.Signals);
+                KitStart(kit, dir_ + "/node1.dat", exits);
+                body(kit, exits);
+              },
+              &system.env.Signals);
         }) {}
   LineChild(std::string_view control_file, std::function<void(Kit&)> body)
       : LineChild(control_file,

@@ -1,6 +1,6 @@
 // The line's one wait: a poll() on the caller's descriptors, the local keyboard, the local
-// side's output and the signal pipe, with a timeout from the limits on the one clock. It sleeps
-// until something happens; no write in it ever blocks.
+// side's output and the signal descriptor, with a timeout from the limits on the one clock. It
+// sleeps until something happens; no write in it ever blocks.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -211,7 +211,7 @@ void WaitForLine(Line& line) {
     fds[count] = {fd, events, 0};
     return static_cast<int>(count++);
   };
-  const int signals = watch(SignalWakeFd(), POLLIN);
+  const int signals = watch(SignalWakeFd(line.env->Signals), POLLIN);
   int input = -1, output = -1, local_output = -1, keyboard = -1;
   // Nothing more is read while the caller's output is full or enough input waits: whatever the
   // caller sends, the memory held stays bounded.

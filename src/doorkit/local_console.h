@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/clock.h"
+#include "base/env.h"
 #include "doorkit/terminal_stream.h"
 
 namespace quill {
@@ -39,12 +39,13 @@ void ConsoleFlush();
 // A line of the module's own, on the screen at once.
 void ConsoleNote(std::string_view line);
 // A typed line with the terminal's own echo and editing, at most max_length characters kept.
-std::string ConsoleReadLine(size_t max_length);
+// A signal that ends the run ends the wait for it, as every wait's does.
+std::string ConsoleReadLine(Env& env, size_t max_length);
 // One key, without echo or Enter; 255 when there is no more input.
-int ConsoleReadKey();
+int ConsoleReadKey(Env& env);
 // True once a read has found the console's input at its end.
 bool ConsoleInputEnded();
 // Writes what was gathered, then waits.
-void ConsolePause(Clock& clock, int milliseconds);
+void ConsolePause(Env& env, int milliseconds);
 
 }  // namespace quill

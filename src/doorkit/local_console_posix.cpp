@@ -41,12 +41,12 @@ ConsoleViewer g_viewer = ConsoleViewer::kSysop;
 bool g_input_ended = false;
 
 // One byte from the keyboard, 0 at its end. A signal that ends the run ends the wait.
-ssize_t ReadKeyboardByte(char* c) {
+ssize_t ReadKeyboardByte(SignalSource& signals, char* c) {
   for (;;) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(signals), POLLIN, 0}};
     const int ready = ::poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
-    ActOnSignals(fds[1].revents & POLLIN);
+    ActOnSignals(signals, fds[1].revents & POLLIN);
     if (ready < 0 || fds[0].revents) break;
   }
   ssize_t n;
@@ -89,12 +89,12 @@ void ConsoleNote(std::string_view line) {
 
 void ConsoleFlush() { StreamFlush(ConsoleStream()); }
 
-std::string ConsoleReadLine(size_t max_length) {
+std::string ConsoleReadLine(Env& env, size_t max_length) {
   ConsoleFlush();
   std::string line;
   char c;
   for (;;) {
-    const ssize_t n = ReadKeyboardByte(&c);
+    const ssize_t n = ReadKeyboardByte(env.Signals, &c);
     if (n <= 0) g_input_ended = true;
     if (n <= 0 || c == '\n') break;
     if (c == '\r') continue;
@@ -103,7 +103,7 @@ std::string ConsoleReadLine(size_t max_length) {
   return line;
 }
 
-int ConsoleReadKey() {
+int ConsoleReadKey(Env& env) {
   termios saved;
   const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (tty) {
@@ -118,7 +118,7 @@ int ConsoleReadKey() {
   char key = '\xFF';
   ssize_t n;
   try {
-    n = ReadKeyboardByte(&key);
+    n = ReadKeyboardByte(env.Signals, &key);
   } catch (...) {
     // A signal ended the run: the terminal gets its modes back all the same.
     if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -134,9 +134,9 @@ int ConsoleReadKey() {
 
 bool ConsoleInputEnded() { return g_input_ended; }
 
-void ConsolePause(Clock& clock, int milliseconds) {
+void ConsolePause(Env& env, int milliseconds) {
   ConsoleFlush();
-  PauseMs(clock, milliseconds);
+  PauseMs(env.Time, env.Signals, milliseconds);
 }
 
 }  // namespace quill

@@ -31,7 +31,7 @@ void ShowUsage(Env& env) {
   LocalWriteLn("");
   LocalWriteLn("`%You must run this with the CONFIG parameter to configure.");
   LocalWriteLn("Otherwise just run it through KELD.");
-  ConsolePause(env.Time, 1000);
+  ConsolePause(env, 1000);
   EndProgram(0);
 }
 
@@ -115,26 +115,28 @@ int StartUp(int argc, char** argv) {
   env.Door = line.get();
   Kit kit(env);
   Run run(env);
-  return RunProgram([&](ExitProcedures& exits) {
-    // The last exit procedure: what the console still holds comes before any run-time error
-    // report, which is shown only where no caller may see it (the note has it in the log).
-    exits.Install([](ProgramEnding& ending) {
-      ConsoleFlush();
-      if (CurrentConsoleViewer() == ConsoleViewer::kCaller) ending.fault.reset();
-    });
-    PrepareStandardStreams();
-    env.Notes.Write = SysopNote;
-    if (argc < 2) ShowUsage(env);
-    const std::string_view word = argv[1];
-    if (word == "--help" || word == "-h") {
-      Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
-    }
-    if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
-    run.ProgramDir = ExecutableDirectory();
-    if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
-    if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
-    DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
-  });
+  return RunProgram(
+      [&](ExitProcedures& exits) {
+        // The last exit procedure: what the console still holds comes before any run-time error
+        // report, which is shown only where no caller may see it (the note has it in the log).
+        exits.Install([](ProgramEnding& ending) {
+          ConsoleFlush();
+          if (CurrentConsoleViewer() == ConsoleViewer::kCaller) ending.fault.reset();
+        });
+        PrepareStandardStreams(env.Signals);
+        env.Notes.Write = SysopNote;
+        if (argc < 2) ShowUsage(env);
+        const std::string_view word = argv[1];
+        if (word == "--help" || word == "-h") {
+          Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
+        }
+        if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
+        run.ProgramDir = ExecutableDirectory();
+        if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
+        if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
+        DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
+      },
+      &env.Signals);
 }
 
 }  // namespace quill
