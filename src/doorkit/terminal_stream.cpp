@@ -7,6 +7,9 @@
 #include <array>
 #include <cerrno>
 
+#include "base/clock.h"
+#include "doorkit/nonblocking_writer.h"
+
 namespace quill {
 namespace {
 
@@ -97,19 +100,27 @@ void StreamClearScreen(TerminalStream& stream) {
 
 bool StreamFlush(TerminalStream& stream) {
   size_t done = 0;
+  const int fd = stream.writer ? stream.writer->fd : stream.fd;
+  int64_t taken_at = NowMs();
   while (done < stream.pending.size()) {
+    const std::string_view rest = std::string_view(stream.pending).substr(done);
     const ssize_t n =
-        ::write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
+        stream.writer ? WriteNow(*stream.writer, rest) : ::write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd room{stream.fd, POLLOUT, 0};
-      if (::poll(&room, 1, kFlushStallMs) > 0) continue;
+    const bool no_room = stream.writer ? n == 0 : n < 0 && errno == EAGAIN;
+    // A terminal may say it has room and then take nothing: the stall is timed from the last
+    // byte taken, not counted in polls.
+    if (no_room && NowMs() - taken_at < kFlushStallMs) {
+      pollfd room{fd, POLLOUT, 0};
+      const int left = static_cast<int>(kFlushStallMs - (NowMs() - taken_at));
+      if (::poll(&room, 1, std::max(left, 0)) > 0) continue;
     }
     if (n <= 0) {
       stream.pending.clear();
       return false;
     }
     done += static_cast<size_t>(n);
+    taken_at = NowMs();
   }
   stream.pending.clear();
   return true;
