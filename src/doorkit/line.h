@@ -4,8 +4,9 @@
 // lines.
 //
 // The caller is at the local console (LOCAL: the keyboard is the caller's, the screen too), on
-// standard input and output (STDIO: standard error is the local log), or on a socket (SOCKET:
-// the process's terminal, if it has one, is the sysop's screen and keyboard).
+// standard input and output (STDIO: standard error may reach the caller too, and the local side
+// shows nothing), or on a socket (SOCKET: the process's terminal, if it has one, is the sysop's
+// screen and keyboard).
 //
 // Memory stays bounded whatever the caller sends: while more than kCallerOutputMax bytes wait
 // for the caller, no key is taken and no more input is read, and output that makes no progress
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/env.h"
 #include "doorkit/control_file.h"
 #include "doorkit/line_timers.h"
 #include "doorkit/nonblocking_writer.h"
@@ -45,7 +47,8 @@ struct CallerSide {
   // What the kernel held for the caller, not yet taken, when last looked at; nothing since the
   // last write.
   std::optional<size_t> unsent;
-  std::string input;  // bytes the caller sent, not yet taken
+  std::string input;             // bytes the caller sent, not yet taken
+  int64_t escape_wait_ends = 0;  // an escape sequence's rest may still come until then
   bool after_cr = false;
   bool at_line_start = true;
   bool screen_blank = false;  // nothing written since the last clear-screen
@@ -63,8 +66,8 @@ struct LocalSide {
   int64_t escape_wait_ends = 0;  // an escape's rest is awaited until then; 0: none awaited
   bool sysop_keys = false;
   SavedTerminal keyboard_terminal;
-  // The sysop's screen (SOCKET) or the log (STDIO, and SOCKET without a terminal); LOCAL has
-  // none: the caller's screen is the local one.
+  // The sysop's screen (SOCKET) or standard error (SOCKET without a terminal); none in STDIO
+  // mode, and none in LOCAL mode, where the caller's screen is the local one.
   TerminalStream stream;
   NonBlockingWriter writer;
   bool mirrors_caller = false;  // the sysop's screen shows the caller's text as well
@@ -74,6 +77,8 @@ struct StatusLine {
   bool shown = false;  // on the sysop's screen
   int rows = 0, columns = 0;
   bool due = false;  // to be drawn with the next output
+  // The sysop's terminal may have changed its size; followed once its screen's output is out.
+  bool resized = false;
   std::optional<int> minutes;
   // The row's text (code page 437) as the screen shows it, so that a redraw sends only what
   // changed; empty while the row is blank or its colours are to be set again.
@@ -81,6 +86,7 @@ struct StatusLine {
 };
 
 struct Line {
+  Env* env = nullptr;  // the run's seams: its clock, its notes
   KitSettings settings;
   LineMode mode = LineMode::kLocal;
   CallerSide caller;
@@ -108,6 +114,9 @@ void CallerNotice(Line& line, std::string_view text);
 [[noreturn]] void LineDropped(Line& line);
 // Moves the status line's bytes into its screen's output when it is due.
 void DrawStatusLineIfDue(Line& line);
+// The sysop's terminal got a new size (SIGWINCH): the status line follows it with its next
+// drawing. However many resizes come while the screen's output is not taken, one redraw follows
+// them, and none where the size is as it was.
 void ResizeStatusLine(Line& line);
 
 // line_wait_posix.cpp

@@ -5,20 +5,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <optional>
 #include <string>
 
+#include "base/signal_wait.h"
+#include "doorkit/standard_streams.h"
 #include "testing/piped_program.h"
 
 namespace quill {
 namespace {
 
 TEST(NonBlockingWriterTest, FillsTheReaderWithoutBlockingAndSeesItGo) {
-  ::signal(SIGPIPE, SIG_IGN);  // as the program has it
+  SignalSource signals;
+  PrepareStandardStreams(signals);  // the program's first step: a gone reader fails the write
   struct Case {
     const char* name;
     int kind;  // 0 pipe, 1 socket pair, 2 pseudo-terminal

@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 
-#include "base/clock.h"
 #include "doorkit/nonblocking_writer.h"
 
 namespace quill {
@@ -101,26 +100,25 @@ void StreamClearScreen(TerminalStream& stream) {
 bool StreamFlush(TerminalStream& stream) {
   size_t done = 0;
   const int fd = stream.writer ? stream.writer->fd : stream.fd;
-  int64_t taken_at = NowMs();
+  // A terminal may say it has room and then take nothing, each try a cut write's time: the
+  // tries are bounded like the polls' wait.
+  int empty_tries = 0;
   while (done < stream.pending.size()) {
     const std::string_view rest = std::string_view(stream.pending).substr(done);
     const ssize_t n =
         stream.writer ? WriteNow(*stream.writer, rest) : ::write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
     const bool no_room = stream.writer ? n == 0 : n < 0 && errno == EAGAIN;
-    // A terminal may say it has room and then take nothing: the stall is timed from the last
-    // byte taken, not counted in polls.
-    if (no_room && NowMs() - taken_at < kFlushStallMs) {
+    if (no_room && ++empty_tries < kFlushStallMs / kCutWriteMs) {
       pollfd room{fd, POLLOUT, 0};
-      const int left = static_cast<int>(kFlushStallMs - (NowMs() - taken_at));
-      if (::poll(&room, 1, std::max(left, 0)) > 0) continue;
+      if (::poll(&room, 1, kFlushStallMs) > 0) continue;
     }
     if (n <= 0) {
       stream.pending.clear();
       return false;
     }
     done += static_cast<size_t>(n);
-    taken_at = NowMs();
+    empty_tries = 0;
   }
   stream.pending.clear();
   return true;

@@ -18,6 +18,7 @@ namespace quill::testing {
 namespace {
 
 constexpr const char* kCarrierDropped = "Carrier Dropped, returning to BBS.";
+
 constexpr const char* kStdio = "STDIO\r\nTELNET OFF\r\n";
 // Every menu's prompt begins so (its default key follows in colour).
 constexpr const char* kMenu = "What do you wish to do?";
@@ -47,10 +48,12 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
     const char* name;
     int signal_number;
   } signals[] = {
-      {"SIGHUP", SIGHUP},     {"SIGTERM", SIGTERM},     {"SIGQUIT", SIGQUIT}, {"SIGINT", SIGINT},
-      {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM}, {"SIGXCPU", SIGXCPU},
-      {"SIGPWR", SIGPWR},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGIO", SIGIO},
-      {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+      {"SIGHUP", SIGHUP},       {"SIGTERM", SIGTERM},   {"SIGQUIT", SIGQUIT},
+      {"SIGINT", SIGINT},       {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},
+      {"SIGALRM", SIGALRM},     {"SIGXCPU", SIGXCPU},   {"SIGPWR", SIGPWR},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},   {"SIGIO", SIGIO},
+      {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN}, {"SIGRTMIN+1", SIGRTMIN + 1},
+      {"SIGRTMAX", SIGRTMAX},
   };
   // In the restaurant, a hamburger with its add-on bought, back at its menu.
   const std::string keys =
@@ -82,11 +85,36 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
     const auto& s = signals[i];
     const bool interrupt = s.signal_number == SIGINT;
     EXPECT_EQ(programs[i]->WaitExit(20000), interrupt ? 255 : 0) << s.name;
-    EXPECT_EQ(programs[i]->Log().find(kCarrierDropped) != std::string::npos, !interrupt) << s.name;
+    EXPECT_EQ(programs[i]->Log(), "") << s.name << ": standard error may reach the caller too";
     EXPECT_EQ(RecordsAt(hosts[i]->PlayerFileBytes(), "", 0).player, expected.player)
         << s.name << ": the record was not saved";
     EXPECT_FALSE(hosts[i]->Exists("host/player.daX")) << s.name;
   }
+}
+
+// A BBS starts the door with SIGPIPE at its default: the program's own ignoring of it is all that
+// turns the write to a caller's output that has gone into a dropped line instead of a kill that
+// loses the purchase.
+TEST(RunEndTest, AStdioOutputClosedAfterAPurchaseIsADroppedLineThatSaves) {
+  HostFixture host;
+  host.WriteFile("host/node1.dat", kStdio);
+  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  // An Angry Hampster bought, Rahkar kicked, back at the square.
+  ASSERT_TRUE(Play(program, {{"", "Shall you enter?", 1},
+                             {"y ", kMenu, 1},
+                             {"r ", kMenu, 2},
+                             {"bay ", kMenu, 3},
+                             {"k ", kMenu, 4}}))
+      << program.Output();
+  program.CloseOutput();
+  program.Send("r");  // the pet shop's greeting finds no reader
+  EXPECT_EQ(program.WaitExit(20000), 0);
+  EXPECT_EQ(program.Log(), "") << "standard error may reach the caller too";
+  const PlayerRecord saved = host.ReadPlayer(0);
+  EXPECT_EQ(saved.Gold, 800);
+  EXPECT_EQ(saved.WeaponNumber, 1);
+  EXPECT_EQ(saved.WeaponName, "Angry Hampster");
+  EXPECT_FALSE(host.Exists("host/player.daX"));
 }
 
 TEST(RunEndTest, APlayerFileEmptiedDuringTheRunGetsNoRecordWritten) {
@@ -168,7 +196,7 @@ TEST(RunEndTest, ASignalDuringALockWaitEndsTheRunThere) {
                 });
   ASSERT_TRUE(signalled);
   EXPECT_EQ(end.exit_code, 0);
-  EXPECT_NE(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << host.ReadFile("log");
+  // Ended in the wait: the other run's lock was never taken over.
   EXPECT_EQ(host.ReadFile("host/player.daX"), "another run's");
 }
 
@@ -200,10 +228,9 @@ TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
     int write;              // the how-manyth
     std::string keys;
     std::string played;  // what the records show
-    bool carrier_dropped;
   } cases[] = {
-      {"leaving the bank", "/bank.jnl", 1, to_bank_leave + after, to_bank_leave, true},
-      {"the end's save", "/player.dat", 2, to_bank_leave + "gk", to_bank_leave + "gk", false},
+      {"leaving the bank", "/bank.jnl", 1, to_bank_leave + after, to_bank_leave},
+      {"the end's save", "/player.dat", 2, to_bank_leave + "gk", to_bank_leave + "gk"},
   };
   for (const auto& c : cases) {
     HostFixture host;
@@ -222,8 +249,8 @@ TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
     EXPECT_EQ(end.exit_code, 0) << c.name;
     EXPECT_EQ(RecordsAt(host.PlayerFileBytes(), host.ReadFile("program/bank.dat"), 0), expected)
         << c.name;
-    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped) != std::string::npos, c.carrier_dropped)
-        << c.name;
+    // Standard output and error are the caller's: the kit's notice goes to neither.
+    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << c.name;
     EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
   }
 }
