@@ -16,16 +16,17 @@ struct SystemClock final : Clock {
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
   }
-  void SleepMs(int milliseconds) override {
+  bool SleepMs(int milliseconds) override {
     if (const int wake = SignalWakeFd(); wake >= 0) {
-      // A signal's byte in the pipe ends the sleep early.
+      // A signal that came ends the sleep early: its descriptor is readable.
       pollfd woken{wake, POLLIN, 0};
-      ::poll(&woken, 1, milliseconds);
-      return;
+      return ::poll(&woken, 1, milliseconds) != 0;
     }
+    // Signals held, or none to watch: the sleep runs its length.
     timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+    return false;
   }
 };
 
@@ -39,6 +40,6 @@ ClockInUse::ClockInUse(Clock& clock) : previous_(g_clock) { g_clock = &clock; }
 ClockInUse::~ClockInUse() { g_clock = previous_; }
 
 int64_t NowMs() { return g_clock->NowMs(); }
-void SleepMs(int milliseconds) { g_clock->SleepMs(milliseconds); }
+bool SleepMs(int milliseconds) { return g_clock->SleepMs(milliseconds); }
 
 }  // namespace quill

@@ -7,9 +7,10 @@ namespace quill {
 
 struct Clock {
   virtual ~Clock() = default;
-  virtual int64_t NowMs() = 0;                 // monotonic milliseconds
-  virtual void SleepMs(int milliseconds) = 0;  // waits that long (the system clock: or until a
-                                               // signal comes, see base/signal_wait.h)
+  virtual int64_t NowMs() = 0;  // monotonic milliseconds
+  // Waits that long (the system clock: or until a signal comes, see base/signal_wait.h); true
+  // when a signal may have cut it short.
+  virtual bool SleepMs(int milliseconds) = 0;
 };
 
 // While it lives, NowMs and SleepMs read the clock it was given; then the one before comes back.
@@ -25,6 +26,6 @@ class ClockInUse {
 };
 
 int64_t NowMs();
-void SleepMs(int milliseconds);
+bool SleepMs(int milliseconds);
 
 }  // namespace quill

@@ -97,6 +97,8 @@ int RunProgram(const std::function<void(ExitProcedures&)>& body) {
   ProgramEnding ending;
   ExitProcedures exits;
   Attempt(ending, [&] { body(exits); });
+  // Ctrl-Break in the last moments, after the body's last wait, still ends the run as one.
+  if (!ending.fault && TakeSignals(true).interrupt) ending.exit_code = 255;
   // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
   const SignalsHeld held;
   while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {

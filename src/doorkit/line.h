@@ -70,6 +70,8 @@ struct StatusLine {
   bool shown = false;  // on the sysop's screen
   int rows = 0, columns = 0;
   bool due = false;  // to be drawn with the next output
+  // The sysop's terminal may have changed its size; followed once its screen's output is out.
+  bool resized = false;
   std::optional<int> minutes;
   // The row's text (code page 437) as the screen shows it, so that a redraw sends only what
   // changed; empty while the row is blank or its colours are to be set again.
@@ -104,6 +106,9 @@ void CallerNotice(Line& line, std::string_view text);
 [[noreturn]] void LineDropped(Line& line);
 // Moves the status line's bytes into its screen's output when it is due.
 void DrawStatusLineIfDue(Line& line);
+// The sysop's terminal got a new size (SIGWINCH): the status line follows it with its next
+// drawing. However many resizes come while the screen's output is not taken, one redraw follows
+// them, and none where the size is as it was.
 void ResizeStatusLine(Line& line);
 
 // line_wait_posix.cpp

@@ -73,8 +73,8 @@ std::optional<char> TakeKeyboardKey(Line& line) {
 
 char NextKey(Line& line) {
   for (;;) {
-    // A signal that came (during a save, say) is acted on before a key typed ahead counts. Its
-    // byte in the pipe is left for the next wait, which takes it: no read at every key.
+    // A signal that came during a save is acted on before a key typed ahead counts; any other
+    // shows in the next wait's poll: no read at every key.
     ActOnLineSignals(line, false);
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);

@@ -177,6 +177,23 @@ struct RealLine final : DoorBackend {
   Line line;
 };
 
+// The status line's region and a whole redraw for the sysop's terminal's size, where it changed.
+void FollowResize(Line& line, TerminalStream& screen) {
+  StatusLine& status = line.status;
+  status.resized = false;
+  const auto size = TerminalSize(screen.fd);
+  if (!size || size->first < 2 || *size == std::pair{status.rows, status.columns}) return;
+  if (size->first != status.rows) {
+    // The old row, if it is still on the screen, goes with the old region.
+    if (status.rows < size->first) StreamRaw(screen, StatusLineErase(status.rows));
+    StreamRaw(screen, StatusLineReserve(size->first));
+  }
+  status.rows = size->first;
+  status.columns = size->second;
+  status.due = true;
+  status.drawn.clear();
+}
+
 }  // namespace
 
 TerminalStream& LineConsole(Line& line) {
@@ -230,6 +247,9 @@ void LineDropped(Line& line) {
 void DrawStatusLineIfDue(Line& line) {
   StatusLine& status = line.status;
   if (!status.shown) return;
+  // Behind output that is not taken yet, a resize waits: the terminal may change again before
+  // that output is out, and the redraw would be one more to queue.
+  if (status.resized && SysopScreen(line)->pending.empty()) FollowResize(line, *SysopScreen(line));
   const std::optional<int> minutes = MinutesLeft(line.timers, NowMs());
   if (minutes != status.minutes) status.due = true;
   if (!status.due) return;
@@ -251,20 +271,7 @@ void DrawStatusLineIfDue(Line& line) {
 }
 
 void ResizeStatusLine(Line& line) {
-  StatusLine& status = line.status;
-  if (!status.shown) return;
-  TerminalStream& screen = *SysopScreen(line);
-  const auto size = TerminalSize(screen.fd);
-  if (!size || size->first < 2) return;
-  if (size->first != status.rows) {
-    // The old row, if it is still on the screen, goes with the old region.
-    if (status.rows < size->first) StreamRaw(screen, StatusLineErase(status.rows));
-    StreamRaw(screen, StatusLineReserve(size->first));
-  }
-  status.rows = size->first;
-  status.columns = size->second;
-  status.due = true;
-  status.drawn.clear();
+  if (line.status.shown) line.status.resized = true;
 }
 
 DoorBackend& RealDoorBackend() {

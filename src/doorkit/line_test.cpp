@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
+#include "doorkit/standard_streams.h"
 #include "testing/piped_program.h"
 
 namespace quill {
@@ -26,13 +26,15 @@ struct LineRun {
   std::string err;  // the local log
 };
 
-// The body on the real line with a node control file, in a forked child on pipes: the kit
-// starts, then the body runs with the run's exit procedures.
+// The body on the real line with a node control file, in a forked child on pipes that starts
+// with the signals a BBS gives a door: the process's first steps as start-up takes them, the
+// kit's start, then the body with the run's exit procedures.
 class LineChild {
  public:
   LineChild(std::string_view control_file, std::function<void(ExitProcedures&)> body)
       : dir_(MakeDirectory(control_file)), program_([this, body = std::move(body)] {
           return RunProgram([&](ExitProcedures& exits) {
+            PrepareStandardStreams();
             KitStart(dir_ + "/node1.dat", RealDoorBackend(), exits);
             body(exits);
           });
@@ -204,7 +206,7 @@ TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
   LineChild child("STDIO\r\n", [&marker](ExitProcedures& exits) {
     exits.Install([&marker](ProgramEnding&) {
       [[maybe_unused]] ssize_t n = ::write(marker[1], "saving ", 7);
-      SleepMs(300);  // the parent's signals come now
+      KitPause(300);  // the parent's signals come now, to a wait that acts on signals
       n = ::write(marker[1], "saved", 5);
     });
     KitReadKey();
@@ -370,7 +372,6 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
   const std::string dir = dir_template;
   constexpr int kFiles = 8;
   LineChild child(kPlainStdio, [&] {
-    ::signal(SIGPIPE, SIG_IGN);  // as the program has it
     KitWriteLine("ready");
     KitReadKey();  // the log's reader is gone now
     ConsoleWriteLine("to the log");
@@ -404,7 +405,6 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
 TEST(LineTest, AGoneLogHoldsNoText) {
   constexpr int kMegabytes = 64;
   LineChild child(kPlainStdio, [] {
-    ::signal(SIGPIPE, SIG_IGN);  // as the program has it
     KitWriteLine("ready");
     KitReadKey();  // the log's reader is gone now
     const std::string megabyte(1024 * 1024, 'x');

@@ -52,6 +52,22 @@ TerminalStream& ErrorStream() {
   return stream;
 }
 
+// One byte from the keyboard, 0 at its end. A signal that ends the run ends the wait.
+ssize_t ReadKeyboardByte(char* c) {
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    ActOnSignals(fds[1].revents & POLLIN);
+    if (ready < 0 || fds[0].revents) break;
+  }
+  ssize_t n;
+  do {
+    n = ::read(STDIN_FILENO, c, 1);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 }  // namespace
 
 bool SameOpenFile(int a, int b) {
@@ -104,8 +120,7 @@ std::string ConsoleReadLine(size_t max_length) {
   std::string line;
   char c;
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = ReadKeyboardByte(&c);
     if (n <= 0) g_input_ended = true;
     if (n <= 0 || c == '\n') break;
     if (c == '\r') continue;
@@ -126,17 +141,21 @@ int ConsoleReadKey() {
   }
   // Shown only once the echo is off, so that a key typed at the prompt never appears.
   ConsoleFlush();
-  unsigned char key = 255;
+  char key = '\xFF';
   ssize_t n;
-  do {
-    n = ::read(STDIN_FILENO, &key, 1);
-  } while (n < 0 && errno == EINTR);
+  try {
+    n = ReadKeyboardByte(&key);
+  } catch (...) {
+    // A signal ended the run: the terminal gets its modes back all the same.
+    if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    throw;
+  }
   if (n <= 0) {
     g_input_ended = true;
-    key = 255;
+    key = '\xFF';
   }
   if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  return key;
+  return static_cast<unsigned char>(key);
 }
 
 bool ConsoleInputEnded() { return g_input_ended; }

@@ -5,17 +5,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "doorkit/standard_streams.h"
+
 namespace quill {
 namespace {
 
 TEST(NonBlockingWriterTest, FillsTheReaderWithoutBlockingAndSeesItGo) {
-  ::signal(SIGPIPE, SIG_IGN);  // as the program has it
+  PrepareStandardStreams();  // the program's first step: a gone reader fails the write
   struct Case {
     const char* name;
     int kind;  // 0 pipe, 1 socket pair, 2 pseudo-terminal

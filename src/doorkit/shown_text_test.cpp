@@ -45,6 +45,29 @@ TEST(ShownTextTest, NoControlOfAnyFormSurvives) {
   for (const auto& c : cases) EXPECT_EQ(ShownText(c.text, c.charset), c.shown) << c.name;
 }
 
+// Every code point up to U+009F and DEL, between two letters. The controls are C0 (below
+// U+0020), DEL and C1 (U+0080 to U+009F); in code page 437 text the bytes 128 to 159 are the
+// code page's letters, and a C1 byte on its own in UTF-8 text is no character at all.
+TEST(ShownTextTest, EachControlGoesAndEachOtherCharacterStaysInBothCharacterSets) {
+  for (char32_t point = 0; point <= 0x9F; ++point) {
+    const bool control = point < 0x20 || (point >= 0x7F && point <= 0x9F);
+    const char byte = static_cast<char>(point);
+    const std::string raw = std::string("a") + byte + "b";
+    const std::string utf8 = point < 0x80
+                                 ? raw
+                                 : std::string("a") + static_cast<char>(0xC0 | point >> 6) +
+                                       static_cast<char>(0x80 | (point & 0x3F)) + "b";
+    const std::string kept = control ? "ab" : raw;
+    EXPECT_EQ(ShownText(utf8, Charset::kUtf8), kept) << "UTF-8 U+" << std::hex << uint32_t{point};
+    EXPECT_EQ(ShownText(raw, Charset::kCp437), point < 0x80 ? kept : raw)
+        << "code page 437 byte " << std::hex << uint32_t{point};
+    if (point >= 0x80) {
+      EXPECT_EQ(ShownText(raw, Charset::kUtf8), "ab")
+          << "raw byte in UTF-8 " << std::hex << uint32_t{point};
+    }
+  }
+}
+
 TEST(ShownTextTest, ALongTextIsCutAndSaysSo) {
   EXPECT_EQ(ShownText("abcdefghij", Charset::kCp437, 10), "abcdefghij");
   EXPECT_EQ(ShownText("abcdefghijk", Charset::kCp437, 10), "abcdefg...");

@@ -1,13 +1,15 @@
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include "base/signal_wait.h"
 #include "doorkit/standard_streams.h"
 
 namespace quill {
 
 void PrepareStandardStreams() {
+  // The signal descriptor, the first one opened, already tells that none of the three is closed.
+  if (TakeRunSignals()) return;
   // One poll tells which of the three are closed (POLLNVAL), without waiting.
   pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
   ::poll(streams, 3, 0);
@@ -17,8 +19,6 @@ void PrepareStandardStreams() {
     const int opened = ::open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != fd) ::close(opened);
   }
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace quill

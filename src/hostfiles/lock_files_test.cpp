@@ -130,7 +130,7 @@ TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   bool signalled = false;
   UseSignalWake(
       -1,
-      [](void* flag) {
+      [](void* flag, bool) {
         if (*static_cast<bool*>(flag)) EndProgram(0);
       },
       &signalled);

@@ -17,15 +17,6 @@ constexpr int32_t kMagic = 0x4C4E4A51;  // "QJNL"
 constexpr size_t kIndexAt = 4, kPlayerBeforeAt = 8, kPlayerAfterAt = 244, kBankBeforeAt = 480,
                  kBankAfterAt = 486, kChecksumAt = 492;
 
-uint32_t Crc32(std::span<const uint8_t> bytes) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (const uint8_t byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-  }
-  return ~crc;
-}
-
 template <size_t kSize>
 void PutBytes(std::span<uint8_t> slot, size_t offset, const std::array<uint8_t, kSize>& bytes) {
   std::copy(bytes.begin(), bytes.end(), slot.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -86,6 +77,15 @@ void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, Chec
 }
 
 }  // namespace
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (const uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
 
 std::string JournalFilePath(const std::string& program_dir) {
   return ResolveFileCase(program_dir + "/bank.jnl");

@@ -45,6 +45,10 @@ struct JournalEntry {
   BankBytes bank_before{}, bank_after{};
 };
 
+// The slot's checksum: CRC-32 as zlib and PNG have it (reflected polynomial 0xEDB88320, all
+// ones in and out).
+uint32_t Crc32(std::span<const uint8_t> bytes);
+
 std::array<uint8_t, kJournalSlotSize> EncodeJournalEntry(const JournalEntry& entry);
 // The entry of a slot read from the journal; nothing for a cleared or torn slot, or one of
 // another index.

@@ -57,6 +57,13 @@ JournalEntry SampleEntry() {
   return entry;
 }
 
+TEST(JournalEntryTest, TheChecksumIsTheStandardCrc32) {
+  const std::string_view check = "123456789";
+  EXPECT_EQ(Crc32(std::span(reinterpret_cast<const uint8_t*>(check.data()), check.size())),
+            0xCBF43926u);
+  EXPECT_EQ(Crc32({}), 0u);
+}
+
 TEST(JournalEntryTest, TheSlotLayoutByHand) {
   const JournalEntry entry = SampleEntry();
   const auto slot = EncodeJournalEntry(entry);
@@ -65,6 +72,10 @@ TEST(JournalEntryTest, TheSlotLayoutByHand) {
   EXPECT_EQ(Text(std::span(slot).subspan(244, 236)), Text(entry.player_after));
   EXPECT_EQ(Text(std::span(slot).subspan(480, 6)), Bytes({1, 2, 3}));
   EXPECT_EQ(Text(std::span(slot).subspan(486, 6)), Bytes({4, 5, 6}));
+  const uint32_t crc = Crc32(std::span(slot).first(492));
+  EXPECT_EQ(Text(std::span(slot).subspan(492, 4)),
+            std::string({static_cast<char>(crc), static_cast<char>(crc >> 8),
+                         static_cast<char>(crc >> 16), static_cast<char>(crc >> 24)}));
   EXPECT_EQ(Text(std::span(slot).subspan(496)), std::string(16, '\0'));
 
   const std::optional<JournalEntry> decoded = DecodeJournalEntry(slot, 513);

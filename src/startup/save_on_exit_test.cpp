@@ -29,12 +29,19 @@ std::vector<std::string> LogLines(const std::string& log) {
   return lines;
 }
 
+// The purchase lives only in memory until the save: without it player.dat keeps the old record.
 TEST(SaveOnExitTest, ADroppedLineSavesTheRecordAndReleasesTheLock) {
   HostFixture host;
-  const std::string before = host.PlayerFileBytes();
-  EXPECT_EQ(host.RunDoor("y"), 0);  // the line drops at the MORE prompt
+  PlayerRecord expected = host.ReadPlayer(0);
+  EXPECT_EQ(host.RunDoor("y r bay "), 0);  // an Angry Hampster; the line drops at Rahkar's menu
   EXPECT_EQ(host.Transcript().substr(host.Transcript().size() - 6), "{DROP}");
-  EXPECT_EQ(host.PlayerFileBytes(), before);
+  expected.Gold -= 200;
+  expected.Strength += 5;
+  expected.WeaponNumber = 1;
+  expected.WeaponName = "Angry Hampster";
+  const auto bytes = EncodePlayerRecord(expected);
+  EXPECT_EQ(host.PlayerFileBytes().substr(0, kPlayerRecordSize),
+            std::string(bytes.begin(), bytes.end()));
   EXPECT_FALSE(host.Exists("host/player.daX"));
   EXPECT_TRUE(host.Exists("program/bank.daX"));
   EXPECT_FALSE(host.Exists("ERROR.LOG"));

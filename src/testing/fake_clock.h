@@ -12,10 +12,12 @@ namespace quill::testing {
 class FakeClock final : public Clock {
  public:
   int64_t NowMs() override { return now_; }
-  void SleepMs(int milliseconds) override {
+  // A hook may have made a signal come: the waits look.
+  bool SleepMs(int milliseconds) override {
     now_ += milliseconds;
     ++sleeps_;
     if (on_sleep_) on_sleep_(now_);
+    return true;
   }
 
   int Sleeps() const { return sleeps_; }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "testing/child_signals.h"
+
 namespace quill::testing {
 
 int64_t SteadyMs() {
@@ -29,6 +31,7 @@ PipedProgram::PipedProgram(const std::function<int()>& child) {
     throw std::runtime_error("the program could not be forked");
   }
   if (pid_ == 0) {
+    GiveChildDefaultSignals();
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
@@ -67,8 +70,8 @@ PipedProgram::~PipedProgram() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  ::close(out_);
-  ::close(err_);
+  CloseOutput();
+  CloseLog();
 }
 
 void PipedProgram::Send(std::string_view bytes) {
@@ -87,6 +90,11 @@ size_t PipedProgram::SendSome(std::string_view bytes) {
 void PipedProgram::CloseInput() {
   if (input_ >= 0) ::close(input_);
   input_ = -1;
+}
+
+void PipedProgram::CloseOutput() {
+  if (out_ >= 0) ::close(out_);
+  out_ = -1;
 }
 
 void PipedProgram::CloseLog() {
@@ -145,7 +153,7 @@ bool PipedProgram::Pump(int timeout_ms, bool read_output) {
   ::poll(fds, 2, timeout_ms);
   bool open = false;
   for (int i = 0; i < 2; ++i) {
-    if (i == 1 && err_ < 0) continue;  // the log, no longer read
+    if ((i == 0 ? out_ : err_) < 0) continue;  // no longer read
     if (!fds[i].revents) {
       open = true;
       continue;

@@ -36,7 +36,9 @@ class PipedProgram {
   // program reads; returns the bytes taken.
   size_t SendSome(std::string_view bytes);
   void CloseInput();
-  // Stops reading the local log: the program's next write there finds no reader.
+  // Stops reading the caller's output or the local log: the program's next write there finds no
+  // reader.
+  void CloseOutput();
   void CloseLog();
   void Signal(int signal_number);
   // Reads the program's output until it holds the text; false after the timeout.

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/child_signals.h"
 #include "testing/piped_program.h"
 
 extern char** environ;
@@ -239,11 +240,7 @@ PtyTerminal::PtyTerminal(std::vector<std::string> argv, std::string cwd, int row
   if (pid_ == 0) {
     ::close(master_);
     if (::login_tty(slave) != 0) ::_exit(126);
-    // A test runner may have left signals ignored or blocked; the program starts clean.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGWINCH, SIGCHLD}) ::signal(sig, SIG_DFL);
+    GiveChildDefaultSignals();
     CloseOtherDescriptors(inherit);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());

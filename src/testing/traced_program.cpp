@@ -15,6 +15,8 @@
 #include <string_view>
 #include <thread>
 
+#include "testing/child_signals.h"
+
 namespace quill::testing {
 namespace {
 
@@ -51,6 +53,7 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
 
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
+  GiveChildDefaultSignals();
   // Only system calls from here on: another thread of the parent may hold any lock.
   const int in = ::open(input_path.c_str(), O_RDONLY);
   const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

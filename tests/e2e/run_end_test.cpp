@@ -47,10 +47,12 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
     const char* name;
     int signal_number;
   } signals[] = {
-      {"SIGHUP", SIGHUP},     {"SIGTERM", SIGTERM},     {"SIGQUIT", SIGQUIT}, {"SIGINT", SIGINT},
-      {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM}, {"SIGXCPU", SIGXCPU},
-      {"SIGPWR", SIGPWR},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGIO", SIGIO},
-      {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+      {"SIGHUP", SIGHUP},       {"SIGTERM", SIGTERM},   {"SIGQUIT", SIGQUIT},
+      {"SIGINT", SIGINT},       {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},
+      {"SIGALRM", SIGALRM},     {"SIGXCPU", SIGXCPU},   {"SIGPWR", SIGPWR},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},   {"SIGIO", SIGIO},
+      {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN}, {"SIGRTMIN+1", SIGRTMIN + 1},
+      {"SIGRTMAX", SIGRTMAX},
   };
   // In the restaurant, a hamburger with its add-on bought, back at its menu.
   const std::string keys =
@@ -87,6 +89,31 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
         << s.name << ": the record was not saved";
     EXPECT_FALSE(hosts[i]->Exists("host/player.daX")) << s.name;
   }
+}
+
+// A BBS starts the door with SIGPIPE at its default: the program's own ignoring of it is all that
+// turns the write to a caller's output that has gone into a dropped line instead of a kill that
+// loses the purchase.
+TEST(RunEndTest, AStdioOutputClosedAfterAPurchaseIsADroppedLineThatSaves) {
+  HostFixture host;
+  host.WriteFile("host/node1.dat", kStdio);
+  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  // An Angry Hampster bought, Rahkar kicked, back at the square.
+  ASSERT_TRUE(Play(program, {{"", "Shall you enter?", 1},
+                             {"y ", kMenu, 1},
+                             {"r ", kMenu, 2},
+                             {"bay ", kMenu, 3},
+                             {"k ", kMenu, 4}}))
+      << program.Output();
+  program.CloseOutput();
+  program.Send("r");  // the pet shop's greeting finds no reader
+  EXPECT_EQ(program.WaitExit(20000), 0);
+  EXPECT_NE(program.Log().find(kCarrierDropped), std::string::npos) << program.Log();
+  const PlayerRecord saved = host.ReadPlayer(0);
+  EXPECT_EQ(saved.Gold, 800);
+  EXPECT_EQ(saved.WeaponNumber, 1);
+  EXPECT_EQ(saved.WeaponName, "Angry Hampster");
+  EXPECT_FALSE(host.Exists("host/player.daX"));
 }
 
 TEST(RunEndTest, APlayerFileEmptiedDuringTheRunGetsNoRecordWritten) {

@@ -1,0 +1,149 @@
+// The run's signals at the edges of a run: before the line is open, in the last moments after
+// the closing pause, and a flood of resizes against a terminal that nobody reads.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e_support.h"
+#include "testing/node_session.h"
+#include "testing/traced_program.h"
+
+namespace quill::testing {
+namespace {
+
+constexpr const char* kCarrierDropped = "Carrier Dropped, returning to BBS.";
+
+// A signal that comes while start-up reads info.1, before the door kit has opened the line,
+// ends the run through the exit procedures (as a dropped line, or Ctrl-Break), not the process.
+TEST(RunSignalsTest, ASignalBeforeTheLineIsOpenEndsTheRunThroughTheExitProcedures) {
+  const struct {
+    const char* name;
+    int signal_number;
+    int exit_code;
+  } cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGINT", SIGINT, 255}};
+  for (const auto& c : cases) {
+    HostFixture host;
+    InstallBinary(host.ProgramDir());
+    SetUpNode(host, 1, 0, "y ");
+    bool signalled = false;
+    const TracedEnd end = RunTraced(
+        {NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), host.Path("log"), 30000},
+        [&](pid_t pid, const SyscallEntry& call) {
+          if (!signalled && call.number == SYS_read &&
+              PathOfDescriptor(pid, static_cast<int64_t>(call.args[0])).ends_with("/info.1")) {
+            ::kill(pid, c.signal_number);
+            signalled = true;
+          }
+          return TraceAction::kGo;
+        });
+    ASSERT_TRUE(signalled) << c.name;
+    EXPECT_FALSE(end.killed) << c.name;
+    EXPECT_EQ(end.exit_code, c.exit_code) << c.name << "\n" << host.ReadFile("log");
+    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped) != std::string::npos, c.exit_code == 0)
+        << c.name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+  }
+}
+
+// Ctrl-Break that comes just after the closing pause, when no wait is left to act on it, still
+// ends the run as Ctrl-Break.
+TEST(RunSignalsTest, ACtrlBreakJustAfterTheClosingPauseEndsWith255) {
+  HostFixture host;
+  InstallBinary(host.ProgramDir());
+  SetUpNode(host, 1, 0, "n ");
+  bool in_pause = false, signalled = false;
+  const TracedEnd end = RunTraced(
+      {NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), host.Path("log"), 30000},
+      [&](pid_t pid, const SyscallEntry& call) {
+        if (in_pause && !signalled) {
+          // The first call after the pause's sleep: the pause has ended.
+          ::kill(pid, SIGINT);
+          signalled = true;
+        }
+        // The closing pause sleeps 200 ms in a poll of the signal descriptor alone.
+        const int timeout = static_cast<int>(call.args[2]);
+        if (call.number == SYS_poll && call.args[1] == 1 && timeout > 100 && timeout <= 200) {
+          in_pause = true;
+        }
+        return TraceAction::kGo;
+      });
+  ASSERT_TRUE(signalled);
+  EXPECT_EQ(end.exit_code, 255) << host.ReadFile("log");
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+}
+
+// How many bytes a pseudo-terminal holds for a reader that does not read: written a little at a
+// time, as redraws come, and given the moments the kernel takes to pass them along.
+size_t PseudoTerminalHolds() {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 0;
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  ::fcntl(slave, F_SETFL, O_NONBLOCK);
+  const std::string redraw(100, 'x');
+  size_t held = 0;
+  for (int refused = 0; refused < 50;) {
+    const ssize_t n = ::write(slave, redraw.data(), redraw.size());
+    if (n > 0) {
+      held += static_cast<size_t>(n);
+      refused = 0;
+    } else {
+      ++refused;
+      ::usleep(1000);
+    }
+  }
+  ::close(slave);
+  ::close(master);
+  return held;
+}
+
+// The sysop's terminal, in LOCAL mode with the status line, is resized again and again while
+// nothing reads it: the run queues no redraw behind output that is not taken, so what reaches
+// the terminal afterwards is what it held plus one redraw, and the status line ends up drawn for
+// the last size. A resize to the same size draws nothing.
+TEST(RunSignalsTest, AResizeFloodAgainstAnUnreadTerminalQueuesOneRedraw) {
+  HostFixture host;
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  WalkIntoTheSquare(term);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Row(24).find("Node 1") != std::string::npos; }))
+      << term.ScreenText();
+
+  const size_t before_same = term.RawOutput().size();
+  for (int i = 0; i < 200; ++i) term.Signal(SIGWINCH);
+  term.WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(term.RawOutput().size(), before_same) << "a redraw for a size that did not change";
+
+  // The program's own terminal, resized without reading it.
+  const std::string line = "/proc/" + std::to_string(term.Pid()) + "/fd/0";
+  const int tty = ::open(line.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  const size_t before = term.RawOutput().size();
+  for (int i = 0; i < 20000; ++i) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(20 + i % 20);
+    size.ws_col = static_cast<unsigned short>(60 + i % 40);
+    ASSERT_EQ(::ioctl(tty, TIOCSWINSZ, &size), 0);
+    if (i % 16 == 0) ::usleep(50);  // the program keeps up with most of them
+  }
+  ::close(tty);
+  term.Resize(30, 100);
+  EXPECT_TRUE(term.WaitUntil([&] { return term.Row(29).find("Node 1") != std::string::npos; }))
+      << term.ScreenText();
+  term.WaitUntil([] { return false; }, 300);
+  const size_t after_flood = term.RawOutput().size() - before;
+  // A redraw with a new region is well under 1 KiB; the terminal held what it could take.
+  EXPECT_LE(after_flood, PseudoTerminalHolds() + 2048);
+
+  term.Send("gk");
+  EXPECT_EQ(term.WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace quill::testing
