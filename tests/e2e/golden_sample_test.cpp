@@ -1,11 +1,11 @@
 // What a sysop does first with a fresh program directory, run through the real executables:
 // make-sample-keld writes a sample KELD directory, QUILLABY CONFIG registers the module in its
-// module list, and the sample's caller walks into the square and leaves. What they print and
-// write must be the golden files' in tests/golden/sample/, byte for byte, with the test's
-// temporary directory written as "<root>"; so an executable built for another machine gives what
-// the x86-64 build gave when the files were written. To write them anew:
-// QUILL_REGENERATE_GOLDEN=1 build/test/quill_release_checks --gtest_filter='GoldenSample*', and
-// read the diff.
+// module list, the sample's caller walks into the square and leaves, and quill-records lists the
+// records. What they print and write must be the golden files' in tests/golden/sample/, byte for
+// byte, with the test's temporary directory written as "<root>"; so an executable built for
+// another machine gives what the x86-64 build gave when the files were written. To write them
+// anew: QUILL_REGENERATE_GOLDEN=1 build/test/quill_release_checks --gtest_filter='GoldenSample*',
+// and read the diff.
 #include <filesystem>
 
 #include "e2e_support.h"
@@ -33,6 +33,7 @@ TEST(GoldenSample, SampleDirectoryRegistrationAndAVisitByteForByte) {
   std::filesystem::create_directories(program);
   const std::string tool = InstallProgram(program, "make-sample-keld");
   const std::string quillaby = InstallBinary(program);
+  const std::string records = InstallProgram(program, "quill-records");
   std::filesystem::copy_file(ProgramFile("names.txt"), program + "/names.txt");
 
   PipedProgram sample(ProgramCommand({tool, keld}), root);
@@ -73,6 +74,11 @@ TEST(GoldenSample, SampleDirectoryRegistrationAndAVisitByteForByte) {
   ExpectGolden("sample/visited/lognow.txt", fixture.ReadFile("keld/lognow.txt"));
   EXPECT_FALSE(fixture.Exists("keld/player.daX"));
   EXPECT_FALSE(fixture.Exists("keld/ERROR.LOG"));
+
+  PipedProgram listing(ProgramCommand({records, keld + "/"}), root);
+  EXPECT_EQ(listing.WaitExit(), 0) << listing.Log();
+  EXPECT_EQ(listing.Log(), "");
+  ExpectGolden("sample/visited/quill-records.out", WithRootNamed(listing.Output(), root));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ TEST(TelnetProgramTest, InetutilsTelnetBuysACheeseburgerThroughScriptsServe) {
   player.Level = 2;
   player.Gold = 1000;
   host.WritePlayer(0, player);
+  host.Remove("host/node1.dat");  // scripts/serve writes its own
   PipedProgram serve({std::string(QUILL_SOURCE_DIR) + "/scripts/serve", "0", host.HostDir(),
                       InstallBinary(host.ProgramDir())},
                      host.Root());
@@ -66,6 +67,39 @@ TEST(TelnetProgramTest, InetutilsTelnetBuysACheeseburgerThroughScriptsServe) {
   expected.Experience += 10;
   EXPECT_EQ(host.ReadPlayer(0).raw, EncodePlayerRecord(expected));
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
+  // What it wrote, it may replace at the next run; what it did not write, it never replaces.
+  EXPECT_EQ(host.ReadFile("host/node1.dat").rfind("; written by scripts/serve", 0), 0u);
+}
+
+TEST(TelnetProgramTest, ScriptsServeReplacesNoNodeFileItDidNotWrite) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;  // in the host directory
+    const char* named;                                       // the file the refusal names
+  };
+  const Case cases[] = {
+      {"a sysop's node1.dat", {{"node1.dat", "STDIO\r\nTELNET OFF\r\n"}}, "node1.dat"},
+      {"a BBS's DOOR32.SYS, no node1.dat", {{"DOOR32.SYS", "0\r\n-1\r\n"}}, "DOOR32.SYS"},
+      {"a DOOR32.SYS beside a sysop's node1.dat",
+       {{"node1.dat", "LOCAL\r\n"}, {"DOOR32.SYS", "2\r\n5\r\n"}},
+       "node1.dat"},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    host.Remove("host/node1.dat");
+    for (const auto& [name, content] : c.files)
+      host.WriteFile(std::string("host/") + name, content);
+    PipedProgram serve({std::string(QUILL_SOURCE_DIR) + "/scripts/serve", "0", host.HostDir(),
+                        InstallBinary(host.ProgramDir())},
+                       host.Root());
+    EXPECT_NE(serve.WaitExit(), 0) << c.name;
+    EXPECT_EQ(serve.Output().find("Listening"), std::string::npos) << c.name;
+    EXPECT_NE(serve.Log().find(host.HostDir() + c.named), std::string::npos)
+        << c.name << ": " << serve.Log();
+    for (const auto& [name, content] : c.files) {
+      EXPECT_EQ(host.ReadFile(std::string("host/") + name), content) << c.name << ": " << name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,277 @@
+// quill-records, the sysop's look at player.dat, bank.dat and bank.jnl, run as a sysop runs it:
+// on the default fixture, on short files, on files that do not fit each other and on hostile
+// ones; and --new-game, which empties the bank and the journal after a backup copy.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+
+#include "e2e_support.h"
+#include "hostfiles/record_journal.h"
+
+namespace quill::testing {
+namespace {
+
+struct Result {
+  int exit_code;
+  std::string out, err;
+};
+
+Result RunRecords(const HostFixture& host, std::vector<std::string> args) {
+  std::vector<std::string> argv = {QUILL_RECORDS};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(host.HostDir());
+  argv.push_back(host.ProgramDir());
+  PipedProgram program(argv, host.Root());
+  const int exit_code = program.WaitExit();
+  return {exit_code, program.Output(), program.Log()};
+}
+
+// Every file of the fixture's two directories and its bytes.
+std::map<std::string, std::string> Files(const HostFixture& host) {
+  std::map<std::string, std::string> files;
+  for (const char* dir : {"host", "program"}) {
+    DIR* d = ::opendir(host.Path(dir).c_str());
+    while (const dirent* entry = ::readdir(d)) {
+      const std::string name = std::string(dir) + "/" + entry->d_name;
+      if (entry->d_type == DT_REG) files[name] = host.ReadFile(name);
+    }
+    ::closedir(d);
+  }
+  return files;
+}
+
+std::string BankBytes(const std::vector<BankRecord>& records) {
+  std::string bytes;
+  for (const BankRecord& record : records) {
+    const auto encoded = EncodeBankRecord(record);
+    bytes.append(encoded.begin(), encoded.end());
+  }
+  return bytes;
+}
+
+// A journal whose slot `index` holds a save of that player from before to after.
+std::string JournalWith(uint16_t index, const PlayerRecord& before, const PlayerRecord& after,
+                        const BankRecord& bank_before, const BankRecord& bank_after) {
+  JournalEntry entry;
+  entry.player_index = index;
+  entry.player_before = EncodePlayerRecord(before);
+  entry.player_after = EncodePlayerRecord(after);
+  entry.bank_before = EncodeBankRecord(bank_before);
+  entry.bank_after = EncodeBankRecord(bank_after);
+  const auto slot = EncodeJournalEntry(entry);
+  std::string journal(index * kJournalSlotSize, '\0');
+  return journal.append(slot.begin(), slot.end());
+}
+
+TEST(QuillRecordsTest, ListsEachPlayersMarketFieldsAndBankRecordAsTableAndJson) {
+  HostFixture host;
+  PlayerRecord rich = host.ReadPlayer(2);
+  rich.Gold = 48000;
+  rich.BankGold = 15000;
+  rich.WeaponName = "Dragon\xEF\x1b[2J";  // a code page 437 byte and an escape sequence
+  rich.ArmorName = "Plate \"Mail\"";
+  rich.HasHorse = 1;
+  rich.Kids = 2;
+  host.WritePlayer(2, rich);
+  host.WriteBankRecords({{1, 2, 3}, {0, 0, 0}, {12, 4, 90}});
+  host.WriteFile("host/info.2", "2\r\n1\r\nx\r\nx\r\n3\r\nMirelle\r\n");
+  const auto before = Files(host);
+
+  const Result table = RunRecords(host, {});
+  EXPECT_EQ(table.exit_code, 0) << table.out << table.err;
+  EXPECT_NE(table.out.find("The files fit each other."), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("player.dat: 708 bytes, 3 records"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("bank.dat: 18 bytes, 3 records"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("    0  Tester "), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("    2  Mirelle                    48000       15000  "
+                           "Dragon\\xEF\\x1B[2J"),
+            std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("yes       2  |      12      4     90"), std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find('\x1b'), std::string::npos) << "a record's bytes reached the terminal";
+
+  const Result json = RunRecords(host, {"--json"});
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_NE(
+      json.out.find("{\"index\": 2, \"name\": \"Mirelle\", \"gold\": 48000, \"bank_gold\": 15000, "
+                    "\"weapon\": \"Dragon\\\\xEF\\\\x1B[2J\", \"armour\": \"Plate \\\"Mail\\\"\", "
+                    "\"horse\": true, \"kids\": 2, \"bank\": {\"forest_fights\": 12, "
+                    "\"player_fights\": 4, \"hit_points\": 90}}"),
+      std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"problems\": []"), std::string::npos) << json.out;
+  // Looking changes nothing and takes no lock.
+  EXPECT_EQ(Files(host), before);
+}
+
+TEST(QuillRecordsTest, NamesEveryWayTheFilesFailToFitEachOther) {
+  PlayerRecord player = SamplePlayer(7);
+  player.Gold = 500;
+  PlayerRecord saved = player;
+  saved.Gold = 100;
+  const struct Case {
+    const char* name;
+    std::function<void(HostFixture&)> setup;
+    std::vector<const char*> said;  // each in the table's output
+  } cases[] = {
+      {"player.dat ends in a partial record",
+       [](HostFixture& h) { h.WriteFile("host/player.dat", std::string(3 * 236 - 10, 'p')); },
+       {"698 bytes: 2 records of 236 bytes and 226 bytes of a partial one"}},
+      {"bank.dat ends in a partial record",
+       [](HostFixture& h) { h.WriteFile("program/bank.dat", std::string(7, '\0')); },
+       {"7 bytes: 1 records of 6 bytes and 1 bytes of a partial one"}},
+      {"bank.dat reaches past player.dat",
+       [](HostFixture& h) {
+         h.WriteFile("program/bank.dat", BankBytes({{}, {}, {}, {}, {5, 0, 0}, {}}));
+       },
+       {"holds 3 records past player.dat's end (players 3 to 5), 1 of them not empty"}},
+      {"an uncleared journal slot that the next run finishes",
+       [&](HostFixture& h) {
+         h.WritePlayer(1, player);
+         h.WriteFile("program/bank.jnl", JournalWith(1, player, saved, {}, {0, 0, 40}));
+       },
+       {"slot 1 is not cleared", "the player's next run finishes it", "gold 500, bank gold",
+        "gold 100, bank gold", "hit points 40"}},
+      {"an uncleared journal slot that the host game has moved on from",
+       [&](HostFixture& h) {
+         h.WriteFile("program/bank.jnl", JournalWith(1, player, saved, {}, {0, 0, 40}));
+       },
+       {"slot 1 is not cleared", "the player's next run only clears it"}},
+      {"a torn journal slot",
+       [](HostFixture& h) {
+         h.WriteFile("program/bank.jnl", std::string(512, '\0') + "QJNL torn");
+       },
+       {"slot 1 holds bytes that are no save"}},
+      {"a journal slot of a player player.dat does not hold",
+       [&](HostFixture& h) {
+         h.WriteFile("program/bank.jnl", JournalWith(9, player, saved, {}, {}));
+       },
+       {"slot 9 is not cleared", "player.dat no longer holds that record"}},
+      {"info.3 names a record past the end",
+       [](HostFixture& h) { h.WriteFile("host/info.3", "12\r\n"); },
+       {"info.3 names player 12, past player.dat's end (3 records)"}},
+      {"info.4 holds a word for the record",
+       [](HostFixture& h) { h.WriteFile("host/info.4", "many\r\n"); },
+       {"info.4 cannot be read as KELD writes it"}},
+      {"no bank.dat",
+       [](HostFixture& h) { h.Remove("program/bank.dat"); },
+       {"bank.dat is not there"}},
+      {"no player.dat",
+       [](HostFixture& h) { h.Remove("host/player.dat"); },
+       {"player.dat is not there"}},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    c.setup(host);
+    const Result result = RunRecords(host, {});
+    EXPECT_EQ(result.exit_code, 1) << c.name << "\n" << result.out << result.err;
+    for (const char* said : c.said) {
+      EXPECT_NE(result.out.find(said), std::string::npos) << c.name << ": " << said << "\n"
+                                                          << result.out;
+    }
+    EXPECT_EQ(result.out.find("The files fit each other."), std::string::npos) << c.name;
+    const Result json = RunRecords(host, {"--json"});
+    EXPECT_EQ(json.exit_code, 1) << c.name;
+    EXPECT_NE(json.out.find("\"problems\": [\n    \""), std::string::npos) << c.name << json.out;
+  }
+}
+
+TEST(QuillRecordsTest, RefusesWhatIsNoFileOfItsKindWithoutReadingIt) {
+  for (const BadFile kind : kBadFiles) {
+    for (const auto& [file, bound] : {std::pair{"host/player.dat", size_t{65536 * 236}},
+                                      std::pair{"program/bank.dat", size_t{65536 * 6}},
+                                      std::pair{"program/bank.jnl", size_t{65536 * 512}}}) {
+      HostFixture host;
+      host.PlaceBadFile(file, kind, bound);
+      const Result result = RunRecords(host, {});
+      const std::string context = std::string(file) + " as " + BadFileName(kind);
+      EXPECT_EQ(result.exit_code, 2) << context << "\n" << result.out << result.err;
+      EXPECT_NE(result.out.find(std::string("problem: ") + host.Path(file) + ": "),
+                std::string::npos)
+          << context << "\n"
+          << result.out;
+    }
+  }
+}
+
+TEST(QuillRecordsTest, NewGameEmptiesTheBankAndTheJournalAfterABackupCopy) {
+  HostFixture host;
+  const std::string bank = BankBytes({{1, 2, 3}, {4, 5, 6}});
+  const std::string journal = JournalWith(1, SamplePlayer(1), SamplePlayer(2), {}, {});
+  host.WriteFile("program/bank.dat", bank);
+  host.WriteFile("program/bank.jnl", journal);
+  // A lock left behind, as a run that never enters the bank leaves bank.daX: taken over.
+  host.WriteFile("program/bank.daX", "");
+  const std::string players = host.PlayerFileBytes();
+
+  const Result result = RunRecords(host, {"--new-game"});
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(host.ReadFile("program/bank.dat"), "");
+  EXPECT_EQ(host.ReadFile("program/bank.jnl"), "");
+  EXPECT_EQ(host.PlayerFileBytes(), players);
+  EXPECT_FALSE(host.Exists("program/bank.daX"));
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+  std::map<std::string, std::string> backups;
+  for (const auto& [name, bytes] : Files(host)) {
+    if (name.find(".before-new-game-") != std::string::npos) backups[name.substr(0, 16)] = bytes;
+  }
+  EXPECT_EQ(backups, (std::map<std::string, std::string>{{"program/bank.dat", bank},
+                                                         {"program/bank.jnl", journal}}));
+  for (const char* name : {"bank.dat", "bank.jnl"}) {
+    EXPECT_NE(result.out.find(host.Path(std::string("program/") + name) + " copied to "),
+              std::string::npos)
+        << result.out;
+  }
+  // And the files fit each other again.
+  EXPECT_EQ(RunRecords(host, {}).exit_code, 0);
+
+  // A second new game keeps the first one's copies.
+  ASSERT_EQ(RunRecords(host, {"--new-game"}).exit_code, 0);
+  size_t copies = 0;
+  for (const auto& [name, bytes] : Files(host)) {
+    copies += name.find(".before-new-game-") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(copies, 4u);
+}
+
+// Another run's lock on either file keeps the bank as it is until the lock is taken over (after
+// nine polls of 50 ms), as it keeps a node's save waiting.
+TEST(QuillRecordsTest, NewGameWaitsForTheLocksOfBothFiles) {
+  for (const char* lock : {"host/player.daX", "program/bank.daX"}) {
+    HostFixture host;
+    const std::string bank = BankBytes({{1, 2, 3}});
+    host.WriteFile("program/bank.dat", bank);
+    host.WriteFile(lock, "");
+    const int64_t start = SteadyMs();
+    PipedProgram program({QUILL_RECORDS, "--new-game", host.HostDir(), host.ProgramDir()},
+                         host.Root());
+    ::usleep(200 * 1000);
+    const std::string meanwhile = host.ReadFile("program/bank.dat");
+    // Read before the wait could have ended (on a machine too slow to know that, not checked).
+    if (SteadyMs() - start < 400) {
+      EXPECT_EQ(meanwhile, bank) << lock;
+    }
+    EXPECT_EQ(program.WaitExit(), 0) << lock << program.Log();
+    EXPECT_EQ(host.ReadFile("program/bank.dat"), "") << lock;
+    EXPECT_FALSE(host.Exists(lock)) << lock;
+  }
+}
+
+TEST(QuillRecordsTest, AWrongCommandLineGetsTheUsage) {
+  HostFixture host;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--jsn"}, {"--json", "--new-game"}, {"a", "b"}}) {
+    const Result result = RunRecords(host, args);
+    EXPECT_EQ(result.exit_code, 2) << args[0];
+    EXPECT_NE(result.err.find("usage: quill-records"), std::string::npos) << args[0];
+    EXPECT_EQ(result.out, "") << args[0];
+  }
+  PipedProgram help({QUILL_RECORDS, "--help"}, host.Root());
+  EXPECT_EQ(help.WaitExit(), 0);
+  EXPECT_NE(help.Output().find("usage: quill-records"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quill::testing

@@ -1,0 +1,510 @@
+// quill-records: the sysop's look at the records the module keeps and changes, installed beside
+// QUILLABY. It lists each player's market fields from KELD's player.dat with the player's bank
+// record from bank.dat, checks that the files fit each other (sizes, records past player.dat's
+// end, a journal slot that a killed run left uncleared and what it holds), and prints a table or
+// JSON. It changes nothing, except with --new-game: after KELD's reset the bank's records
+// (indexed by KELD's player numbers) belong to players who are gone, so bank.dat and the journal
+// are emptied, under the locks the module takes, after a backup copy of each.
+//
+//   quill-records [--json] [KELD_DIR [PROGRAM_DIR]]
+//   quill-records --new-game [KELD_DIR [PROGRAM_DIR]]
+//
+// KELD_DIR defaults to the current directory, PROGRAM_DIR (where bank.dat is) to this tool's own.
+// Exit code: 0 when the files fit each other (or the new game is set up), 1 when a check failed,
+// 2 for a file that cannot be read or a wrong command line; a failed change ends as the module's
+// run-time errors do, with the DOS error number.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bounded_file.h"
+#include "base/file_case.h"
+#include "base/program_end.h"
+#include "base/sysop_notes.h"
+#include "hostfiles/bank_record.h"
+#include "hostfiles/checked_file.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/lock_files.h"
+#include "hostfiles/node_info.h"
+#include "hostfiles/player_record.h"
+#include "hostfiles/record_journal.h"
+#include "hostfiles/run.h"
+
+namespace quill {
+namespace {
+
+// PlayerIndex is 16 bits: no file holds more records than that.
+constexpr size_t kMaxRecords = 65536;
+
+struct Options {
+  bool json = false;
+  bool new_game = false;
+  std::string keld_dir, program_dir;
+};
+
+// A file read whole, or why it could not be.
+struct FileBytes {
+  std::string path;
+  bool present = false;
+  std::string bytes;
+  std::string failure;  // empty when read
+};
+
+struct UnclearedSlot {
+  JournalEntry entry;
+  bool player_present = false;  // player.dat holds the slot's record
+  JournalRepair repair;         // what the player's next run writes
+};
+
+struct Report {
+  FileBytes players, bank, journal;
+  std::map<uint16_t, std::string> names;  // from the nodes' info.<N>
+  std::vector<UnclearedSlot> uncleared;
+  std::vector<std::string> problems;
+};
+
+void PrintUsage(std::FILE* to) {
+  std::fputs(
+      "usage: quill-records [--json] [KELD_DIR [PROGRAM_DIR]]\n"
+      "       quill-records --new-game [KELD_DIR [PROGRAM_DIR]]\n"
+      "Lists each player's market fields from KELD_DIR/player.dat (default: the current\n"
+      "directory) and bank record from PROGRAM_DIR/bank.dat (default: this tool's directory),\n"
+      "and checks that player.dat, bank.dat and bank.jnl fit each other. Names come from the\n"
+      "nodes' info.<N> files. It changes nothing; --new-game, for a KELD reset, copies bank.dat\n"
+      "and bank.jnl aside and empties both. Exit code 0: the files fit; 1: a check failed;\n"
+      "2: a file could not be read.\n",
+      to);
+}
+
+std::string OwnDirectory() {
+  char buffer[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return ".";
+  std::string path(buffer, static_cast<size_t>(length));
+  return path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+}
+
+FileBytes ReadWhole(const std::string& path, size_t bound) {
+  FileBytes file;
+  file.path = path;
+  const int error = ReadBoundedFile(path, bound, &file.bytes);
+  file.present = error != ENOENT;
+  if (error != 0 && error != ENOENT) file.failure = FileReadFailureText(error, bound);
+  return file;
+}
+
+// Text of a record or a file, printable: bytes outside plain ASCII as \xNN (code page 437).
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (c >= 32 && c < 127 && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+std::string Json(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : Printable(text)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+size_t Records(const FileBytes& file, size_t size) { return file.bytes.size() / size; }
+
+template <size_t kSize>
+std::array<uint8_t, kSize> RecordAt(const FileBytes& file, size_t index) {
+  std::array<uint8_t, kSize> record{};
+  const size_t at = index * kSize;
+  if (at < file.bytes.size()) {
+    std::memcpy(record.data(), file.bytes.data() + at, std::min(kSize, file.bytes.size() - at));
+  }
+  return record;
+}
+
+PlayerRecord PlayerAt(const Report& report, size_t index) {
+  return DecodePlayerRecord(RecordAt<kPlayerRecordSize>(report.players, index));
+}
+BankRecord BankAt(const Report& report, size_t index) {
+  return DecodeBankRecord(RecordAt<kBankRecordSize>(report.bank, index));
+}
+
+// The names of the callers that the nodes' info.<N> files name, and the records they name
+// that player.dat does not hold.
+void ReadNodeNames(const std::string& keld_dir, Report& report) {
+  DIR* dir = ::opendir(keld_dir.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> files;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 5 && strncasecmp(name.c_str(), "info.", 5) == 0 &&
+        name.find_first_not_of("0123456789", 5) == std::string::npos) {
+      files.push_back(name);
+    }
+  }
+  ::closedir(dir);
+  // By node number: the shorter number first, then digit by digit (no number is too long).
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  const size_t players = Records(report.players, kPlayerRecordSize);
+  for (const std::string& name : files) {
+    std::string content;
+    const int error = ReadBoundedFile(keld_dir + name, kNodeInfoBound, &content);
+    if (error != 0) {
+      report.problems.push_back(name + ": " + FileReadFailureText(error, kNodeInfoBound));
+      continue;
+    }
+    Run run;
+    try {
+      ParseNodeInfo(content, run, name);
+    } catch (const ProgramEnd&) {
+      report.problems.push_back(name +
+                                " cannot be read as KELD writes it (the node's caller "
+                                "would get a run-time error)");
+      continue;
+    }
+    if (run.PlayerIndex >= players) {
+      report.problems.push_back(name + " names player " + std::to_string(run.PlayerIndex) +
+                                ", past player.dat's end (" + std::to_string(players) +
+                                " records): that node's caller gets run-time error 100");
+    }
+    report.names.emplace(run.PlayerIndex, run.DisplayName);
+  }
+}
+
+void CheckSizes(Report& report) {
+  const struct {
+    FileBytes* file;
+    size_t size;
+    const char* what;
+  } files[] = {{&report.players, kPlayerRecordSize, "record"},
+               {&report.bank, kBankRecordSize, "record"},
+               {&report.journal, kJournalSlotSize, "slot"}};
+  for (const auto& f : files) {
+    const size_t torn = f.file->bytes.size() % f.size;
+    if (torn != 0) {
+      report.problems.push_back(f.file->path + " is " + std::to_string(f.file->bytes.size()) +
+                                " bytes: " + std::to_string(Records(*f.file, f.size)) + " " +
+                                f.what + "s of " + std::to_string(f.size) + " bytes and " +
+                                std::to_string(torn) + " bytes of a partial one");
+    }
+  }
+  const size_t players = Records(report.players, kPlayerRecordSize);
+  if (report.players.present && players == 0) {
+    report.problems.push_back(report.players.path + " holds no record");
+  }
+  const size_t banks = (report.bank.bytes.size() + kBankRecordSize - 1) / kBankRecordSize;
+  if (banks > players) {
+    size_t holding = 0;
+    for (size_t i = players; i < banks; ++i) holding += BankAt(report, i) == BankRecord{} ? 0 : 1;
+    report.problems.push_back(
+        report.bank.path + " holds " + std::to_string(banks - players) + " records past " +
+        "player.dat's end (players " + std::to_string(players) + " to " +
+        std::to_string(banks - 1) + "), " + std::to_string(holding) +
+        " of them not empty: a bank of players KELD no longer has (after a KELD reset: "
+        "quill-records --new-game)");
+  }
+}
+
+void CheckJournal(Report& report) {
+  const size_t players = Records(report.players, kPlayerRecordSize);
+  const std::string& bytes = report.journal.bytes;
+  for (size_t slot = 0; slot * kJournalSlotSize < bytes.size(); ++slot) {
+    const size_t at = slot * kJournalSlotSize;
+    const size_t length = std::min(kJournalSlotSize, bytes.size() - at);
+    const auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()) + at, length);
+    if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0; })) continue;
+    const auto entry = DecodeJournalEntry(data, static_cast<uint16_t>(slot));
+    if (!entry) {
+      report.problems.push_back(report.journal.path + " slot " + std::to_string(slot) +
+                                " holds bytes that are no save (torn by a kill while it was "
+                                "written, or not the module's): no run acts on them");
+      continue;
+    }
+    UnclearedSlot uncleared;
+    uncleared.entry = *entry;
+    uncleared.player_present = slot < players;
+    if (uncleared.player_present) {
+      uncleared.repair = RepairFor(*entry, RecordAt<kPlayerRecordSize>(report.players, slot),
+                                   RecordAt<kBankRecordSize>(report.bank, slot));
+    }
+    report.problems.push_back(
+        report.journal.path + " slot " + std::to_string(slot) + " is not cleared: a save of " +
+        "player " + std::to_string(slot) + " that a run left unfinished; " +
+        (!uncleared.player_present ? "player.dat no longer holds that record, so no run finishes it"
+         : uncleared.repair.player || uncleared.repair.bank
+             ? "the player's next run finishes it"
+             : "the files have moved on since, so the player's next run only clears it"));
+    report.uncleared.push_back(uncleared);
+  }
+}
+
+Report Inspect(const Options& options) {
+  Report report;
+  report.players =
+      ReadWhole(ResolveFileCase(options.keld_dir + "player.dat"), kMaxRecords * kPlayerRecordSize);
+  report.bank = ReadWhole(BankFilePath(options.program_dir), kMaxRecords * kBankRecordSize);
+  report.journal = ReadWhole(JournalFilePath(options.program_dir), kMaxRecords * kJournalSlotSize);
+  if (!report.players.present) report.problems.push_back(report.players.path + " is not there");
+  if (!report.bank.present) {
+    report.problems.push_back(report.bank.path + " is not there: QUILLABY CONFIG creates it");
+  }
+  for (const FileBytes* file : {&report.players, &report.bank, &report.journal}) {
+    if (!file->failure.empty()) report.problems.push_back(file->path + ": " + file->failure);
+  }
+  ReadNodeNames(options.keld_dir, report);
+  CheckSizes(report);
+  CheckJournal(report);
+  return report;
+}
+
+bool Unreadable(const Report& report) {
+  return !report.players.failure.empty() || !report.bank.failure.empty() ||
+         !report.journal.failure.empty();
+}
+
+std::string Name(const Report& report, size_t index) {
+  const auto it = report.names.find(static_cast<uint16_t>(index));
+  return it == report.names.end() ? "" : it->second;
+}
+
+// A record's fields that a save changes, before and after.
+std::string SaveFields(const PlayerRecord& player, const BankRecord& bank) {
+  return "gold " + std::to_string(player.Gold) + ", bank gold " + std::to_string(player.BankGold) +
+         ", hit points " + std::to_string(player.HitPoints) + ", forest fights " +
+         std::to_string(player.ForestFights) + ", player fights " +
+         std::to_string(player.PlayerFights) + "; in the bank: forest fights " +
+         std::to_string(bank.BankForestFights) + ", player fights " +
+         std::to_string(bank.BankPlayerFights) + ", hit points " +
+         std::to_string(bank.BankHitPoints);
+}
+
+std::string SaveFieldsJson(const PlayerRecord& player, const BankRecord& bank) {
+  return "{\"gold\": " + std::to_string(player.Gold) +
+         ", \"bank_gold\": " + std::to_string(player.BankGold) +
+         ", \"hit_points\": " + std::to_string(player.HitPoints) +
+         ", \"forest_fights\": " + std::to_string(player.ForestFights) +
+         ", \"player_fights\": " + std::to_string(player.PlayerFights) +
+         ", \"bank\": {\"forest_fights\": " + std::to_string(bank.BankForestFights) +
+         ", \"player_fights\": " + std::to_string(bank.BankPlayerFights) +
+         ", \"hit_points\": " + std::to_string(bank.BankHitPoints) + "}}";
+}
+
+std::string FileLine(const FileBytes& file, size_t size, const char* what) {
+  if (!file.present) return file.path + ": not there";
+  return file.path + ": " + std::to_string(file.bytes.size()) + " bytes, " +
+         std::to_string(Records(file, size)) + " " + what + "s";
+}
+
+void PrintTable(const Report& report) {
+  std::printf("%s\n%s\n%s\n\n", FileLine(report.players, kPlayerRecordSize, "record").c_str(),
+              FileLine(report.bank, kBankRecordSize, "record").c_str(),
+              FileLine(report.journal, kJournalSlotSize, "slot").c_str());
+  const size_t players = Records(report.players, kPlayerRecordSize);
+  const size_t banks = Records(report.bank, kBankRecordSize);
+  if (players > 0) {
+    std::printf("%5s  %-20s %11s %11s  %-20s  %-20s  %-5s %5s  |  %6s %6s %6s\n", "#", "name",
+                "gold", "bank gold", "weapon", "armour", "horse", "kids", "forest", "player", "hp");
+  }
+  for (size_t i = 0; i < players; ++i) {
+    const PlayerRecord player = PlayerAt(report, i);
+    std::string bank = "  (no bank record)";
+    if (i < banks) {
+      const BankRecord record = BankAt(report, i);
+      char fields[64];
+      std::snprintf(fields, sizeof fields, "%6d %6d %6d", record.BankForestFights,
+                    record.BankPlayerFights, record.BankHitPoints);
+      bank = fields;
+    }
+    std::printf("%5zu  %-20s %11d %11d  %-20s  %-20s  %-5s %5d  |  %s\n", i,
+                Printable(Name(report, i)).c_str(), player.Gold, player.BankGold,
+                Printable(player.WeaponName).c_str(), Printable(player.ArmorName).c_str(),
+                player.HasHorse == 1 ? "yes" : "no", player.Kids, bank.c_str());
+  }
+  if (players > 0) std::printf("(the last three columns: fights and hit points in the bank)\n");
+  for (const UnclearedSlot& slot : report.uncleared) {
+    const JournalEntry& e = slot.entry;
+    std::printf(
+        "\nUncleared journal slot %u, as the save found the records:\n  %s\n"
+        "and as it was to leave them:\n  %s\n",
+        e.player_index,
+        SaveFields(DecodePlayerRecord(e.player_before), DecodeBankRecord(e.bank_before)).c_str(),
+        SaveFields(DecodePlayerRecord(e.player_after), DecodeBankRecord(e.bank_after)).c_str());
+  }
+  std::printf("\n");
+  if (report.problems.empty()) std::printf("The files fit each other.\n");
+  for (const std::string& problem : report.problems) std::printf("problem: %s\n", problem.c_str());
+}
+
+std::string FileJson(const FileBytes& file, size_t size) {
+  if (!file.present) return "{\"path\": " + Json(file.path) + ", \"present\": false}";
+  return "{\"path\": " + Json(file.path) +
+         ", \"present\": true, \"bytes\": " + std::to_string(file.bytes.size()) +
+         ", \"whole\": " + std::to_string(Records(file, size)) + "}";
+}
+
+void PrintJson(const Report& report) {
+  std::string out = "{\n  \"player_dat\": " + FileJson(report.players, kPlayerRecordSize) +
+                    ",\n  \"bank_dat\": " + FileJson(report.bank, kBankRecordSize) +
+                    ",\n  \"bank_jnl\": " + FileJson(report.journal, kJournalSlotSize) +
+                    ",\n  \"players\": [";
+  const size_t players = Records(report.players, kPlayerRecordSize);
+  const size_t banks = Records(report.bank, kBankRecordSize);
+  for (size_t i = 0; i < players; ++i) {
+    const PlayerRecord p = PlayerAt(report, i);
+    std::string bank = "null";
+    if (i < banks) {
+      const BankRecord b = BankAt(report, i);
+      bank = "{\"forest_fights\": " + std::to_string(b.BankForestFights) +
+             ", \"player_fights\": " + std::to_string(b.BankPlayerFights) +
+             ", \"hit_points\": " + std::to_string(b.BankHitPoints) + "}";
+    }
+    out += std::string(i == 0 ? "" : ",") + "\n    {\"index\": " + std::to_string(i) +
+           ", \"name\": " + Json(Name(report, i)) + ", \"gold\": " + std::to_string(p.Gold) +
+           ", \"bank_gold\": " + std::to_string(p.BankGold) +
+           ", \"weapon\": " + Json(p.WeaponName) + ", \"armour\": " + Json(p.ArmorName) +
+           ", \"horse\": " + (p.HasHorse == 1 ? "true" : "false") +
+           ", \"kids\": " + std::to_string(p.Kids) + ", \"bank\": " + bank + "}";
+  }
+  out += std::string(players == 0 ? "" : "\n  ") + "],\n  \"uncleared_journal_slots\": [";
+  for (size_t i = 0; i < report.uncleared.size(); ++i) {
+    const UnclearedSlot& slot = report.uncleared[i];
+    const JournalEntry& e = slot.entry;
+    out += std::string(i == 0 ? "" : ",") + "\n    {\"player\": " + std::to_string(e.player_index) +
+           ", \"next_run_finishes_it\": " +
+           (slot.repair.player || slot.repair.bank ? "true" : "false") + ",\n     \"before\": " +
+           SaveFieldsJson(DecodePlayerRecord(e.player_before), DecodeBankRecord(e.bank_before)) +
+           ",\n     \"after\": " +
+           SaveFieldsJson(DecodePlayerRecord(e.player_after), DecodeBankRecord(e.bank_after)) + "}";
+  }
+  out += std::string(report.uncleared.empty() ? "" : "\n  ") + "],\n  \"problems\": [";
+  for (size_t i = 0; i < report.problems.size(); ++i) {
+    out += std::string(i == 0 ? "" : ",") + "\n    " + Json(report.problems[i]);
+  }
+  out += std::string(report.problems.empty() ? "" : "\n  ") + "]\n}\n";
+  std::fputs(out.c_str(), stdout);
+}
+
+// A name beside path for a copy of it that is not there yet.
+std::string BackupPath(const std::string& path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  std::string backup = path + ".before-new-game-" + stamp;
+  for (int n = 2; FileExists(backup); ++n)
+    backup = path + ".before-new-game-" + stamp + "-" + std::to_string(n);
+  return backup;
+}
+
+// Copies path aside and empties it, making both reach the disk; returns the copy's path.
+std::string BackUpAndEmpty(const std::string& path, const std::string& program_dir) {
+  const std::string content = ReadTextFile(path, kMaxRecords * kJournalSlotSize);
+  const std::string backup = BackupPath(path);
+  CheckedFile copy = CheckedFile::Create(backup);
+  copy.Write(content);
+  copy.Sync();
+  copy.Close();
+  SyncDirectory(program_dir);
+  CheckedFile file = CheckedFile::OpenReadWrite(path);
+  file.Truncate(0);
+  file.Sync();
+  file.Close();
+  return backup;
+}
+
+void SayOnStderr(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+int NewGame(const Options& options) {
+  const std::string players = ResolveFileCase(options.keld_dir + "player.dat");
+  const std::string bank = BankFilePath(options.program_dir);
+  const std::string journal = JournalFilePath(options.program_dir);
+  if (!FileExists(bank)) {
+    std::fprintf(stderr, "quill-records: %s is not there: there is no bank to empty\n",
+                 bank.c_str());
+    return 2;
+  }
+  UseSysopNoteWriter(SayOnStderr);
+  return RunProgram([&](ExitProcedures&) {
+    // As a save does: player.dat's lock, then bank.dat's, so that no run saves meanwhile.
+    const bool player_lock = FileExists(players);
+    if (player_lock) RequireFile(players, SayOnStderr);
+    RequireFile(bank, SayOnStderr);
+    std::printf("%s copied to %s and emptied\n", bank.c_str(),
+                BackUpAndEmpty(bank, options.program_dir).c_str());
+    if (FileExists(journal)) {
+      std::printf("%s copied to %s and emptied\n", journal.c_str(),
+                  BackUpAndEmpty(journal, options.program_dir).c_str());
+    }
+    ReleaseLock(bank);
+    if (player_lock) ReleaseLock(players);
+    ReportHeldError();
+  });
+}
+
+std::optional<Options> ParseArguments(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> dirs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--new-game") {
+      options.new_game = true;
+    } else if (arg.starts_with("-") || dirs.size() == 2) {
+      return std::nullopt;
+    } else {
+      dirs.emplace_back(arg);
+    }
+  }
+  if (options.json && options.new_game) return std::nullopt;
+  options.keld_dir = dirs.empty() ? "." : dirs[0];
+  if (!options.keld_dir.ends_with('/')) options.keld_dir += '/';
+  options.program_dir = dirs.size() > 1 ? dirs[1] : OwnDirectory();
+  return options;
+}
+
+}  // namespace
+}  // namespace quill
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      quill::PrintUsage(stdout);
+      return 0;
+    }
+  }
+  const auto options = quill::ParseArguments(argc, argv);
+  if (!options) {
+    quill::PrintUsage(stderr);
+    return 2;
+  }
+  if (options->new_game) return quill::NewGame(*options);
+  const quill::Report report = quill::Inspect(*options);
+  if (options->json) {
+    quill::PrintJson(report);
+  } else {
+    quill::PrintTable(report);
+  }
+  return quill::Unreadable(report) ? 2 : report.problems.empty() ? 0 : 1;
+}
