@@ -1,4 +1,5 @@
-// The one clock that waits and timeouts read, so that tests can run them without sleeping.
+// The clock that waits and timeouts read, handed down in the run's Env (base/env.h), so that
+// tests can run them without sleeping.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +14,10 @@ struct Clock {
   virtual bool SleepMs(int milliseconds) = 0;
 };
 
-// While it lives, NowMs and SleepMs read the clock it was given; then the one before comes back.
-class ClockInUse {
- public:
-  explicit ClockInUse(Clock& clock);
-  ~ClockInUse();
-  ClockInUse(const ClockInUse&) = delete;
-  ClockInUse& operator=(const ClockInUse&) = delete;
-
- private:
-  Clock* previous_;
+// The system's monotonic clock.
+struct SystemClock final : Clock {
+  int64_t NowMs() override;
+  bool SleepMs(int milliseconds) override;
 };
-
-int64_t NowMs();
-bool SleepMs(int milliseconds);
 
 }  // namespace quill

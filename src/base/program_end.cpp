@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "base/dos_error.h"
+#include "base/env.h"
+#include "base/note_sink.h"
 #include "base/signal_wait.h"
-#include "base/sysop_notes.h"
 
 // Provided by the linker: the first byte of the image, where its ELF header lies (the 32-bit
 // form on a 32-bit machine).
@@ -75,7 +76,8 @@ FaultLocation FaultLocationOf(const void* code_address) {
   return {static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset & 0xFFFF)};
 }
 
-void RaiseRunTimeError(int error_number, const void* fault_address, std::string_view cause) {
+void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
+                       std::string_view cause) {
   // A return address: the call just before it is the failing operation's line. In 32-bit ARM's
   // Thumb code the address's lowest bit only marks the instruction set; with it the byte before
   // would be the next instruction's, a line after the call.
@@ -89,7 +91,8 @@ void RaiseRunTimeError(int error_number, const void* fault_address, std::string_
   char head[64];
   std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number, fault.segment,
                 fault.offset);
-  NoteForSysop(cause.empty() ? std::string(head) : std::string(head) + ": " + std::string(cause));
+  NoteForSysop(env,
+               cause.empty() ? std::string(head) : std::string(head) + ": " + std::string(cause));
   throw ProgramEnd{error_number, fault};
 }
 

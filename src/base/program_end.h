@@ -12,6 +12,8 @@
 
 namespace quill {
 
+struct Env;
+
 // Where a run-time error happened: the failing call's address as the executable's file knows it
 // (its offset in a position-independent image), split into its high and low 16 bits (so
 // `addr2line -e QUILLABY 0xSSSSOOOO` names the line).
@@ -57,8 +59,8 @@ class ExitProcedures {
 // The run-time error path: ends the program with a DOS error number as exit code, recording the
 // code address of the failing operation. The cause, where there is one, says for the sysop what
 // failed: the operation, the file and the operating system's reason; it goes to the sysop's
-// notes (sysop_notes.h) with the fault location.
-[[noreturn]] void RaiseRunTimeError(int error_number, const void* fault_address,
+// notes (note_sink.h) with the fault location.
+[[noreturn]] void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
                                     std::string_view cause = {});
 
 // Runs the program body and everything that follows its end. Returns the process exit code.

@@ -107,14 +107,14 @@ RunSignals TakeSignals(bool woken) {
   return came;
 }
 
-void PauseMs(int milliseconds) {
-  const int64_t end = NowMs() + milliseconds;
+void PauseMs(Clock& clock, int milliseconds) {
+  const int64_t end = clock.NowMs() + milliseconds;
   // A signal that came before the pause shows in the first sleep's descriptor.
   ActOnSignals(false);
   for (;;) {
-    const int64_t left = end - NowMs();
+    const int64_t left = end - clock.NowMs();
     if (left <= 0) return;
-    ActOnSignals(SleepMs(static_cast<int>(left)));
+    ActOnSignals(clock.SleepMs(static_cast<int>(left)));
   }
 }
 

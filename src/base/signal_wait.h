@@ -18,6 +18,8 @@
 
 namespace quill {
 
+struct Clock;
+
 // What the signals that came ask of the run.
 struct RunSignals {
   bool hang_up = false;    // the caller's line is gone, or the run is told to end
@@ -51,9 +53,9 @@ void ActOnSignals(bool woken);
 // look is due; none while signals are held.
 RunSignals TakeSignals(bool woken);
 
-// Waits that long on the clock in use. A signal that came before or during the wait is acted
+// Waits that long on the clock. A signal that came before or during the wait is acted
 // on, which may end the program, unless signals are held.
-void PauseMs(int milliseconds);
+void PauseMs(Clock& clock, int milliseconds);
 
 // While one lives, signals are noted but not acted on: a save runs whole, and a signal that came
 // meanwhile is acted on at the next wait or key after it.

@@ -12,7 +12,7 @@
 #include "base/file_case.h"
 #include "base/plain_text.h"
 #include "doorkit/shown_text.h"
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 
 namespace quill {
 namespace {

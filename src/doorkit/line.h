@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/env.h"
 #include "doorkit/control_file.h"
 #include "doorkit/line_timers.h"
 #include "doorkit/nonblocking_writer.h"
@@ -79,6 +80,7 @@ struct StatusLine {
 };
 
 struct Line {
+  Env* env = nullptr;  // the run's seams: its clock, its notes
   KitSettings settings;
   LineMode mode = LineMode::kLocal;
   CallerSide caller;

@@ -37,10 +37,10 @@ std::optional<char> TakeCallerKey(CallerSide& caller) {
 void ActOnSysopKey(Line& line, SysopKey key) {
   switch (key) {
     case SysopKey::kAddTime:
-      AddMinutes(line.timers, 5, NowMs());
+      AddMinutes(line.timers, 5, line.env->Time.NowMs());
       break;
     case SysopKey::kTakeTime:
-      AddMinutes(line.timers, -5, NowMs());
+      AddMinutes(line.timers, -5, line.env->Time.NowMs());
       break;
     case SysopKey::kEject:
       CallerNotice(line, "The SYSOP has terminated the game and is returning you to the BBS!");
@@ -56,7 +56,8 @@ std::optional<char> TakeKeyboardKey(Line& line) {
   LocalSide& local = line.local;
   std::string& input = local.keyboard_input;
   while (!input.empty()) {
-    const bool more_may_come = local.escape_wait_ends != 0 && NowMs() < local.escape_wait_ends;
+    const bool more_may_come =
+        local.escape_wait_ends != 0 && line.env->Time.NowMs() < local.escape_wait_ends;
     const LocalKey key = FirstLocalKey(input, more_may_come);
     if (key.kind == LocalKey::kIncomplete) return std::nullopt;
     local.escape_wait_ends = 0;
@@ -81,7 +82,7 @@ char NextKey(Line& line) {
     std::optional<char> key = TakeKeyboardKey(line);
     if (!key) key = TakeCallerKey(line.caller);
     if (key) {
-      NoteKey(line.timers, NowMs());
+      NoteKey(line.timers, line.env->Time.NowMs());
       return *key;
     }
     if (line.caller.input_ended) LineDropped(line);
@@ -113,7 +114,8 @@ void Echo(Line& line, std::string_view bytes, bool glyph, const std::string& typ
 void ActOnSysopKeys(Line& line) {
   LocalSide& local = line.local;
   // Once its time is over, an escape waits no more: it is the Escape key itself.
-  if (local.escape_wait_ends != 0 && NowMs() >= local.escape_wait_ends) local.escape_wait_ends = 0;
+  if (local.escape_wait_ends != 0 && line.env->Time.NowMs() >= local.escape_wait_ends)
+    local.escape_wait_ends = 0;
   const bool more_may_come = local.escape_wait_ends != 0;
   std::string& input = local.keyboard_input;
   for (size_t at = 0; at < input.size();) {

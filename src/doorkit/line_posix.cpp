@@ -40,7 +40,8 @@ void OpenSocket(Line& line, int fd) {
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    KitFailToOpen("SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
+    KitFailToOpen(*line.env,
+                  "SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
   }
   CallerSide& caller = line.caller;
   caller.input_fd = caller.stream.fd = fd;
@@ -86,7 +87,9 @@ void ClearScreens(Line& line) {
 
 void Open(Line& line, const KitSettings& settings) {
   InstallLineSignals(line);
+  Env* const env = line.env;
   line = Line{};
+  line.env = env;
   line.settings = settings;
   line.mode = settings.mode.value_or(LineMode::kLocal);
   line.local.stream.charset = LocalCharset();
@@ -115,8 +118,9 @@ void Open(Line& line, const KitSettings& settings) {
     if (writer->owns_fd) stream->fd = writer->fd;
   }
   line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
-  line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
-  line.caller.progress_ms = NowMs();
+  line.timers =
+      StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
+  line.caller.progress_ms = line.env->Time.NowMs();
   // In STDIO mode a BBS that runs its doors in a pseudo-terminal makes standard error the
   // caller's screen as well.
   TerminalStream& console = LineConsole(line);
@@ -161,8 +165,9 @@ void End(Line& line) {
   ConsoleUse(nullptr, true);
 }
 
-// The real line as the kit's backend; it owns the one line of the process.
+// The real line as the kit's backend.
 struct RealLine final : DoorBackend {
+  explicit RealLine(Env& env) { line.env = &env; }
   void Open(const KitSettings& settings) override { quill::Open(line, settings); }
   void ClearScreen() override { ClearScreens(line); }
   void Write(std::string_view text) override { CallerWrite(line, text); }
@@ -250,7 +255,7 @@ void DrawStatusLineIfDue(Line& line) {
   // Behind output that is not taken yet, a resize waits: the terminal may change again before
   // that output is out, and the redraw would be one more to queue.
   if (status.resized && SysopScreen(line)->pending.empty()) FollowResize(line, *SysopScreen(line));
-  const std::optional<int> minutes = MinutesLeft(line.timers, NowMs());
+  const std::optional<int> minutes = MinutesLeft(line.timers, line.env->Time.NowMs());
   if (minutes != status.minutes) status.due = true;
   if (!status.due) return;
   status.due = false;
@@ -274,9 +279,6 @@ void ResizeStatusLine(Line& line) {
   if (line.status.shown) line.status.resized = true;
 }
 
-DoorBackend& RealDoorBackend() {
-  static RealLine real_line;
-  return real_line;
-}
+std::unique_ptr<DoorBackend> NewRealLine(Env& env) { return std::make_unique<RealLine>(env); }
 
 }  // namespace quill

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "doorkit/terminal_stream.h"
 
 namespace quill {
@@ -43,6 +44,6 @@ int ConsoleReadKey();
 // True once a read has found the console's input at its end.
 bool ConsoleInputEnded();
 // Writes what was gathered, then waits.
-void ConsolePause(int milliseconds);
+void ConsolePause(Clock& clock, int milliseconds);
 
 }  // namespace quill

@@ -160,9 +160,9 @@ int ConsoleReadKey() {
 
 bool ConsoleInputEnded() { return g_input_ended; }
 
-void ConsolePause(int milliseconds) {
+void ConsolePause(Clock& clock, int milliseconds) {
   ConsoleFlush();
-  PauseMs(milliseconds);
+  PauseMs(clock, milliseconds);
 }
 
 }  // namespace quill

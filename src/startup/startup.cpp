@@ -5,11 +5,10 @@
 
 #include "base/plain_text.h"
 #include "base/program_end.h"
-#include "base/sysop_notes.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
 #include "doorkit/standard_streams.h"
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/host_paths.h"
 #include "hostfiles/lock_files.h"
@@ -24,38 +23,39 @@
 namespace quill {
 namespace {
 
-void ShowUsage() {
+void ShowUsage(Env& env) {
   LocalWriteLn("`%The `4Ashen Wyrm `%Quillabyrne!");
   LocalWriteLn("");
   LocalWriteLn("`%You must run this with the CONFIG parameter to configure.");
   LocalWriteLn("Otherwise just run it through KELD.");
-  ConsolePause(1000);
+  ConsolePause(env.Time, 1000);
   EndProgram(0);
 }
 
 }  // namespace
 
-void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string_view node,
+void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
               std::string_view host_dir) {
+  Env& env = run.Environment;
   run.HostDir = host_dir;
   run.NodeNumber = node;
-  SetSysopNoteNode(run.NodeNumber);
+  SetSysopNoteNode(env, run.NodeNumber);
   // The caller may be on this terminal: until the kit knows, notes go only where it is not.
   ConsoleMayBeCallersScreen(true);
   ReadNodeInfo(run);
 
-  KitStart(NodeControlPath(run), backend, exits);
-  KitSetLocalAnsi(true);
-  KitSetStatusColors(14, 1);
-  KitSetTimeoutText("**** TIMEOUT ****");
-  KitSetProgramName("The Quillabyrne");
+  KitStart(kit, NodeControlPath(run), exits);
+  KitSetLocalAnsi(kit, true);
+  KitSetStatusColors(kit, 14, 1);
+  KitSetTimeoutText(kit, "**** TIMEOUT ****");
+  KitSetProgramName(kit, "The Quillabyrne");
 
   InstallSaveOnExit(run, exits);
 
-  RequireFile(PlayerFilePath(run), ConsoleNote);
+  RequireFile(env, PlayerFilePath(run), ConsoleNote);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
-  RequireFile(BankFilePath(run.ProgramDir), ConsoleNote);
+  RequireFile(env, BankFilePath(run.ProgramDir), ConsoleNote);
   // A save that a killed run of this player left half done is finished before the records count.
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
@@ -74,17 +74,25 @@ std::string ExecutableDirectory() {
 }
 
 int StartUp(int argc, char** argv) {
-  Run run;  // outlives the exit procedures, which save it
+  // The run's seams, on the real system, and what outlives the exit procedures: the run they
+  // save and the kit they still write through.
+  SystemClock clock;
+  SystemFiles files;
+  Env env(clock, files);
+  const std::unique_ptr<DoorBackend> line = NewRealLine(env);
+  env.Door = line.get();
+  Kit kit(env);
+  Run run(env);
   return RunProgram([&](ExitProcedures& exits) {
     // The last exit procedure: what the console still holds comes before any run-time error
     // report.
     exits.Install([](ProgramEnding&) { ConsoleFlush(); });
     PrepareStandardStreams();
-    UseSysopNoteWriter(SysopNote);
-    if (argc < 2) ShowUsage();
+    env.Notes.Write = SysopNote;
+    if (argc < 2) ShowUsage(env);
     run.ProgramDir = ExecutableDirectory();
-    if (UpperText(argv[1]) == "CONFIG") SetupScreen(run.ProgramDir);
-    DoorMode(run, exits, RealDoorBackend(), argv[1], argc > 2 ? argv[2] : "");
+    if (UpperText(argv[1]) == "CONFIG") SetupScreen(env, run.ProgramDir);
+    DoorMode(run, kit, exits, argv[1], argc > 2 ? argv[2] : "");
   });
 }
 

@@ -17,10 +17,11 @@ namespace quill {
 // The whole program, from the command line to its end; returns the exit code.
 int StartUp(int argc, char** argv);
 
-// Door mode on a backend, from the node number and the host directory on (the run's ProgramDir
-// is already set): the node information, the kit, SaveOnExit, the records, then the entrance.
-[[noreturn]] void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend,
-                           std::string_view node, std::string_view host_dir);
+// Door mode on the run's Env, its kit started on the Env's backend, from the node number and the
+// host directory on (the run's ProgramDir is already set): the node information, the kit,
+// SaveOnExit, the records, then the entrance.
+[[noreturn]] void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
+                           std::string_view host_dir);
 
 // The directory of the executable's real path, without a trailing '/'.
 std::string ExecutableDirectory();

@@ -124,11 +124,11 @@ class PtyTerminal {
   std::string raw_;
 };
 
-// The executables under test are the build's, QUILLABY and make-sample-keld with names.txt
-// beside them. Two settings in the environment check others, those of an unpacked release
-// archive: QUILL_TEST_PROGRAMS=<directory> takes the files from that directory, and
-// QUILL_TEST_EMULATOR=<command> runs the executables through that command (qemu-aarch64-static
-// for another machine's).
+// The executables under test are the build's, QUILLABY, make-sample-keld and quill-records with
+// names.txt beside them. Two settings in the environment check others, those of an unpacked
+// release archive: QUILL_TEST_PROGRAMS=<directory> takes the files from that directory, and
+// QUILL_TEST_EMULATOR=<path> runs the executables through the command at that path
+// (/usr/bin/qemu-aarch64-static for another machine's).
 //
 // The file of that name under test.
 std::string ProgramFile(std::string_view name);

@@ -1,12 +1,15 @@
-// Notes for the sysop: why a run could not start or ended with an error, and what in the node's
-// files is wrong. The caller never sees them; the sysop finds each in QUILLABY.LOG in the current
-// directory (beside ERROR.LOG), and on the local console where that is not the caller's screen.
+// The sysop log, where the run's notes for the sysop go (base/note_sink.h): why a run could not
+// start or ended with an error, and what in the node's files is wrong. The caller never sees them;
+// the sysop finds each in QUILLABY.LOG in the current directory (beside ERROR.LOG), and on the
+// local console where that is not the caller's screen.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace quill {
+
+struct Env;
 
 constexpr const char* kSysopLogName = "QUILLABY.LOG";
 // How much of a file's line a note quotes.
@@ -15,9 +18,9 @@ constexpr size_t kQuotedChars = 40;
 // Shows the note where the sysop sees it and adds it to the log, with the date, the time and the
 // node. The text is cleaned of every control first (paths as the system has them, UTF-8).
 // Never fails: a log that cannot be written loses the note.
-void SysopNote(std::string_view text);
+void SysopNote(Env& env, std::string_view text);
 // The node the log's lines name; empty outside door mode.
-void SetSysopNoteNode(std::string_view node);
+void SetSysopNoteNode(Env& env, std::string_view node);
 // A line of a file as a note quotes it: in double quotes, cleaned, cut short.
 std::string QuotedLine(std::string_view line);
 

@@ -1,10 +1,11 @@
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <ctime>
 
+#include "base/env.h"
 #include "doorkit/local_console.h"
 #include "doorkit/shown_text.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 // A note is a line; a longer one (a path of thousands of characters) is cut.
 constexpr size_t kNoteChars = 400;
-
-std::string g_node;
 
 std::string Stamp() {
   const std::time_t now = std::time(nullptr);
@@ -25,8 +24,8 @@ std::string Stamp() {
   return stamp;
 }
 
-void AppendToLog(std::string_view shown) {
-  std::string line = Stamp() + (g_node.empty() ? std::string() : " node " + g_node) + ": ";
+void AppendToLog(const std::string& node, std::string_view shown) {
+  std::string line = Stamp() + (node.empty() ? std::string() : " node " + node) + ": ";
   for (char c : shown) line += Cp437ToUtf8(static_cast<unsigned char>(c));
   line += '\n';
   const int fd = ::open(kSysopLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -38,7 +37,7 @@ void AppendToLog(std::string_view shown) {
 
 }  // namespace
 
-void SysopNote(std::string_view text) {
+void SysopNote(Env& env, std::string_view text) {
   const std::string shown = ShownText(text, Charset::kUtf8, kNoteChars);
   if (TerminalStream* screen = SysopNoteScreen()) {
     StreamText(*screen, shown);
@@ -46,10 +45,12 @@ void SysopNote(std::string_view text) {
     // The console goes out with the console's next output; a standard error of its own has none.
     if (screen != &ConsoleStream()) StreamFlush(*screen);
   }
-  AppendToLog(shown);
+  AppendToLog(env.Notes.Node, shown);
 }
 
-void SetSysopNoteNode(std::string_view node) { g_node = ShownText(node, Charset::kUtf8, 20); }
+void SetSysopNoteNode(Env& env, std::string_view node) {
+  env.Notes.Node = ShownText(node, Charset::kUtf8, 20);
+}
 
 std::string QuotedLine(std::string_view line) {
   std::string quoted(1, '"');
