@@ -5,8 +5,6 @@
 
 #include <cerrno>
 
-#include "base/signal_wait.h"
-
 namespace quill {
 
 int64_t SystemClock::NowMs() {
@@ -15,10 +13,10 @@ int64_t SystemClock::NowMs() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-bool SystemClock::SleepMs(int milliseconds) {
-  if (const int wake = SignalWakeFd(); wake >= 0) {
+bool SystemClock::SleepMs(int milliseconds, int wake_fd) {
+  if (wake_fd >= 0) {
     // A signal that came ends the sleep early: its descriptor is readable.
-    pollfd woken{wake, POLLIN, 0};
+    pollfd woken{wake_fd, POLLIN, 0};
     return ::poll(&woken, 1, milliseconds) != 0;
   }
   // Signals held, or none to watch: the sleep runs its length.

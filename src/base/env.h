@@ -1,7 +1,8 @@
 // A run's seams in one place: the clock and its pauses, the file operations, where the sysop's
-// notes go and the door kit's backend. The program's entry makes the real one and hands it down
-// (the Run and the kit reach it); a test hands in its own. Besides the seams it keeps the little
-// a run's files share between calls: an error held from an untested lock operation.
+// notes go, the run's signals and the door kit's backend. The program's entry makes the real one
+// and hands it down (the Run and the kit reach it); a test hands in its own. Besides the seams it
+// keeps the little a run's files share between calls: an error held from an untested lock
+// operation.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/clock.h"
 #include "base/file_system.h"
 #include "base/note_sink.h"
+#include "base/signal_wait.h"
 
 namespace quill {
 
@@ -27,9 +29,8 @@ struct Env {
   DoorBackend* Door = nullptr;
   // The kit in force, from KitStart to the kit's end step.
   Kit* DoorKit = nullptr;
-  // The signal source of the line's waits belongs here once the signals are read through it; until
-  // then the signal handlers reach their pipe and flags alone (base/signal_wait.h,
-  // doorkit/line_signals.h), as a handler must.
+  // The run's signals, which every wait watches and acts on (base/signal_wait.h).
+  SignalSource Signals;
 
   // An errno of a lock file's creation or removal, not tested on the spot, and the file: the next
   // checked operation reports it (hostfiles/checked_file.h).

@@ -96,14 +96,16 @@ void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
   throw ProgramEnd{error_number, fault};
 }
 
-int RunProgram(const std::function<void(ExitProcedures&)>& body) {
+int RunProgram(const std::function<void(ExitProcedures&)>& body, SignalSource* signals) {
   ProgramEnding ending;
   ExitProcedures exits;
   Attempt(ending, [&] { body(exits); });
+  SignalSource none;
+  SignalSource& run_signals = signals ? *signals : none;
   // Ctrl-Break in the last moments, after the body's last wait, still ends the run as one.
-  if (!ending.fault && TakeSignals(true).interrupt) ending.exit_code = 255;
+  if (!ending.fault && TakeSignals(run_signals, true).interrupt) ending.exit_code = 255;
   // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
-  const SignalsHeld held;
+  const SignalsHeld held(run_signals);
   while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
     // An exit procedure that ends the program hands on its code; the others still run.
     Attempt(ending, [&] { procedure(ending); });

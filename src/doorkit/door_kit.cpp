@@ -30,11 +30,31 @@ std::string NodeOfControlFile(std::string_view path) {
   return name.substr(4, name.size() - 8);
 }
 
+// Who sees the console once the line is open; a drop file not yet read may still make it a
+// socket line, so until then it may be a caller's.
+ConsoleViewer ViewerOf(const KitSettings& settings) {
+  switch (
+      settings.mode.value_or(settings.drop_file.empty() ? LineMode::kLocal : LineMode::kStdio)) {
+    case LineMode::kLocal:
+      return ConsoleViewer::kLocalCaller;
+    case LineMode::kStdio:
+      return ConsoleViewer::kCaller;
+    case LineMode::kSocket:
+      break;
+  }
+  return ConsoleViewer::kSysop;
+}
+
 }  // namespace
 
 void KitFailToOpen(Env& env, std::string_view why) {
-  SysopNote(env, "The door kit cannot start: " + std::string(why));
-  ConsolePause(env.Time, 3000);
+  const bool logged = SysopNoteLogged(env, "The door kit cannot start: " + std::string(why));
+  // At a LOCAL terminal the sysop would otherwise see 3 blank seconds; the note itself is shown
+  // there only when the log lost it.
+  if (logged && CurrentConsoleViewer() == ConsoleViewer::kLocalCaller) {
+    ConsoleNote("The door kit cannot start; the reason is in " + std::string(kSysopLogName) + ".");
+  }
+  ConsolePause(env, 3000);
   EndProgram(0);
 }
 
@@ -47,17 +67,21 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   }
   std::string error;
   std::vector<std::string> warnings;
-  std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings);
-  if (!settings) KitFailToOpen(env, control_file_path + " " + error);
+  KitSettings seen;
+  std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings, &seen);
+  if (!settings) {
+    // The line the file meant is unknown; only a LOCAL it names is this terminal's for certain.
+    if (seen.mode == LineMode::kLocal) SetConsoleViewer(ConsoleViewer::kLocalCaller);
+    KitFailToOpen(env, control_file_path + " " + error);
+  }
+  // Until the line is open, the kit's notes show here only where none but the sysop sees it.
+  SetConsoleViewer(ViewerOf(*settings));
   for (const std::string& warning : warnings) SysopNote(env, control_file_path + " " + warning);
-  // Only a socket line keeps the caller off this terminal; until the line is open, the kit's
-  // notes show here for none but it.
-  ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
   if (!settings->drop_file.empty()) {
     const std::optional<DropFileInfo> drop_file = ReadDropFile(settings->drop_file, &error);
     if (!drop_file) KitFailToOpen(env, error);
     ApplyDropFile(*drop_file, *settings);
-    ConsoleMayBeCallersScreen(settings->mode != LineMode::kSocket);
+    SetConsoleViewer(ViewerOf(*settings));
   }
   if (settings->node.empty()) {
     settings->node = ShownName(NodeOfControlFile(control_file_path), kMaxNodeChars);
@@ -120,7 +144,7 @@ char KitReadKey(Kit& kit) {
 
 void KitPause(Kit& kit, int milliseconds) {
   Backend(kit).Flush();
-  PauseMs(kit.Environment.Time, milliseconds);
+  PauseMs(kit.Environment.Time, kit.Environment.Signals, milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }

@@ -4,8 +4,9 @@
 // lines.
 //
 // The caller is at the local console (LOCAL: the keyboard is the caller's, the screen too), on
-// standard input and output (STDIO: standard error is the local log), or on a socket (SOCKET:
-// the process's terminal, if it has one, is the sysop's screen and keyboard).
+// standard input and output (STDIO: standard error may reach the caller too, and the local side
+// shows nothing), or on a socket (SOCKET: the process's terminal, if it has one, is the sysop's
+// screen and keyboard).
 //
 // Memory stays bounded whatever the caller sends: while more than kCallerOutputMax bytes wait
 // for the caller, no key is taken and no more input is read, and output that makes no progress
@@ -41,8 +42,9 @@ struct CallerSide {
   TerminalStream stream;  // what the caller's terminal gets, gathered
   std::string wire;       // with telnet: the bytes for the connection, commands and escaped text
   NonBlockingWriter writer;
-  int64_t progress_ms = 0;  // when the output was last seen empty or last moved
-  std::string input;        // bytes the caller sent, not yet taken
+  int64_t progress_ms = 0;       // when the output was last seen empty or last moved
+  std::string input;             // bytes the caller sent, not yet taken
+  int64_t escape_wait_ends = 0;  // an escape sequence's rest may still come until then
   bool after_cr = false;
   bool at_line_start = true;
   bool screen_blank = false;  // nothing written since the last clear-screen
@@ -60,8 +62,8 @@ struct LocalSide {
   int64_t escape_wait_ends = 0;  // an escape's rest is awaited until then; 0: none awaited
   bool sysop_keys = false;
   SavedTerminal keyboard_terminal;
-  // The sysop's screen (SOCKET) or the log (STDIO, and SOCKET without a terminal); LOCAL has
-  // none: the caller's screen is the local one.
+  // The sysop's screen (SOCKET) or standard error (SOCKET without a terminal); none in STDIO
+  // mode, and none in LOCAL mode, where the caller's screen is the local one.
   TerminalStream stream;
   NonBlockingWriter writer;
   bool mirrors_caller = false;  // the sysop's screen shows the caller's text as well

@@ -24,12 +24,17 @@ bool IsLfOfEnter(char byte, bool& after_cr) {
   return lf_of_enter;
 }
 
-std::optional<char> TakeCallerKey(CallerSide& caller) {
+// The caller's next key. A terminal sends its cursor and function keys as escape sequences, and
+// none of them is a key here (the sysop's four neither): taken byte by byte, an arrow's escape
+// would pick a menu's default and its letters answer the next prompt.
+std::optional<char> TakeCallerKey(CallerSide& caller, int64_t now) {
   std::string& input = caller.input;
   while (!input.empty()) {
-    const char byte = input.front();
-    input.erase(0, 1);
-    if (!IsLfOfEnter(byte, caller.after_cr)) return byte;
+    const bool more_may_come = !caller.input_ended && now < caller.escape_wait_ends;
+    const LocalKey key = FirstLocalKey(input, more_may_come);
+    if (key.kind == LocalKey::kIncomplete) return std::nullopt;
+    input.erase(0, key.length);
+    if (key.kind == LocalKey::kByte && !IsLfOfEnter(key.byte, caller.after_cr)) return key.byte;
   }
   return std::nullopt;
 }
@@ -80,7 +85,7 @@ char NextKey(Line& line) {
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
     std::optional<char> key = TakeKeyboardKey(line);
-    if (!key) key = TakeCallerKey(line.caller);
+    if (!key) key = TakeCallerKey(line.caller, line.env->Time.NowMs());
     if (key) {
       NoteKey(line.timers, line.env->Time.NowMs());
       return *key;

@@ -32,8 +32,9 @@ void OpenStdio(Line& line) {
   // A BBS that runs its doors in a pseudo-terminal expects single keys and no echo there.
   line.caller.terminal = MakeTerminalRaw(STDIN_FILENO);
   line.caller.telnet = line.settings.telnet.value_or(false);
-  line.local.stream.fd = STDERR_FILENO;
-  line.local.stream.ansi = false;  // a log, not a screen
+  // BBSes relay a door's standard error to the caller as well (Synchronet, ENiGMA, WWIV): the
+  // local side shows nothing, and the sysop's notes go only to the logs.
+  line.local.stream.fd = -1;
 }
 
 void OpenSocket(Line& line, int fd) {
@@ -121,11 +122,9 @@ void Open(Line& line, const KitSettings& settings) {
   line.timers =
       StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
   line.caller.progress_ms = line.env->Time.NowMs();
-  // In STDIO mode a BBS that runs its doors in a pseudo-terminal makes standard error the
-  // caller's screen as well.
-  TerminalStream& console = LineConsole(line);
-  ConsoleUse(&console,
-             &console == &line.caller.stream || SameOpenFile(console.fd, line.caller.stream.fd));
+  ConsoleUse(&LineConsole(line), line.mode == LineMode::kLocal   ? ConsoleViewer::kLocalCaller
+                                 : line.mode == LineMode::kStdio ? ConsoleViewer::kCaller
+                                                                 : ConsoleViewer::kSysop);
   ShowStatusLine(line);
   ClearScreens(line);
 }
@@ -162,7 +161,7 @@ void End(Line& line) {
   line.caller.stream.fd = line.local.stream.fd = -1;
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
   if (line.caller.is_socket) ::close(line.caller.input_fd);
-  ConsoleUse(nullptr, true);
+  ConsoleUse(nullptr, CurrentConsoleViewer());
 }
 
 // The real line as the kit's backend.

@@ -39,11 +39,13 @@ class LineChild {
           const std::unique_ptr<DoorBackend> line = NewRealLine(system.env);
           system.env.Door = line.get();
           Kit kit(system.env);
-          return RunProgram([&](ExitProcedures& exits) {
-            PrepareStandardStreams();
-            KitStart(kit, dir_ + "/node1.dat", exits);
-            body(kit, exits);
-          });
+          return RunProgram(
+              [&](ExitProcedures& exits) {
+                PrepareStandardStreams(system.env.Signals);
+                KitStart(kit, dir_ + "/node1.dat", exits);
+                body(kit, exits);
+              },
+              &system.env.Signals);
         }) {}
   LineChild(std::string_view control_file, std::function<void(Kit&)> body)
       : LineChild(control_file,
@@ -148,6 +150,8 @@ TEST(LineTest, KeysComeOneByOneWithoutEchoAndEnterCountsOnce) {
     for (;;) KitWrite(kit, "[" + std::to_string(static_cast<unsigned char>(KitReadKey(kit))) + "]");
   });
   child.Type(std::string("\r\nA\x00\x01\x0e\nZ\x1b", 9));
+  // A lone escape is a key once no sequence has followed it for a moment.
+  EXPECT_TRUE(child.WaitForOutput("[27]"));
   child.CloseInput();
   const LineRun& run = child.Finish();
   EXPECT_EQ(Numbers(run.out), "[13][65][10][90][27]");
@@ -164,7 +168,8 @@ TEST(LineTest, EndOfInputIsADroppedLine) {
   child.CloseInput();
   const LineRun& run = child.Finish();
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "\r\nCarrier Dropped, returning to BBS.\r\n");
+  EXPECT_EQ(run.err, "") << "standard error may reach the caller too";
+  EXPECT_EQ(run.out.find("Carrier Dropped"), std::string::npos);
   EXPECT_EQ(run.out.find("no key"), std::string::npos);
 }
 
@@ -188,11 +193,10 @@ TEST(LineTest, SignalsAtAWaitEndTheRun) {
     const char* name;
     int signal_number;
     int exit_code;
-    std::string log;
   } cases[] = {
-      {"SIGHUP is a dropped line", SIGHUP, 0, "\r\nCarrier Dropped, returning to BBS.\r\n"},
-      {"SIGTERM is a dropped line", SIGTERM, 0, "\r\nCarrier Dropped, returning to BBS.\r\n"},
-      {"SIGINT is Ctrl-Break", SIGINT, 255, ""},
+      {"SIGHUP is a dropped line", SIGHUP, 0},
+      {"SIGTERM is a dropped line", SIGTERM, 0},
+      {"SIGINT is Ctrl-Break", SIGINT, 255},
   };
   for (const Case& c : cases) {
     LineChild child("STDIO\r\n", [](Kit& kit) {
@@ -203,7 +207,7 @@ TEST(LineTest, SignalsAtAWaitEndTheRun) {
     child.Signal(c.signal_number);
     const LineRun& run = child.Finish();
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    EXPECT_EQ(run.err, c.log) << c.name;
+    EXPECT_EQ(run.err, "") << c.name << ": standard error may reach the caller too";
   }
 }
 
@@ -336,15 +340,13 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
     Typing typing;
     int signal_number;  // 0: none
     int exit_code;
-    bool dropped;  // the log says "Carrier Dropped"
   } cases[] = {
-      {"no key: the inactivity limit ends the run", "STDIO\r\nINACTIVITY 2\r\n", kNoKeys, 0, 0,
-       false},
+      {"no key: the inactivity limit ends the run", "STDIO\r\nINACTIVITY 2\r\n", kNoKeys, 0, 0},
       {"keys typed but nothing read: the stalled output drops the line",
-       "STDIO\r\nINACTIVITY 2\r\n", kKeysForEver, 0, 0, true},
-      {"SIGTERM is a dropped line", "STDIO\r\n", kNoKeys, SIGTERM, 0, true},
-      {"SIGHUP is a dropped line", "STDIO\r\n", kKeysForEver, SIGHUP, 0, true},
-      {"SIGINT is Ctrl-Break", "STDIO\r\n", kNoKeys, SIGINT, 255, false},
+       "STDIO\r\nINACTIVITY 2\r\n", kKeysForEver, 0, 0},
+      {"SIGTERM is a dropped line", "STDIO\r\n", kNoKeys, SIGTERM, 0},
+      {"SIGHUP is a dropped line", "STDIO\r\n", kKeysForEver, SIGHUP, 0},
+      {"SIGINT is Ctrl-Break", "STDIO\r\n", kNoKeys, SIGINT, 255},
   };
   for (const Case& c : cases) {
     // Each key draws a screen far larger than a pipe holds.
@@ -366,8 +368,8 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
     const LineRun& run = child.Finish(30000, /*unread=*/true);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
     EXPECT_NE(run.err.find("saved"), std::string::npos) << c.name << ": " << run.err;
-    EXPECT_EQ(run.err.find("Carrier Dropped") != std::string::npos, c.dropped)
-        << c.name << ": " << run.err;
+    // Standard error may reach the caller too: the kit's notices never go there.
+    EXPECT_EQ(run.err.find("Carrier Dropped"), std::string::npos) << c.name << ": " << run.err;
   }
 }
 

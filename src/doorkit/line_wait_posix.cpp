@@ -1,6 +1,6 @@
 // The line's one wait: a poll() on the caller's descriptors, the local keyboard, the local
-// side's output and the signal pipe, with a timeout from the limits on the one clock. It sleeps
-// until something happens; no write in it ever blocks.
+// side's output and the signal descriptor, with a timeout from the limits on the one clock. It
+// sleeps until something happens; no write in it ever blocks.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -18,7 +18,8 @@
 namespace quill {
 namespace {
 
-// How long the rest of an escape sequence from the local keyboard is awaited.
+// How long the rest of an escape sequence is awaited. A terminal sends a key's sequence at once;
+// it comes in one read, or in two a moment apart where a connection splits it.
 constexpr int kEscapeWaitMs = 100;
 // Input held untaken (the caller's or the keyboard's) up to which more is read.
 constexpr size_t kInputHeldMax = 4096;
@@ -85,13 +86,17 @@ void ReadCaller(Line& line) {
     return;
   }
   const std::string_view bytes(chunk, static_cast<size_t>(n));
-  if (!caller.telnet) {
+  const size_t before = caller.input.size();
+  if (caller.telnet) {
+    std::string reply;
+    TelnetReceive(caller.telnet_state, bytes, &caller.input, &reply);
+    Outgoing(caller) += reply;
+  } else {
     caller.input.append(bytes);
-    return;
   }
-  std::string reply;
-  TelnetReceive(caller.telnet_state, bytes, &caller.input, &reply);
-  Outgoing(caller) += reply;
+  if (caller.input.find('\x1b', before) != std::string::npos) {
+    caller.escape_wait_ends = line.env->Time.NowMs() + kEscapeWaitMs;
+  }
 }
 
 void ReadKeyboard(Line& line) {
@@ -162,6 +167,9 @@ int TimeoutMs(Line& line, bool sending) {
   std::optional<int64_t> due = NextLimitDue(line.timers);
   auto earliest = [&](int64_t at) { due = due ? std::min(*due, at) : at; };
   if (line.local.escape_wait_ends) earliest(line.local.escape_wait_ends);
+  if (line.caller.escape_wait_ends > line.env->Time.NowMs()) {
+    earliest(line.caller.escape_wait_ends);
+  }
   if (line.status.shown) {
     if (const auto change = NextMinuteChange(line.timers, line.env->Time.NowMs()))
       earliest(*change);
@@ -203,7 +211,7 @@ void WaitForLine(Line& line) {
     fds[count] = {fd, events, 0};
     return static_cast<int>(count++);
   };
-  const int signals = watch(SignalWakeFd(), POLLIN);
+  const int signals = watch(SignalWakeFd(line.env->Signals), POLLIN);
   int input = -1, output = -1, local_output = -1, keyboard = -1;
   // Nothing more is read while the caller's output is full or enough input waits: whatever the
   // caller sends, the memory held stays bounded.

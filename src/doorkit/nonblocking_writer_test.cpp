@@ -10,13 +10,15 @@
 
 #include <string>
 
+#include "base/signal_wait.h"
 #include "doorkit/standard_streams.h"
 
 namespace quill {
 namespace {
 
 TEST(NonBlockingWriterTest, FillsTheReaderWithoutBlockingAndSeesItGo) {
-  PrepareStandardStreams();  // the program's first step: a gone reader fails the write
+  SignalSource signals;
+  PrepareStandardStreams(signals);  // the program's first step: a gone reader fails the write
   struct Case {
     const char* name;
     int kind;  // 0 pipe, 1 socket pair, 2 pseudo-terminal

@@ -212,7 +212,7 @@ void WriteErrorLog(Env& env, ProgramEnding& ending) {
     if (fd < 0) AppendToLog(env, fd, "");
     ShowOnConsole({date, " ", "Program Termination", reason});
     AppendToLog(env, fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
-    env.Time.SleepMs(kTerminationPauseMs);
+    env.Time.SleepMs(kTerminationPauseMs, SignalWakeFd(env.Signals));
   }
   ending.fault.reset();
 }

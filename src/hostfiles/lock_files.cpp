@@ -87,7 +87,7 @@ void RequireFile(Env& env, const std::string& path, ConsoleLine say_on_console) 
   int64_t beat = env.Time.NowMs();
   for (int polls = 0; !TryCreateLock(env, lock);) {
     beat += kLockPollMs;
-    PauseMs(env.Time, static_cast<int>(std::max<int64_t>(beat - env.Time.NowMs(), 0)));
+    PauseMs(env.Time, env.Signals, static_cast<int>(std::max<int64_t>(beat - env.Time.NowMs(), 0)));
     if (++polls % kLockBreakPolls == 0 && !BreakLock(env, lock)) return;
   }
 }

@@ -125,27 +125,26 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
 TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   host.WriteFile("host/player.daX", "");
   bool signalled = false;
-  UseSignalWake(
-      -1,
-      [](void* flag, bool) {
-        if (*static_cast<bool*>(flag)) EndProgram(0);
-      },
-      &signalled);
+  env.Signals.act = [](void* flag, bool) {
+    if (*static_cast<bool*>(flag)) EndProgram(0);
+  };
+  env.Signals.context = &signalled;
   clock.OnSleep([&](int64_t now) { signalled = now == 150; });
-  EXPECT_EQ(RunProgram([&](ExitProcedures&) {
-              RequireFile(env, data, ConsoleNote);
-              EndProgram(7);  // the lock taken: not this way
-            }),
+  EXPECT_EQ(RunProgram(
+                [&](ExitProcedures&) {
+                  RequireFile(env, data, ConsoleNote);
+                  EndProgram(7);  // the lock taken: not this way
+                },
+                &env.Signals),
             0);
   EXPECT_EQ(clock.Sleeps(), 3);
 
   const int before = clock.Sleeps();
   clock.OnSleep([&](int64_t) { signalled = true; });
   {
-    const SignalsHeld held;
+    const SignalsHeld held(env.Signals);
     RequireFile(env, data, ConsoleNote);  // its own lock: waited out and broken
   }
-  UseSignalWake(-1, nullptr, nullptr);
   EXPECT_EQ(clock.Sleeps() - before, kLockBreakPolls);
 }
 

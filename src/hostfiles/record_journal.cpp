@@ -133,7 +133,7 @@ JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now
 }
 
 void SaveRecords(Run& run, ConsoleLine say_on_console) {
-  const SignalsHeld held;
+  const SignalsHeld held(run.Environment.Signals);
   run.BankSaveUnfinished = true;
   const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run.ProgramDir);
   Env& env = run.Environment;
@@ -172,7 +172,7 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
 }
 
 void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
-  const SignalsHeld held;
+  const SignalsHeld held(run.Environment.Signals);
   RequireFile(run.Environment, PlayerFilePath(run), say_on_console);
   WritePlayerRecord(run);
 }

@@ -44,7 +44,7 @@ std::string AskHostPath(Env& env) {
   for (;;) {
     LocalWriteLn("");
     LocalWrite("  `2Please enter your KELD path `0(`$" + default_path + "`0)`!:`% ");
-    std::string path = ConsoleReadLine(kMaxPathLength);
+    std::string path = ConsoleReadLine(env, kMaxPathLength);
     // Without a console there is nobody to ask again.
     if (path.empty() && ConsoleInputEnded()) EndProgram(0);
     if (path.empty()) path = default_path;
@@ -59,9 +59,9 @@ std::string AskHostPath(Env& env) {
   }
 }
 
-void WaitForMore() {
+void WaitForMore(Env& env) {
   LocalWriteLn("`2<`0MORE`2>");
-  ConsoleReadKey();
+  ConsoleReadKey(env);
 }
 
 // The bank needs its file to exist; an empty one holds no player's record yet.
@@ -80,7 +80,7 @@ void Register(Env& env, const std::string& program_dir, const std::string& host_
   LocalWriteLn("");
   LocalWriteLn("`%Installed!");
   LocalWriteLn("");
-  WaitForMore();
+  WaitForMore(env);
 }
 
 void Unregister(Env& env, const std::string& host_path) {
@@ -92,7 +92,7 @@ void Unregister(Env& env, const std::string& host_path) {
   }
   WriteModuleList(env, list_path, *removed);
   LocalWriteLn("`%Uninstalled!");
-  WaitForMore();
+  WaitForMore(env);
 }
 
 [[noreturn]] void Menu(Env& env, const std::string& host_path) {
@@ -100,7 +100,7 @@ void Unregister(Env& env, const std::string& host_path) {
     ConsoleClearScreen();
     LocalWriteLn("`0(`2U`0)`2ninstall Quillabyrne");
     LocalWriteLn("`0(`2Q`0)`2uit CONFIG");
-    switch (ConsoleReadKey()) {
+    switch (ConsoleReadKey(env)) {
       case 'Q':
       case 'q':
       case kKey255:

@@ -3,6 +3,9 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "base/plain_text.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
@@ -28,8 +31,37 @@ void ShowUsage(Env& env) {
   LocalWriteLn("");
   LocalWriteLn("`%You must run this with the CONFIG parameter to configure.");
   LocalWriteLn("Otherwise just run it through KELD.");
-  ConsolePause(env.Time, 1000);
+  ConsolePause(env, 1000);
   EndProgram(0);
+}
+
+constexpr std::string_view kVersionLine =
+    "QUILLABY " QUILL_VERSION ", the Ashen Wyrm Quillabyrne: a market for KELD\n";
+constexpr std::string_view kCommandLines =
+    "usage: QUILLABY <node> <KELD's directory>/  the caller on that node, as KELD starts it\n"
+    "       QUILLABY CONFIG                      in KELD's directory: registers the module in\n"
+    "                                            3rdparty.dat, or removes it\n"
+    "       QUILLABY --help | -h                 this text\n"
+    "       QUILLABY --version                   the version\n"
+    "<node> is the node's number: the door kit's settings are in node<node>.dat in KELD's\n"
+    "directory, the reasons of a run that cannot start in QUILLABY.LOG in the directory it runs\n"
+    "in.\n";
+
+// Writes the text and ends the program; nothing else is read or written.
+[[noreturn]] void Say(int fd, std::string_view text, int exit_code) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  EndProgram(exit_code);
+}
+
+// A node number as the host game writes it: decimal digits.
+bool IsNodeNumber(std::string_view word) {
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -40,8 +72,8 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   run.HostDir = host_dir;
   run.NodeNumber = node;
   SetSysopNoteNode(env, run.NodeNumber);
-  // The caller may be on this terminal: until the kit knows, notes go only where it is not.
-  ConsoleMayBeCallersScreen(true);
+  // The caller may be on this terminal: until the kit knows, notes go only to the logs.
+  SetConsoleViewer(ConsoleViewer::kCaller);
   ReadNodeInfo(run);
 
   KitStart(kit, NodeControlPath(run), exits);
@@ -83,17 +115,28 @@ int StartUp(int argc, char** argv) {
   env.Door = line.get();
   Kit kit(env);
   Run run(env);
-  return RunProgram([&](ExitProcedures& exits) {
-    // The last exit procedure: what the console still holds comes before any run-time error
-    // report.
-    exits.Install([](ProgramEnding&) { ConsoleFlush(); });
-    PrepareStandardStreams();
-    env.Notes.Write = SysopNote;
-    if (argc < 2) ShowUsage(env);
-    run.ProgramDir = ExecutableDirectory();
-    if (UpperText(argv[1]) == "CONFIG") SetupScreen(env, run.ProgramDir);
-    DoorMode(run, kit, exits, argv[1], argc > 2 ? argv[2] : "");
-  });
+  return RunProgram(
+      [&](ExitProcedures& exits) {
+        // The last exit procedure: what the console still holds comes before any run-time error
+        // report, which is shown only where no caller may see it (the note has it in the log).
+        exits.Install([](ProgramEnding& ending) {
+          ConsoleFlush();
+          if (CurrentConsoleViewer() == ConsoleViewer::kCaller) ending.fault.reset();
+        });
+        PrepareStandardStreams(env.Signals);
+        env.Notes.Write = SysopNote;
+        if (argc < 2) ShowUsage(env);
+        const std::string_view word = argv[1];
+        if (word == "--help" || word == "-h") {
+          Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
+        }
+        if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
+        run.ProgramDir = ExecutableDirectory();
+        if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
+        if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
+        DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
+      },
+      &env.Signals);
 }
 
 }  // namespace quill

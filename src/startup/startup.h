@@ -2,7 +2,11 @@
 //
 //   QUILLABY                    a short usage message on the local console
 //   QUILLABY CONFIG             the setup screen (any case)
-//   QUILLABY <node> <hostdir>/  door mode, as the host game starts it
+//   QUILLABY <node> <hostdir>/  door mode, as the host game starts it; <node> in digits
+//   QUILLABY --help, -h         the command lines on standard output, exit code 0
+//   QUILLABY --version          the version on standard output, exit code 0
+// Any other first word gets the command lines on standard error and kUsageExitCode; like
+// --help and --version, it opens no file.
 #pragma once
 
 #include <string>
@@ -13,6 +17,9 @@
 #include "hostfiles/run.h"
 
 namespace quill {
+
+// A first word that is neither a node number nor CONFIG nor an option.
+inline constexpr int kUsageExitCode = 2;
 
 // The whole program, from the command line to its end; returns the exit code.
 int StartUp(int argc, char** argv);
