@@ -119,7 +119,7 @@ TEST(SampleKeldTest, WhatCannotBeWrittenIsNamedWithTheSystemsReason) {
   HostFixture fixture;
   const std::string program = fixture.Path("try/quillaby");
   std::filesystem::create_directories(program);
-  const std::string tool = InstallSampleTool(program);
+  const std::string tool = InstallProgram(program, "make-sample-keld");
   fixture.WriteFile("try/file", "");
   PipedProgram under_a_file({tool, fixture.Path("try/file/keld")}, fixture.Root());
   EXPECT_EQ(under_a_file.WaitExit(), 1);
