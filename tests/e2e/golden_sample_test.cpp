@@ -15,8 +15,9 @@ namespace quill::testing {
 namespace {
 
 // The files make-sample-keld writes into the sample directory.
-constexpr const char* kSampleFiles[] = {"player.dat", "info.1", "node1.dat", "lognow.txt",
-                                        "3rdparty.dat"};
+constexpr const char* kSampleFiles[] = {"player.dat",       "info.1",       "node1.dat",
+                                        "lognow.txt",       "3rdparty.dat", "node1-stdio.dat",
+                                        "node1-socket.dat", "DOOR32.SYS"};
 
 std::string WithRootNamed(std::string text, const std::string& root) {
   for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) {
