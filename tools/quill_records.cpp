@@ -96,10 +96,10 @@ std::string OwnDirectory() {
   return path.substr(0, std::max<size_t>(path.rfind('/'), 1));
 }
 
-FileBytes ReadWhole(const std::string& path, size_t bound) {
+FileBytes ReadWhole(FileSystem& files, const std::string& path, size_t bound) {
   FileBytes file;
   file.path = path;
-  const int error = ReadBoundedFile(path, bound, &file.bytes);
+  const int error = ReadBoundedFile(files, path, bound, &file.bytes);
   file.present = error != ENOENT;
   if (error != 0 && error != ENOENT) file.failure = FileReadFailureText(error, bound);
   return file;
@@ -169,7 +169,7 @@ void ReadNodeNames(Env& env, const std::string& keld_dir, Report& report) {
   const size_t players = Records(report.players, kPlayerRecordSize);
   for (const std::string& name : files) {
     std::string content;
-    const int error = ReadBoundedFile(keld_dir + name, kNodeInfoBound, &content);
+    const int error = ReadBoundedFile(env.Files, keld_dir + name, kNodeInfoBound, &content);
     if (error != 0) {
       report.problems.push_back(name + ": " + FileReadFailureText(error, kNodeInfoBound));
       continue;
@@ -261,10 +261,12 @@ void CheckJournal(Report& report) {
 
 Report Inspect(Env& env, const Options& options) {
   Report report;
-  report.players =
-      ReadWhole(ResolveFileCase(options.keld_dir + "player.dat"), kMaxRecords * kPlayerRecordSize);
-  report.bank = ReadWhole(BankFilePath(options.program_dir), kMaxRecords * kBankRecordSize);
-  report.journal = ReadWhole(JournalFilePath(options.program_dir), kMaxRecords * kJournalSlotSize);
+  report.players = ReadWhole(env.Files, ResolveFileCase(options.keld_dir + "player.dat"),
+                             kMaxRecords * kPlayerRecordSize);
+  report.bank =
+      ReadWhole(env.Files, BankFilePath(options.program_dir), kMaxRecords * kBankRecordSize);
+  report.journal =
+      ReadWhole(env.Files, JournalFilePath(options.program_dir), kMaxRecords * kJournalSlotSize);
   if (!report.players.present) report.problems.push_back(report.players.path + " is not there");
   if (!report.bank.present) {
     report.problems.push_back(report.bank.path + " is not there: QUILLABY CONFIG creates it");

@@ -9,6 +9,7 @@ int SystemFiles::Open(const std::string& path, int flags, mode_t mode) {
   return ::open(path.c_str(), flags, mode);
 }
 int SystemFiles::Close(int fd) { return ::close(fd); }
+ssize_t SystemFiles::Read(int fd, void* out, size_t size) { return ::read(fd, out, size); }
 ssize_t SystemFiles::ReadAt(int fd, void* out, size_t size, off_t offset) {
   return ::pread(fd, out, size, offset);
 }

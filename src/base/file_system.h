@@ -15,6 +15,7 @@ struct FileSystem {
   virtual ~FileSystem() = default;
   virtual int Open(const std::string& path, int flags, mode_t mode) = 0;
   virtual int Close(int fd) = 0;
+  virtual ssize_t Read(int fd, void* out, size_t size) = 0;  // at the position
   virtual ssize_t ReadAt(int fd, void* out, size_t size, off_t offset) = 0;
   virtual ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) = 0;
   virtual ssize_t Write(int fd, const void* data, size_t size) = 0;  // at the position (the end
@@ -32,6 +33,7 @@ struct FileSystem {
 struct SystemFiles : FileSystem {
   int Open(const std::string& path, int flags, mode_t mode) override;
   int Close(int fd) override;
+  ssize_t Read(int fd, void* out, size_t size) override;
   ssize_t ReadAt(int fd, void* out, size_t size, off_t offset) override;
   ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override;
   ssize_t Write(int fd, const void* data, size_t size) override;

@@ -61,7 +61,8 @@ void KitFailToOpen(Env& env, std::string_view why) {
 void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits) {
   Env& env = kit.Environment;
   std::string content;
-  if (const int failure = ReadBoundedFile(control_file_path, kControlFileBound, &content)) {
+  if (const int failure =
+          ReadBoundedFile(env.Files, control_file_path, kControlFileBound, &content)) {
     KitFailToOpen(env, "Cannot read the node control file " + control_file_path + ": " +
                            FileReadFailureText(failure, kControlFileBound));
   }
@@ -78,7 +79,8 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   SetConsoleViewer(ViewerOf(*settings));
   for (const std::string& warning : warnings) SysopNote(env, control_file_path + " " + warning);
   if (!settings->drop_file.empty()) {
-    const std::optional<DropFileInfo> drop_file = ReadDropFile(settings->drop_file, &error);
+    const std::optional<DropFileInfo> drop_file =
+        ReadDropFile(env.Files, settings->drop_file, &error);
     if (!drop_file) KitFailToOpen(env, error);
     ApplyDropFile(*drop_file, *settings);
     SetConsoleViewer(ViewerOf(*settings));

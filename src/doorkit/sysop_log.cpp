@@ -38,18 +38,19 @@ std::string NodeAndText(const std::string& node, std::string_view shown) {
 
 // False where the log is no regular file that can be written. The open never waits: a FIFO
 // without a reader fails at once, and one with a reader, or a device, is closed unwritten.
-bool AppendToLog(const std::string& note) {
-  const int fd = ::open(kSysopLogName,
-                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+bool AppendToLog(Env& env, const std::string& note) {
+  FileSystem& files = env.Files;
+  const int fd = files.Open(
+      kSysopLogName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat info {};
   bool written = false;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (files.Stat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const std::string line = Stamp("%Y-%m-%d %H:%M:%S") + note + "\n";
     // One write, so that notes of nodes that end at the same moment never mix within a line.
-    written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    written = files.Write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   }
-  ::close(fd);
+  files.Close(fd);
   return written;
 }
 
@@ -78,7 +79,7 @@ void SysopNote(Env& env, std::string_view text) { SysopNoteLogged(env, text); }
 bool SysopNoteLogged(Env& env, std::string_view text) {
   const std::string shown = ShownText(text, Charset::kUtf8, kNoteChars);
   const std::string note = NodeAndText(env.Notes.Node, shown);
-  const bool logged = AppendToLog(note);
+  const bool logged = AppendToLog(env, note);
   if (!logged) SystemLogNote(kSystemLogSocket, note);
   // A LOCAL caller sits at the sysop's terminal: the note shows there only when the log lost it.
   const ConsoleViewer viewer = CurrentConsoleViewer();

@@ -120,12 +120,12 @@ std::string DateLine() {
 }
 
 // ERROR.LOG of any case in the current directory, opened for appending, else created.
-int OpenLog() {
+int OpenLog(Env& env) {
   const std::string path = ResolveFileCase("ERROR.LOG");
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     // Non-blocking: a FIFO by that name would hold the program's end until somebody reads it.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    const int fd = env.Files.Open(
+        path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd >= 0) return fd;
   }
   return -1;
@@ -136,9 +136,9 @@ int OpenLog() {
     RaiseRunTimeError(env, kFileNotOpenForOutput, __builtin_return_address(0),
                       "ERROR.LOG in the current directory could not be opened");
   }
-  const ssize_t n = ::write(fd, text.data(), text.size());
+  const ssize_t n = env.Files.Write(fd, text.data(), text.size());
   const int error = errno;
-  const bool closed = ::close(fd) == 0;
+  const bool closed = env.Files.Close(fd) == 0;
   if (n < 0) {
     RaiseRunTimeError(env, DosErrorFromErrno(error), __builtin_return_address(0),
                       "writing ERROR.LOG: " + std::string(std::strerror(error)));
@@ -196,7 +196,7 @@ void WriteErrorLog(Env& env, ProgramEnding& ending) {
         "  Segment: " + HexWord(ending.fault->segment),
         "  Offset:  " + HexWord(ending.fault->offset),
     };
-    const int fd = OpenLog();
+    const int fd = OpenLog(env);
     std::string file;
     for (const std::string& line : screen) {
       ConsoleWriteLine(line);
@@ -208,7 +208,7 @@ void WriteErrorLog(Env& env, ProgramEnding& ending) {
   } else if (exit_code != 0) {
     const std::string reason = ExitReasonText(exit_code);
     const std::string date = DateLine();
-    const int fd = OpenLog();
+    const int fd = OpenLog(env);
     if (fd < 0) AppendToLog(env, fd, "");
     ShowOnConsole({date, " ", "Program Termination", reason});
     AppendToLog(env, fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");

@@ -268,7 +268,7 @@ QUILL_CHECKED void SyncDirectory(Env& env, const std::string& path) {
 QUILL_CHECKED std::string ReadTextFile(Env& env, const std::string& path, size_t bound) {
   RaiseHeldError(env, __builtin_return_address(0));
   std::string content;
-  if (const int error = ReadBoundedFile(path, bound, &content)) {
+  if (const int error = ReadBoundedFile(env.Files, path, bound, &content)) {
     RaiseRunTimeError(env, DosErrorFromErrno(error), __builtin_return_address(0),
                       Cause("reading", path, FileReadFailureText(error, bound)));
   }

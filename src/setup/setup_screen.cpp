@@ -56,6 +56,8 @@ std::string AskHostPath(Env& env) {
       return path;
     }
     LocalWriteLn("`4INVALID");
+    // The path is shown as typed, never read as colour codes.
+    ConsoleWriteLine(ModuleListPath(path) + " is not there: KELD's module list, in its directory");
   }
 }
 
