@@ -1,6 +1,7 @@
 #include "testing/pty_terminal.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -242,6 +243,11 @@ PtyTerminal::PtyTerminal(std::vector<std::string> argv, std::string cwd, int row
     GiveChildDefaultSignals();
     CloseOtherDescriptors(inherit);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    // The files the test made are the other user's too; the terminal stays the test's.
+    if (options.other_user &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) {
+      ::_exit(126);
+    }
     ::execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
     ::_exit(127);
   }
@@ -345,6 +351,16 @@ int PtyTerminal::WaitExit(int timeout_ms) {
   return exit_code_;
 }
 
+int PtyTerminal::WaitExitUnread(int timeout_ms) {
+  const int64_t deadline = SteadyMs() + timeout_ms;
+  while (!Reap(WNOHANG)) {
+    if (SteadyMs() >= deadline) return -1;
+    ::usleep(20000);
+  }
+  Pump(0);
+  return exit_code_;
+}
+
 void PtyTerminal::Signal(int signal_number) {
   if (!exited_ && pid_ > 0) ::kill(pid_, signal_number);
 }
@@ -362,6 +378,8 @@ const std::string& PtyTerminal::RawOutput() {
   Pump(0);
   return raw_;
 }
+
+void PtyTerminal::SetTermios(const termios& modes) { ::tcsetattr(master_, TCSANOW, &modes); }
 
 termios PtyTerminal::CurrentTermios() const {
   termios now{};
