@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,7 +159,12 @@ int main(int argc, char** argv) {
   }
   std::string host = argv[1];
   if (host.back() != '/') host += '/';
-  const std::string program = quill::ExecutableDirectory() + "/";
+  const std::optional<std::string> program_dir = quill::ExecutableDirectory(argv[0]);
+  if (!program_dir) {
+    std::fprintf(stderr, "make-sample-keld: cannot tell the directory this program is in\n");
+    return 1;
+  }
+  const std::string program = *program_dir + "/";
   for (const char* name : {"player.dat", "info.1", "node1.dat", "lognow.txt", "3rdparty.dat",
                            "node1-stdio.dat", "node1-socket.dat", "DOOR32.SYS"}) {
     if (Exists(host + name)) {

@@ -10,7 +10,8 @@
 //
 // Memory stays bounded whatever the caller sends: while more than kCallerOutputMax bytes wait
 // for the caller, no key is taken and no more input is read, and output that makes no progress
-// for the inactivity time (kOutputStallMs without one) is a dropped line.
+// for the inactivity time (kOutputStallMs without one) is a dropped line. Output moves when the
+// kernel takes more of it, or when what the kernel holds for the caller shrinks.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,10 @@ struct CallerSide {
   TerminalStream stream;  // what the caller's terminal gets, gathered
   std::string wire;       // with telnet: the bytes for the connection, commands and escaped text
   NonBlockingWriter writer;
-  int64_t progress_ms = 0;       // when the output was last seen empty or last moved
+  int64_t progress_ms = 0;  // when the output was last seen empty or last moved
+  // What the kernel held for the caller, not yet taken, when last looked at; nothing since the
+  // last write.
+  std::optional<size_t> unsent;
   std::string input;             // bytes the caller sent, not yet taken
   int64_t escape_wait_ends = 0;  // an escape sequence's rest may still come until then
   bool after_cr = false;

@@ -2,9 +2,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <initializer_list>
-#include <utility>
-
 #include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
@@ -112,12 +109,10 @@ void Open(Line& line, const KitSettings& settings) {
   if (line.mode != LineMode::kLocal) {
     line.local.writer = OpenNonBlockingWriter(line.local.stream.fd);
   }
-  // The console's own flushes (a missing file, a run-time error) go through the non-blocking
-  // copies as well, so that they too end when no one reads.
-  for (auto [stream, writer] : {std::pair{&line.caller.stream, &line.caller.writer},
-                                std::pair{&line.local.stream, &line.local.writer}}) {
-    if (writer->owns_fd) stream->fd = writer->fd;
-  }
+  // The console's own flushes (a missing file, a run-time error) go through the writers as
+  // well, so that they too end when no one reads.
+  line.caller.stream.writer = &line.caller.writer;
+  line.local.stream.writer = &line.local.writer;
   line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
   line.timers =
       StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
@@ -160,6 +155,7 @@ void End(Line& line) {
   CloseNonBlockingWriter(line.caller.writer);
   CloseNonBlockingWriter(line.local.writer);
   line.caller.stream.fd = line.local.stream.fd = -1;
+  line.caller.stream.writer = line.local.stream.writer = nullptr;
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
   if (line.caller.is_socket) ::close(line.caller.input_fd);
   ConsoleUse(*line.env, nullptr, CurrentConsoleViewer(*line.env));

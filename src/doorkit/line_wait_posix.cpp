@@ -48,8 +48,17 @@ bool WriteCaller(CallerSide& caller, Clock& clock) {
   if (n > 0) {
     out.erase(0, static_cast<size_t>(n));
     caller.progress_ms = clock.NowMs();
+    caller.unsent.reset();
   }
   return true;
+}
+
+// Whether the caller took some of what the kernel holds since the last look: a reader slower
+// than the kernel's buffers wake a writer for is still a reader.
+bool QueueMoved(CallerSide& caller) {
+  const std::optional<size_t> before = caller.unsent;
+  caller.unsent = UnsentBytes(caller.writer);
+  return before && caller.unsent && *caller.unsent < *before;
 }
 
 bool LocalSending(const LocalSide& local) {
@@ -68,6 +77,7 @@ void WriteLocal(LocalSide& local) {
     CloseNonBlockingWriter(local.writer);
     // The stream wrote on the writer's descriptor, which a file opened later may now hold.
     local.stream.fd = -1;
+    local.stream.writer = nullptr;
   }
   if (n < 0 || out.size() > kLocalOutputMax) {
     out.clear();
@@ -157,8 +167,10 @@ void ActOnLimits(Line& line) {
   }
   // After the limits: a caller without keys who also stopped reading reached the inactivity
   // limit first, since the output moved after the last key.
-  if (Sending(line.caller) && line.env->Time.NowMs() - line.caller.progress_ms >= StallMs(line)) {
-    LineDropped(line);
+  CallerSide& caller = line.caller;
+  if (Sending(caller) && line.env->Time.NowMs() - caller.progress_ms >= StallMs(line)) {
+    if (!QueueMoved(caller)) LineDropped(line);
+    caller.progress_ms = line.env->Time.NowMs();
   }
 }
 
@@ -196,7 +208,7 @@ void WaitForLine(Line& line) {
   WriteLocal(local);
   // A caller who takes the output now gets it without a poll first: a screen is then one
   // write, and the next wait's poll is for the next key.
-  if (Sending(caller) && !caller.writer.chunked) {
+  if (Sending(caller)) {
     if (!WriteCaller(caller, line.env->Time)) LineDropped(line);
     if (!Sending(caller)) {
       ActOnLimits(line);
@@ -205,6 +217,8 @@ void WaitForLine(Line& line) {
   }
   const bool sending = Sending(caller);
   if (!sending) caller.progress_ms = line.env->Time.NowMs();
+  // Output that waits: how much of it the kernel holds now, to tell at the stall whether it moved.
+  if (sending && !caller.unsent) caller.unsent = UnsentBytes(caller.writer);
   pollfd fds[5];
   nfds_t count = 0;
   auto watch = [&](int fd, short events) {

@@ -1,11 +1,17 @@
 #include "startup/startup.h"
 
 #include <limits.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
 
+#include "base/dos_error.h"
 #include "base/plain_text.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
@@ -25,6 +31,12 @@
 
 namespace quill {
 namespace {
+
+// "/a/b/QUILLABY": "/a/b"; "/QUILLABY": "", the root without its '/'.
+std::string DirectoryOf(std::string path) {
+  path.resize(path.rfind('/'));
+  return path;
+}
 
 void ShowUsage(Env& env) {
   LocalWriteLn(env, "`%The `4Ashen Wyrm `%Quillabyrne!");
@@ -64,6 +76,18 @@ bool IsNodeNumber(std::string_view word) {
          std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The executable's directory, or a run-time error that says why there is none: never the
+// current directory or the root by accident, where a bank.dat would be another's.
+[[gnu::noinline]] std::string ProgramDirectory(Env& env, const char* argv0) {
+  std::optional<std::string> directory = ExecutableDirectory(argv0);
+  if (!directory) {
+    RaiseRunTimeError(env, kPathNotFound, __builtin_return_address(0),
+                      "finding the program's directory: there is no /proc/self/exe, and the "
+                      "program was not started by a path");
+  }
+  return std::move(*directory);
+}
+
 }  // namespace
 
 void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
@@ -84,10 +108,13 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
 
   InstallSaveOnExit(run, exits);
 
-  RequireFile(env, PlayerFilePath(run), ConsoleNote);
+  // Each data file's name is found once: every later use takes the same path.
+  run.PlayerFile = PlayerFilePath(run);
+  RequireFile(env, run.PlayerFile, ConsoleNote);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
-  RequireFile(env, BankFilePath(run.ProgramDir), ConsoleNote);
+  run.BankFile = BankFilePath(run);
+  RequireFile(env, run.BankFile, ConsoleNote);
   // A save that a killed run of this player left half done is finished before the records count.
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
@@ -95,14 +122,34 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   Entrance(run);
 }
 
-std::string ExecutableDirectory() {
+std::optional<std::string> DirectoryOfStartPath(const char* path) {
+  if (path == nullptr || std::strchr(path, '/') == nullptr) return std::nullopt;
+  if (char* resolved = ::realpath(path, nullptr)) {
+    const std::string real = resolved;
+    std::free(resolved);
+    return DirectoryOf(real);
+  }
+  // A directory on the way that may not be read: the path as it was given, made absolute.
+  if (path[0] == '/') return DirectoryOf(path);
+  char* current = ::getcwd(nullptr, 0);
+  if (current == nullptr) return std::nullopt;
+  const std::string absolute = std::string(current) + "/" + path;
+  std::free(current);
+  return DirectoryOf(absolute);
+}
+
+std::optional<std::string> ExecutableDirectory(const char* argv0, const char* exe_link) {
   // The kernel's link names the executable by its full path, every link in it resolved.
   char path[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
-  if (n <= 0 || n == sizeof path) return "";
-  std::string directory(path, static_cast<size_t>(n));
-  directory.resize(directory.rfind('/'));
-  return directory;
+  const ssize_t n = ::readlink(exe_link, path, sizeof path);
+  if (n > 0 && n < static_cast<ssize_t>(sizeof path) && path[0] == '/') {
+    return DirectoryOf(std::string(path, static_cast<size_t>(n)));
+  }
+  // Without /proc: the path the program was started by, the kernel's own first.
+  for (const char* started : {reinterpret_cast<const char*>(::getauxval(AT_EXECFN)), argv0}) {
+    if (std::optional<std::string> directory = DirectoryOfStartPath(started)) return directory;
+  }
+  return std::nullopt;
 }
 
 int StartUp(int argc, char** argv) {
@@ -132,7 +179,7 @@ int StartUp(int argc, char** argv) {
           Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
         }
         if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
-        run.ProgramDir = ExecutableDirectory();
+        run.ProgramDir = ProgramDirectory(env, argv[0]);
         if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
         if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
         DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
