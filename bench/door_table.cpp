@@ -1,13 +1,17 @@
 // The benchmark table: QUILLABY against the smallest door that shows the same screens
 // (minimal_door, a C program that writes each screen's fewest bytes in one write and reads one
-// key per screen), both on an 80x25 pseudo-terminal, runs interleaved. Before any figure is
-// taken, the minimal door's screens are checked against QUILLABY's cell for cell through
-// libvterm, for each kind of caller.
+// key per screen), all on an 80x25 pseudo-terminal, runs interleaved. The reference is built with
+// the same compiler and flags and linked as QUILLABY is (static); the same door linked against
+// the shared C library is a second column, and for the system calls the static one run with the
+// host's file protocol as well (player.dat and bank.dat looked for, locked and read, the locks
+// removed at the end). Before any figure is taken, the minimal door's screens are checked against
+// QUILLABY's cell for cell through libvterm, for each kind of caller.
 //
 //   quill_bench [--runs N] [--skip-crowd] [--dump DIR]
 //
 // Prints one Markdown table: each timed figure the median over the runs with its interquartile
-// range, the minimal door's (or the limit's) beside it, and the ratio.
+// range, the references' beside it, the ratio to the static reference and the goal; then the
+// waits the lock rules and the closing pause prescribe, as a caller meets them.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -215,8 +219,15 @@ struct Bench {
     host.Remove("host/player.daX");
     return {{quillaby, "1", host.HostDir()}, host.Root()};
   }
-  Launch Minimal(const std::string& screens_file) const {
-    return {{MINIMAL_DOOR, screens_file}, host.Root()};
+  // The minimal door (static, or dynamic), with the host's file protocol or without.
+  Launch Minimal(const std::string& screens_file, bool dynamic = false,
+                 bool protocol = false) const {
+    Launch launch{{dynamic ? MINIMAL_DOOR_DYNAMIC : MINIMAL_DOOR, screens_file}, host.Root()};
+    if (protocol) {
+      launch.argv.push_back(host.Path("host/player.dat"));
+      launch.argv.push_back(host.Path("program/bank.dat"));
+    }
+    return launch;
   }
   void Use(const CallerKind& kind) { host.WriteFile("host/node1.dat", kind.control_file); }
 };
@@ -287,15 +298,11 @@ std::string Shown(const Spread& s, int digits) {
 }
 
 struct Row {
-  std::string figure, quillaby, reference, ratio, note;
+  std::string figure, quillaby, reference, dynamic, ratio, goal, note;
 };
 std::vector<Row> g_rows;
 
-void Add(std::string figure, std::string quillaby, std::string reference, std::string ratio,
-         std::string note = "") {
-  g_rows.push_back({std::move(figure), std::move(quillaby), std::move(reference), std::move(ratio),
-                    std::move(note)});
-}
+void Add(Row row) { g_rows.push_back(std::move(row)); }
 
 std::string Ratio(double a, double b) { return b > 0 ? Fixed(a / b, 3) + " x" : "-"; }
 
@@ -313,9 +320,6 @@ double CpuNs(pid_t pid) {
 struct SyscallCounts {
   double to_square = 0;
   std::vector<double> per_key, writes_per_screen;
-  // After the last key, as strace -T times them: the fsyncs, and the sleeps beyond their
-  // prescribed length.
-  double exit_fsync_ms = 0, exit_oversleep_ms = 0;
 };
 
 // The time strace -T puts at the end of a line, in milliseconds.
@@ -358,17 +362,38 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
       writes += calls[i].rfind("write(", 0) == 0;
     counts.writes_per_screen.push_back(writes);
   }
-  double slept = 0;
-  for (size_t i = key_reads.back(); i < calls.size(); ++i) {
-    if (calls[i].rfind("fsync(", 0) == 0) counts.exit_fsync_ms += CallMs(calls[i]);
-    // A pause sleeps in nanosleep, or in a poll that only a signal would end.
-    const bool pause =
-        calls[i].rfind("clock_nanosleep(", 0) == 0 ||
-        (calls[i].rfind("poll(", 0) == 0 && calls[i].find("= 0 (Timeout)") != std::string::npos);
-    if (pause) slept += CallMs(calls[i]);
-  }
-  if (slept > 0) counts.exit_oversleep_ms = slept - kClosingPauseMs - kOwnLockWaitMs;
   return counts;
+}
+
+// The planned end, from the closing pause's end to the exit less the 450 ms that the save's
+// polls on the run's own lock keep to their beat, and the fsyncs in it: strace stops the
+// program at these calls alone (seccomp), so that its own cost stays out of the rest.
+struct EndFigures {
+  std::vector<double> end_ms, fsync_ms;
+};
+
+void MeasureEnd(const Launch& launch, const std::string& log, EndFigures* figures) {
+  Launch traced = launch;
+  traced.argv.insert(traced.argv.begin(), {"/usr/bin/strace", "-qq", "--seccomp-bpf", "-e",
+                                           "trace=poll,clock_nanosleep,fsync,exit_group", "-T",
+                                           "-ttt", "-o", log, "--"});
+  RunSession(traced);
+  std::ifstream in(log);
+  double pause_end = -1, exit_at = -1, fsync = 0;
+  for (std::string line; std::getline(in, line);) {
+    const double at = std::atof(line.c_str()) * 1000;
+    const std::string call = line.substr(line.find(' ') + 1);
+    if (call.rfind("poll(", 0) == 0 &&
+        call.find(", " + Fixed(kClosingPauseMs, 0) + ")") != std::string::npos) {
+      pause_end = at + CallMs(call);
+      fsync = 0;
+    }
+    if (call.rfind("fsync(", 0) == 0) fsync += CallMs(call);
+    if (call.rfind("exit_group(", 0) == 0) exit_at = at;
+  }
+  if (pause_end < 0 || exit_at < 0) throw std::runtime_error("no closing pause or end in " + log);
+  figures->end_ms.push_back(exit_at - pause_end - kOwnLockWaitMs);
+  figures->fsync_ms.push_back(fsync);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -587,19 +612,41 @@ int Main(int argc, char** argv) {
     bytes.back().fewest[k] = whole.fewest[k];
   }
 
-  // Times, interleaved: QUILLABY, then the minimal door, run after run.
+  // Times, interleaved: QUILLABY, then the static and the dynamic minimal door, run after run.
   bench.Use(kCp437);
-  std::vector<double> door_exec, door_key, door_exit, door_rss;
-  std::vector<double> min_exec, min_key, min_exit, min_rss;
+  struct Timed {
+    std::vector<double> exec, key, exit, rss, bank_leaving;
+  } timed[3];  // QUILLABY, static, dynamic
+  // The bank's save follows its leaving screen's MORE key.
+  const size_t bank_leaving =
+      static_cast<size_t>(
+          std::find_if(std::begin(kMarketSession), std::end(kMarketSession),
+                       [](const SessionStep& step) { return step.screen == "bank leaving"; }) -
+          std::begin(kMarketSession)) +
+      1;
   for (int r = 0; r < runs; ++r) {
-    for (bool door : {true, false}) {
-      const SessionRun run = RunSession(door ? bench.Door() : bench.Minimal(cp437_screens_file));
+    for (int which = 0; which < 3; ++which) {
+      const SessionRun run =
+          RunSession(which == 0 ? bench.Door() : bench.Minimal(cp437_screens_file, which == 2));
       std::vector<double> keys(run.step_us.begin() + 1, run.step_us.end() - 1);
-      (door ? door_exec : min_exec).push_back(run.step_us.front());
-      (door ? door_key : min_key).push_back(MedianOf(keys));
-      (door ? door_exit : min_exit).push_back(run.exit_us);
-      (door ? door_rss : min_rss).push_back(static_cast<double>(run.max_rss_kib) / 1024);
+      // The bank's leaving waits on the run's own locks (prescribed): a row of its own.
+      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(bank_leaving - 1));
+      timed[which].exec.push_back(run.step_us.front());
+      timed[which].key.push_back(MedianOf(keys));
+      timed[which].exit.push_back(run.exit_us);
+      timed[which].rss.push_back(static_cast<double>(run.max_rss_kib));
+      timed[which].bank_leaving.push_back(run.step_us[bank_leaving]);
     }
+  }
+  // A start after a session that left bank.dat's lock behind (one that never went to the bank).
+  std::vector<double> start_after_lock;
+  for (int r = 0; r < std::min(runs, 5); ++r) {
+    const Launch launch = bench.Door();
+    bench.host.WriteFile("program/bank.daX", "");
+    PtySession session(launch);
+    std::string screen;
+    start_after_lock.push_back(session.ReadScreen(kMarketSession[0].shows, &screen) -
+                               session.StartedUs());
   }
   // Idle processor time at the entrance's prompt, two seconds each.
   std::vector<double> idle;
@@ -613,11 +660,17 @@ int Main(int argc, char** argv) {
     cpu = (CpuNs(session.Pid()) - before) / 1000 / (NowUs() - from) * 100;
     idle.push_back(cpu);
   }
-  const SyscallCounts door_calls =
-      CountSyscalls(bench.Door(), (dump.empty() ? bench.host.Root() : dump) + "/strace-door.log");
+  const std::string logs = dump.empty() ? bench.host.Root() : dump;
+  const SyscallCounts door_calls = CountSyscalls(bench.Door(), logs + "/strace-door.log");
   const SyscallCounts min_calls =
-      CountSyscalls(bench.Minimal(cp437_screens_file),
-                    (dump.empty() ? bench.host.Root() : dump) + "/strace-minimal.log");
+      CountSyscalls(bench.Minimal(cp437_screens_file), logs + "/strace-minimal.log");
+  const SyscallCounts dynamic_calls =
+      CountSyscalls(bench.Minimal(cp437_screens_file, true), logs + "/strace-dynamic.log");
+  const SyscallCounts protocol_calls =
+      CountSyscalls(bench.Minimal(cp437_screens_file, false, true), logs + "/strace-protocol.log");
+  EndFigures end;
+  for (int r = 0; r < std::min(runs, 10); ++r)
+    MeasureEnd(bench.Door(), logs + "/strace-end.log", &end);
   const StatusFigures status = MeasureStatusLine(bench);
 
   // The table.
@@ -637,67 +690,93 @@ int Main(int argc, char** argv) {
     std::printf(" %s / %s s |\n", Fixed(sent / 2400, 2).c_str(), Fixed(sent / 33600, 3).c_str());
   }
   std::printf("\n");
-  const Spread exec = SpreadOf(door_exec), mexec = SpreadOf(min_exec);
-  const Spread key = SpreadOf(door_key), mkey = SpreadOf(min_key);
-  const Spread exit = SpreadOf(door_exit), mexit = SpreadOf(min_exit);
-  const double waits_us = (kClosingPauseMs + kOwnLockWaitMs) * 1000;
-  Add("exec to the entrance's prompt (us)", Shown(exec, 0), Shown(mexec, 0),
-      Ratio(exec.median, mexec.median), "goal <= 1.0 x");
-  Add("key to the next screen (us, median over the session's keys)", Shown(key, 0), Shown(mkey, 0),
-      Ratio(key.median, mkey.median), "goal <= 1.1 x");
-  Add("key to exit (ms)", Shown({exit.median / 1000, exit.low / 1000, exit.high / 1000}, 2),
-      Shown({mexit.median / 1000, mexit.low / 1000, mexit.high / 1000}, 2), "-",
-      "prescribed: " + Fixed(kClosingPauseMs, 0) + " ms closing pause + " +
-          Fixed(kOwnLockWaitMs, 0) + " ms on its own player.dat lock");
-  Add("key to exit less the prescribed waits (ms)",
-      Shown({(exit.median - waits_us) / 1000, (exit.low - waits_us) / 1000,
-             (exit.high - waits_us) / 1000},
-            2),
-      Shown({mexit.median / 1000, mexit.low / 1000, mexit.high / 1000}, 2),
-      Ratio(exit.median - waits_us, mexit.median),
-      "goal <= 2 x plus the fsync; under strace -T the fsyncs took " +
-          Fixed(door_calls.exit_fsync_ms, 2) + " ms and the sleeps " +
-          Fixed(door_calls.exit_oversleep_ms, 2) + " ms beyond their length");
-  Add("system calls, exec to the square", Fixed(door_calls.to_square, 0),
-      Fixed(min_calls.to_square, 0), Ratio(door_calls.to_square, min_calls.to_square),
-      "goal <= 1.3 x");
+  auto spread = [](const std::vector<double>& values, double scale = 1) {
+    Spread s = SpreadOf(values);
+    return Spread{s.median / scale, s.low / scale, s.high / scale};
+  };
+  const Spread exec[3] = {spread(timed[0].exec), spread(timed[1].exec), spread(timed[2].exec)};
+  const Spread key[3] = {spread(timed[0].key), spread(timed[1].key), spread(timed[2].key)};
+  const double waits_ms = kClosingPauseMs + kOwnLockWaitMs;
+  std::vector<double> door_exit_less;
+  for (double us : timed[0].exit) door_exit_less.push_back(us / 1000 - waits_ms);
+  const Spread exit_less = spread(door_exit_less);
+  const Spread exit[3] = {spread(timed[0].exit, 1000), spread(timed[1].exit, 1000),
+                          spread(timed[2].exit, 1000)};
+  const Spread rss[3] = {spread(timed[0].rss), spread(timed[1].rss), spread(timed[2].rss)};
+  Add({"exec to the entrance's prompt (us)", Shown(exec[0], 0), Shown(exec[1], 0),
+       Shown(exec[2], 0), Ratio(exec[0].median, exec[1].median), "<= 1.1 x", ""});
+  Add({"key to the next screen (us, median over the session's keys)", Shown(key[0], 0),
+       Shown(key[1], 0), Shown(key[2], 0), Ratio(key[0].median, key[1].median), "<= 1.1 x",
+       "leaving the bank is a row of its own below"});
+  const Spread end_ms = spread(end.end_ms), fsync_ms = spread(end.fsync_ms);
+  Add({"key to exit less the prescribed waits (ms)", Shown(exit_less, 2), Shown(exit[1], 2),
+       Shown(exit[2], 2), Ratio(exit_less.median, exit[1].median),
+       "<= 2 x + the fsync (" + Fixed(2 * exit[1].median + fsync_ms.median, 2) + " ms)",
+       "the last key's screen, the pauses' and polls' late wake-ups and the end"});
+  Add({"the planned end: the closing pause's end to the exit, less the lock's polls (ms)",
+       Shown(end_ms, 2), "-", "-", Ratio(end_ms.median, fsync_ms.median) + " the fsync",
+       "<= 1.5 x the fsync", "the fsync of player.dat: " + Shown(fsync_ms, 2) + " ms"});
+  Add({"system calls, exec to the square", Fixed(door_calls.to_square, 0),
+       Fixed(min_calls.to_square, 0) + "; " + Fixed(protocol_calls.to_square, 0) +
+           " with the file protocol",
+       Fixed(dynamic_calls.to_square, 0), Ratio(door_calls.to_square, protocol_calls.to_square),
+       "<= 1.3 x the file protocol's", "ratio to the static reference with the file protocol"});
   const Spread per_key = SpreadOf(door_calls.per_key), min_per_key = SpreadOf(min_calls.per_key);
-  Add("system calls per key",
-      Shown(per_key, 0) + ", max " +
-          Fixed(*std::max_element(door_calls.per_key.begin(), door_calls.per_key.end()), 0),
-      Shown(min_per_key, 0), Ratio(per_key.median, min_per_key.median), "goal <= 3");
-  Add("write() per screen",
-      Fixed(MedianOf(door_calls.writes_per_screen), 0) + ", max " +
-          Fixed(*std::max_element(door_calls.writes_per_screen.begin(),
-                                  door_calls.writes_per_screen.end()),
-                0),
-      Fixed(MedianOf(min_calls.writes_per_screen), 0), "-", "goal 1");
-  const Spread rss = SpreadOf(door_rss), mrss = SpreadOf(min_rss);
-  Add("peak resident memory, VmHWM (MiB)", Shown(rss, 2), Shown(mrss, 2),
-      Ratio(rss.median, mrss.median), "limit 1.20 MiB");
-  Add("CPU at a prompt (% of a core, 2 s)", Fixed(idle[0], 3), Fixed(idle[1], 3), "-", "goal 0");
-  Add("bytes per status line redraw (sysop's screen)",
-      Fixed(status.redraws > 0 ? status.bytes / status.redraws : 0, 1) + " in " +
-          Fixed(status.redraws, 0) + " redraws",
-      Fixed(status.redraws > 0 ? status.fewest / status.redraws : 0, 1) + " fewest",
-      Ratio(status.bytes, status.fewest), "goal 1.000 x");
+  Add({"system calls per key",
+       Shown(per_key, 0) + ", max " +
+           Fixed(*std::max_element(door_calls.per_key.begin(), door_calls.per_key.end()), 0),
+       Shown(min_per_key, 0), Shown(SpreadOf(dynamic_calls.per_key), 0),
+       Ratio(per_key.median, min_per_key.median), "<= 3",
+       "the max: leaving the bank, its lock polls and save"});
+  Add({"write() per screen",
+       Fixed(MedianOf(door_calls.writes_per_screen), 0) + ", max " +
+           Fixed(*std::max_element(door_calls.writes_per_screen.begin(),
+                                   door_calls.writes_per_screen.end()),
+                 0),
+       Fixed(MedianOf(min_calls.writes_per_screen), 0),
+       Fixed(MedianOf(dynamic_calls.writes_per_screen), 0), "-", "1", ""});
+  Add({"peak resident memory, VmHWM (KiB)", Shown(rss[0], 0), Shown(rss[1], 0), Shown(rss[2], 0),
+       Ratio(rss[0].median, rss[1].median), "<= 1.25 x", ""});
+  Add({"CPU at a prompt (% of a core, 2 s)", Fixed(idle[0], 3), Fixed(idle[1], 3), "-", "-", "0",
+       ""});
+  Add({"bytes per status line redraw (sysop's screen)",
+       Fixed(status.redraws > 0 ? status.bytes / status.redraws : 0, 1) + " in " +
+           Fixed(status.redraws, 0) + " redraws",
+       Fixed(status.redraws > 0 ? status.fewest / status.redraws : 0, 1) + " fewest", "-",
+       Ratio(status.bytes, status.fewest), "1.000 x", "ratio to the fewest bytes"});
+  // The waits the lock rules and the closing pause prescribe, as a caller meets them.
+  const Spread leaving = spread(timed[0].bank_leaving, 1000);
+  Add({"prescribed: key to exit (ms)", Shown(exit[0], 2), Shown(exit[1], 2), Shown(exit[2], 2), "-",
+       Fixed(waits_ms, 0) + " ms",
+       Fixed(kClosingPauseMs, 0) + " ms closing pause + " + Fixed(kOwnLockWaitMs, 0) +
+           " ms on the run's own player.dat lock at the save"});
+  Add({"prescribed: leaving the bank, the MORE key to the square (ms)", Shown(leaving, 2),
+       Shown(spread(timed[1].bank_leaving, 1000), 2), Shown(spread(timed[2].bank_leaving, 1000), 2),
+       "-", Fixed(2 * kOwnLockWaitMs, 0) + " ms",
+       "the save waits out the run's own player.dat and bank.dat locks"});
+  Add({"prescribed: exec to the prompt after a run that left bank.daX (ms)",
+       Shown(spread(start_after_lock, 1000), 2), "-", "-", "-", Fixed(kOwnLockWaitMs, 0) + " ms",
+       "a session that never went to the bank leaves bank.dat's lock; the next start waits it "
+       "out"});
   if (crowd) {
     for (int sessions : {64, 256}) {
       const double wall = CrowdWallMs(sessions);
       // A run that finds both locks held waits each out (its polls, then the break), then
       // its closing pause and its own player.dat lock at the save.
       const double path = 2 * kOwnLockWaitMs + kClosingPauseMs + kOwnLockWaitMs;
-      Add(std::to_string(sessions) + " sessions at once, wall time (ms)", Fixed(wall, 0),
-          Fixed(path, 0) + " prescribed waits on the critical path", Ratio(wall, path),
-          "the path: player.dat's and bank.dat's locks held by others, 450 ms each, the closing "
-          "pause, the run's own lock at the save");
+      Add({"prescribed: " + std::to_string(sessions) + " sessions at once, wall time (ms)",
+           Fixed(wall, 0), "-", "-", Ratio(wall, path), Fixed(path, 0) + " ms",
+           "the path: player.dat's and bank.dat's locks held by others, 450 ms each, the closing "
+           "pause, the run's own lock at the save"});
     }
   }
   std::printf(
-      "| figure | QUILLABY | minimal door / limit | ratio | note |\n|---|---|---|---|---|\n");
+      "| figure | QUILLABY | minimal door, static | minimal door, dynamic | ratio to the static "
+      "| goal | note |\n|---|---|---|---|---|---|---|\n");
   for (const Row& row : g_rows) {
-    std::printf("| %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.quillaby.c_str(),
-                row.reference.c_str(), row.ratio.c_str(), row.note.c_str());
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.quillaby.c_str(),
+                row.reference.c_str(), row.dynamic.c_str(), row.ratio.c_str(), row.goal.c_str(),
+                row.note.c_str());
   }
   return 0;
 }

@@ -1,19 +1,26 @@
 // make-sample-keld: writes a sample KELD directory, to try the module before KELD is there (and
 // for scripts/demo and scripts/serve): player.dat with five players, info.1 naming one of them as
 // the caller on node 1, node1.dat in LOCAL mode, an empty daily news file lognow.txt and a module
-// list 3rdparty.dat holding another module; and, where there is none, an empty bank.dat beside
-// the program (the directory this tool lies in, where QUILLABY is installed).
+// list 3rdparty.dat holding another module; beside them, to copy over node1.dat, examples of a
+// caller on standard input and output (node1-stdio.dat) and on a socket (node1-socket.dat) and
+// the DOOR32.SYS both name; and, where there is none, an empty bank.dat beside the program (the
+// directory this tool lies in, where QUILLABY is installed).
 //
 //   make-sample-keld <directory> [the caller's record, 0-4, default 0]
 //
 // It never writes over a KELD directory: a directory that holds any of these files already is
-// refused, and an existing bank.dat is left as it is.
+// refused, and an existing bank.dat is left as it is. What it cannot write it names, with the
+// system's reason.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,14 +74,22 @@ quill::PlayerRecord RecordOf(const DemoPlayer& demo) {
   return player;
 }
 
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+  std::fprintf(stderr, "make-sample-keld: cannot %s %s: %s\n", what.c_str(), path.c_str(),
+               std::strerror(errno));
+  std::exit(1);
+}
+
 void WriteFile(const std::string& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "make-sample-keld: cannot write %s\n", path.c_str());
-    std::exit(1);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("write", path);
+  for (size_t done = 0; done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail("write", path);
+    done += static_cast<size_t>(n);
   }
+  if (::close(fd) != 0) Fail("write", path);
 }
 
 // The fourteen lines the host game writes for the caller; line 1 the record number, line 6 the
@@ -110,9 +125,23 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: make-sample-keld <directory> [0-%d]\n"
                "Writes a sample KELD directory to try QUILLABY in: player.dat, info.1,\n"
-               "node1.dat (LOCAL), lognow.txt and 3rdparty.dat; the number picks the\n"
-               "caller (default 0). An empty bank.dat goes beside the program if there is none.\n",
+               "node1.dat (LOCAL), lognow.txt and 3rdparty.dat, and as examples to copy over\n"
+               "node1.dat, node1-stdio.dat and node1-socket.dat with the DOOR32.SYS they name.\n"
+               "An empty bank.dat goes beside the program if there is none.\n"
+               "The number picks node 1's caller, a record of the sample player.dat:\n",
                kPlayerCount - 1);
+  for (int i = 0; i < kPlayerCount; ++i) {
+    const DemoPlayer& player = kPlayers[i];
+    std::fprintf(to, "  %d  %s, level %d, %d gold%s\n", i, player.name, player.level, player.gold,
+                 i == 0 ? " (the default)" : "");
+  }
+}
+
+// A DOOR32.SYS as Synchronet writes it for a door on standard input and output: comm type 0,
+// no handle, the caller's real name and alias, 60 minutes, ANSI, node 1.
+std::string Door32Sys(const DemoPlayer& caller) {
+  return std::string("0\r\n-1\r\n115200\r\nSample BBS\r\n1\r\n") + caller.name + " Sample\r\n" +
+         caller.name + "\r\n100\r\n60\r\n1\r\n1\r\n";
 }
 
 }  // namespace
@@ -130,8 +159,14 @@ int main(int argc, char** argv) {
   }
   std::string host = argv[1];
   if (host.back() != '/') host += '/';
-  const std::string program = quill::ExecutableDirectory() + "/";
-  for (const char* name : {"player.dat", "info.1", "node1.dat", "lognow.txt", "3rdparty.dat"}) {
+  const std::optional<std::string> program_dir = quill::ExecutableDirectory(argv[0]);
+  if (!program_dir) {
+    std::fprintf(stderr, "make-sample-keld: cannot tell the directory this program is in\n");
+    return 1;
+  }
+  const std::string program = *program_dir + "/";
+  for (const char* name : {"player.dat", "info.1", "node1.dat", "lognow.txt", "3rdparty.dat",
+                           "node1-stdio.dat", "node1-socket.dat", "DOOR32.SYS"}) {
     if (Exists(host + name)) {
       std::fprintf(stderr,
                    "make-sample-keld: %s%s is there already; this tool writes only into a "
@@ -140,7 +175,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  ::mkdir(host.c_str(), 0777);
+  if (::mkdir(host.c_str(), 0777) != 0 && errno != EEXIST) Fail("make the directory", host);
 
   std::string players;
   for (const DemoPlayer& demo : kPlayers) {
@@ -149,9 +184,29 @@ int main(int argc, char** argv) {
   }
   WriteFile(host + "player.dat", players);
   WriteFile(host + "info.1", NodeInfo(caller, kPlayers[caller]));
+  const std::string caller_name = kPlayers[caller].name;
   WriteFile(host + "node1.dat",
             "; The door kit's settings for node 1: the caller sits at this terminal.\r\n"
-            "LOCAL\r\n");
+            "LOCAL\r\n"
+            "NAME " +
+                caller_name + "  ; on the status line, where no drop file names the caller\r\n");
+  WriteFile(host + "DOOR32.SYS", Door32Sys(kPlayers[caller]));
+  WriteFile(host + "node1-stdio.dat",
+            "; An example: the BBS relays the caller on standard input and output and speaks\r\n"
+            "; telnet itself (Synchronet's Standard I/O, ENiGMA's and WWIV's stdio doors).\r\n"
+            "; Copy it over node1.dat; the drop file's path is your BBS's.\r\n"
+            "STDIO\r\n"
+            "TELNET OFF\r\n"
+            "DROPFILE " +
+                host + "DOOR32.SYS\r\n" + "CHARSET CP437\r\n");
+  WriteFile(host + "node1-socket.dat",
+            "; An example: the BBS leaves the caller's telnet connection open on descriptor 3\r\n"
+            "; (Mystic; Synchronet's Socket I/O with TELNET OFF, since it does the telnet).\r\n"
+            "; Copy it over node1.dat; the descriptor and the drop file's path are your BBS's.\r\n"
+            "SOCKET 3\r\n"
+            "TELNET ON\r\n"
+            "DROPFILE " +
+                host + "DOOR32.SYS\r\n");
   WriteFile(host + "lognow.txt", "");
   // Another module of the host game, so that registration has a list to add to.
   WriteFile(host + "3rdparty.dat",
@@ -160,7 +215,8 @@ int main(int argc, char** argv) {
   if (new_bank) WriteFile(program + "bank.dat", "");
   std::printf(
       "A sample KELD directory in %s: player.dat (%d players), info.1 (node 1's caller: "
-      "%s), node1.dat (LOCAL), lognow.txt, 3rdparty.dat.\n%s %sbank.dat.\n",
+      "%s), node1.dat (LOCAL), lognow.txt, 3rdparty.dat; node1-stdio.dat, node1-socket.dat and "
+      "DOOR32.SYS as examples.\n%s %sbank.dat.\n",
       host.c_str(), kPlayerCount, kPlayers[caller].name,
       new_bank ? "An empty bank beside the program:" : "The bank as it was:", program.c_str());
   return 0;

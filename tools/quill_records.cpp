@@ -29,9 +29,10 @@
 #include <vector>
 
 #include "base/bounded_file.h"
+#include "base/env.h"
 #include "base/file_case.h"
+#include "base/note_sink.h"
 #include "base/program_end.h"
-#include "base/sysop_notes.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/checked_file.h"
 #include "hostfiles/host_paths.h"
@@ -95,10 +96,10 @@ std::string OwnDirectory() {
   return path.substr(0, std::max<size_t>(path.rfind('/'), 1));
 }
 
-FileBytes ReadWhole(const std::string& path, size_t bound) {
+FileBytes ReadWhole(FileSystem& files, const std::string& path, size_t bound) {
   FileBytes file;
   file.path = path;
-  const int error = ReadBoundedFile(path, bound, &file.bytes);
+  const int error = ReadBoundedFile(files, path, bound, &file.bytes);
   file.present = error != ENOENT;
   if (error != 0 && error != ENOENT) file.failure = FileReadFailureText(error, bound);
   return file;
@@ -149,7 +150,7 @@ BankRecord BankAt(const Report& report, size_t index) {
 
 // The names of the callers that the nodes' info.<N> files name, and the records they name
 // that player.dat does not hold.
-void ReadNodeNames(const std::string& keld_dir, Report& report) {
+void ReadNodeNames(Env& env, const std::string& keld_dir, Report& report) {
   DIR* dir = ::opendir(keld_dir.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> files;
@@ -168,12 +169,12 @@ void ReadNodeNames(const std::string& keld_dir, Report& report) {
   const size_t players = Records(report.players, kPlayerRecordSize);
   for (const std::string& name : files) {
     std::string content;
-    const int error = ReadBoundedFile(keld_dir + name, kNodeInfoBound, &content);
+    const int error = ReadBoundedFile(env.Files, keld_dir + name, kNodeInfoBound, &content);
     if (error != 0) {
       report.problems.push_back(name + ": " + FileReadFailureText(error, kNodeInfoBound));
       continue;
     }
-    Run run;
+    Run run(env);
     try {
       ParseNodeInfo(content, run, name);
     } catch (const ProgramEnd&) {
@@ -258,12 +259,14 @@ void CheckJournal(Report& report) {
   }
 }
 
-Report Inspect(const Options& options) {
+Report Inspect(Env& env, const Options& options) {
   Report report;
-  report.players =
-      ReadWhole(ResolveFileCase(options.keld_dir + "player.dat"), kMaxRecords * kPlayerRecordSize);
-  report.bank = ReadWhole(BankFilePath(options.program_dir), kMaxRecords * kBankRecordSize);
-  report.journal = ReadWhole(JournalFilePath(options.program_dir), kMaxRecords * kJournalSlotSize);
+  report.players = ReadWhole(env.Files, ResolveFileCase(options.keld_dir + "player.dat"),
+                             kMaxRecords * kPlayerRecordSize);
+  report.bank =
+      ReadWhole(env.Files, BankFilePath(options.program_dir), kMaxRecords * kBankRecordSize);
+  report.journal =
+      ReadWhole(env.Files, JournalFilePath(options.program_dir), kMaxRecords * kJournalSlotSize);
   if (!report.players.present) report.problems.push_back(report.players.path + " is not there");
   if (!report.bank.present) {
     report.problems.push_back(report.bank.path + " is not there: QUILLABY CONFIG creates it");
@@ -271,7 +274,7 @@ Report Inspect(const Options& options) {
   for (const FileBytes* file : {&report.players, &report.bank, &report.journal}) {
     if (!file->failure.empty()) report.problems.push_back(file->path + ": " + file->failure);
   }
-  ReadNodeNames(options.keld_dir, report);
+  ReadNodeNames(env, options.keld_dir, report);
   CheckSizes(report);
   CheckJournal(report);
   return report;
@@ -405,26 +408,26 @@ void PrintJson(const Report& report) {
 }
 
 // A name beside path for a copy of it that is not there yet.
-std::string BackupPath(const std::string& path) {
+std::string BackupPath(Env& env, const std::string& path) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
   std::string backup = path + ".before-new-game-" + stamp;
-  for (int n = 2; FileExists(backup); ++n)
+  for (int n = 2; FileExists(env, backup); ++n)
     backup = path + ".before-new-game-" + stamp + "-" + std::to_string(n);
   return backup;
 }
 
 // Copies path aside and empties it, making both reach the disk; returns the copy's path.
-std::string BackUpAndEmpty(const std::string& path, const std::string& program_dir) {
-  const std::string content = ReadTextFile(path, kMaxRecords * kJournalSlotSize);
-  const std::string backup = BackupPath(path);
-  CheckedFile copy = CheckedFile::Create(backup);
+std::string BackUpAndEmpty(Env& env, const std::string& path, const std::string& program_dir) {
+  const std::string content = ReadTextFile(env, path, kMaxRecords * kJournalSlotSize);
+  const std::string backup = BackupPath(env, path);
+  CheckedFile copy = CheckedFile::Create(env, backup);
   copy.Write(content);
   copy.Sync();
   copy.Close();
-  SyncDirectory(program_dir);
-  CheckedFile file = CheckedFile::OpenReadWrite(path);
+  SyncDirectory(env, program_dir);
+  CheckedFile file = CheckedFile::OpenReadWrite(env, path);
   file.Truncate(0);
   file.Sync();
   file.Close();
@@ -435,30 +438,32 @@ void SayOnStderr(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-int NewGame(const Options& options) {
+void NoteOnStderr(Env&, std::string_view line) { SayOnStderr(line); }
+
+int NewGame(Env& env, const Options& options) {
   const std::string players = ResolveFileCase(options.keld_dir + "player.dat");
   const std::string bank = BankFilePath(options.program_dir);
   const std::string journal = JournalFilePath(options.program_dir);
-  if (!FileExists(bank)) {
+  if (!FileExists(env, bank)) {
     std::fprintf(stderr, "quill-records: %s is not there: there is no bank to empty\n",
                  bank.c_str());
     return 2;
   }
-  UseSysopNoteWriter(SayOnStderr);
+  env.Notes.Write = NoteOnStderr;
   return RunProgram([&](ExitProcedures&) {
     // As a save does: player.dat's lock, then bank.dat's, so that no run saves meanwhile.
-    const bool player_lock = FileExists(players);
-    if (player_lock) RequireFile(players, SayOnStderr);
-    RequireFile(bank, SayOnStderr);
+    const bool player_lock = FileExists(env, players);
+    if (player_lock) RequireFile(env, players, SayOnStderr);
+    RequireFile(env, bank, SayOnStderr);
     std::printf("%s copied to %s and emptied\n", bank.c_str(),
-                BackUpAndEmpty(bank, options.program_dir).c_str());
-    if (FileExists(journal)) {
+                BackUpAndEmpty(env, bank, options.program_dir).c_str());
+    if (FileExists(env, journal)) {
       std::printf("%s copied to %s and emptied\n", journal.c_str(),
-                  BackUpAndEmpty(journal, options.program_dir).c_str());
+                  BackUpAndEmpty(env, journal, options.program_dir).c_str());
     }
-    ReleaseLock(bank);
-    if (player_lock) ReleaseLock(players);
-    ReportHeldError();
+    ReleaseLock(env, bank);
+    if (player_lock) ReleaseLock(env, players);
+    ReportHeldError(env);
   });
 }
 
@@ -499,8 +504,11 @@ int main(int argc, char** argv) {
     quill::PrintUsage(stderr);
     return 2;
   }
-  if (options->new_game) return quill::NewGame(*options);
-  const quill::Report report = quill::Inspect(*options);
+  quill::SystemClock clock;
+  quill::SystemFiles files;
+  quill::Env env(clock, files);
+  if (options->new_game) return quill::NewGame(env, *options);
+  const quill::Report report = quill::Inspect(env, *options);
   if (options->json) {
     quill::PrintJson(report);
   } else {

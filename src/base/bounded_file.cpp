@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,20 +12,22 @@ namespace quill {
 namespace {
 
 struct Descriptor {
+  FileSystem& files;
   int fd;
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) files.Close(fd);
   }
 };
 
 }  // namespace
 
-int ReadBoundedFile(const std::string& path, size_t bound, std::string* content) {
+int ReadBoundedFile(FileSystem& files, const std::string& path, size_t bound,
+                    std::string* content) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer; a regular file ignores it.
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  const Descriptor file{files, files.Open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0)};
   if (file.fd < 0) return errno;
   struct stat info;
-  if (::fstat(file.fd, &info) != 0) return errno;
+  if (files.Stat(file.fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return kNotRegularFile;
   if (static_cast<uint64_t>(info.st_size) > bound) return kFileTooLarge;
@@ -39,7 +40,7 @@ int ReadBoundedFile(const std::string& path, size_t bound, std::string* content)
       if (done > bound) return kFileTooLarge;
       text.resize(std::min(bound + 1, 2 * done));
     }
-    const ssize_t n = ::read(file.fd, text.data() + done, text.size() - done);
+    const ssize_t n = files.Read(file.fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) break;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/file_system.h"
+
 namespace quill {
 
 // The failures of ReadBoundedFile that are not a system call's own errno.
@@ -19,7 +21,7 @@ constexpr int kFileTooLarge = EOVERFLOW;
 // Returns 0, or the failure: the errno of the open or the read, EISDIR for a directory,
 // kNotRegularFile or kFileTooLarge. Never waits for anything but the disk.
 // REQUIRES: bound < SIZE_MAX (one byte more than the bound is read to see a file past it).
-int ReadBoundedFile(const std::string& path, size_t bound, std::string* content);
+int ReadBoundedFile(FileSystem& files, const std::string& path, size_t bound, std::string* content);
 
 // A failure of ReadBoundedFile in words, for a message that names the file before it.
 std::string FileReadFailureText(int error, size_t bound);

@@ -13,6 +13,7 @@ using testing::BadFile;
 using testing::HostFixture;
 
 TEST(BoundedFileTest, ReadsARegularFileUpToItsBoundWhole) {
+  SystemFiles files;
   HostFixture host;
   const struct {
     const char* name;
@@ -25,18 +26,19 @@ TEST(BoundedFileTest, ReadsARegularFileUpToItsBoundWhole) {
   for (const auto& c : cases) {
     host.WriteFile("file", c.content);
     std::string content = "left over";
-    EXPECT_EQ(ReadBoundedFile(host.Path("file"), 100, &content), 0) << c.name;
+    EXPECT_EQ(ReadBoundedFile(files, host.Path("file"), 100, &content), 0) << c.name;
     EXPECT_EQ(content, c.content) << c.name;
   }
 }
 
 // None of these may wait: a FIFO without a writer would block the open, /dev/zero never ends.
 TEST(BoundedFileTest, RefusesWhatIsNoRegularFileOrLargerThanTheBound) {
+  SystemFiles files;
   HostFixture host;
   for (const BadFile kind : testing::kBadFiles) {
     host.PlaceBadFile("file", kind, 100);
     std::string content = "kept";
-    const int failure = ReadBoundedFile(host.Path("file"), 100, &content);
+    const int failure = ReadBoundedFile(files, host.Path("file"), 100, &content);
     const int expected = kind == BadFile::kDirectory        ? EISDIR
                          : kind == BadFile::kOneByteTooMany ? kFileTooLarge
                                                             : kNotRegularFile;
@@ -44,15 +46,16 @@ TEST(BoundedFileTest, RefusesWhatIsNoRegularFileOrLargerThanTheBound) {
     EXPECT_EQ(content, "kept") << BadFileName(kind);
   }
   std::string content;
-  EXPECT_EQ(ReadBoundedFile(host.Path("none"), 100, &content), ENOENT);
+  EXPECT_EQ(ReadBoundedFile(files, host.Path("none"), 100, &content), ENOENT);
 }
 
 // A file that shows no size (as those of /proc do) or grows while it is read is still held to
 // its bound.
 TEST(BoundedFileTest, AFileLargerThanItsSizeShowsIsHeldToTheBound) {
+  SystemFiles files;
   std::string content;
-  EXPECT_EQ(ReadBoundedFile("/proc/self/maps", 10, &content), kFileTooLarge);
-  ASSERT_EQ(ReadBoundedFile("/proc/self/maps", 1 << 24, &content), 0);
+  EXPECT_EQ(ReadBoundedFile(files, "/proc/self/maps", 10, &content), kFileTooLarge);
+  ASSERT_EQ(ReadBoundedFile(files, "/proc/self/maps", 1 << 24, &content), 0);
   EXPECT_NE(content.find("[stack]"), std::string::npos);
 }
 

@@ -1,4 +1,5 @@
-// The one clock that waits and timeouts read, so that tests can run them without sleeping.
+// The clock that waits and timeouts read, handed down in the run's Env (base/env.h), so that
+// tests can run them without sleeping.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +9,15 @@ namespace quill {
 struct Clock {
   virtual ~Clock() = default;
   virtual int64_t NowMs() = 0;  // monotonic milliseconds
-  // Waits that long (the system clock: or until a signal comes, see base/signal_wait.h); true
-  // when a signal may have cut it short.
-  virtual bool SleepMs(int milliseconds) = 0;
+  // Waits that long, or (the system clock) until wake_fd, where it is not -1, is readable: a
+  // signal came (base/signal_wait.h). True when a signal may have cut it short.
+  virtual bool SleepMs(int milliseconds, int wake_fd) = 0;
 };
 
-// While it lives, NowMs and SleepMs read the clock it was given; then the one before comes back.
-class ClockInUse {
- public:
-  explicit ClockInUse(Clock& clock);
-  ~ClockInUse();
-  ClockInUse(const ClockInUse&) = delete;
-  ClockInUse& operator=(const ClockInUse&) = delete;
-
- private:
-  Clock* previous_;
+// The system's monotonic clock.
+struct SystemClock final : Clock {
+  int64_t NowMs() override;
+  bool SleepMs(int milliseconds, int wake_fd) override;
 };
-
-int64_t NowMs();
-bool SleepMs(int milliseconds);
 
 }  // namespace quill

@@ -7,14 +7,18 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "base/dos_error.h"
+#include "base/env.h"
+#include "base/note_sink.h"
 #include "base/signal_wait.h"
-#include "base/sysop_notes.h"
 
-// Provided by the linker: the first byte of the image, where its ELF header lies.
-extern "C" const Elf64_Ehdr __executable_start;
+// Provided by the linker: the first byte of the image, where its ELF header lies (the 32-bit
+// form on a 32-bit machine).
+using ElfHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Ehdr, Elf32_Ehdr>;
+extern "C" const ElfHeader __executable_start;
 
 namespace quill {
 namespace {
@@ -72,27 +76,36 @@ FaultLocation FaultLocationOf(const void* code_address) {
   return {static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset & 0xFFFF)};
 }
 
-void RaiseRunTimeError(int error_number, const void* fault_address, std::string_view cause) {
-  // A return address: the call just before it is the failing operation's line.
-  const auto address = reinterpret_cast<uintptr_t>(fault_address);
+void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
+                       std::string_view cause) {
+  // A return address: the call just before it is the failing operation's line. In 32-bit ARM's
+  // Thumb code the address's lowest bit only marks the instruction set; with it the byte before
+  // would be the next instruction's, a line after the call.
+  auto address = reinterpret_cast<uintptr_t>(fault_address);
+#if defined(__thumb__)
+  address &= ~uintptr_t{1};
+#endif
   const FaultLocation fault =
       FaultLocationOf(reinterpret_cast<const void*>(address == 0 ? 0 : address - 1));
   // The address as the standard report and ERROR.LOG give it, then what failed.
   char head[64];
   std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number, fault.segment,
                 fault.offset);
-  NoteForSysop(cause.empty() ? std::string(head) : std::string(head) + ": " + std::string(cause));
+  NoteForSysop(env,
+               cause.empty() ? std::string(head) : std::string(head) + ": " + std::string(cause));
   throw ProgramEnd{error_number, fault};
 }
 
-int RunProgram(const std::function<void(ExitProcedures&)>& body) {
+int RunProgram(const std::function<void(ExitProcedures&)>& body, SignalSource* signals) {
   ProgramEnding ending;
   ExitProcedures exits;
   Attempt(ending, [&] { body(exits); });
+  SignalSource none;
+  SignalSource& run_signals = signals ? *signals : none;
   // Ctrl-Break in the last moments, after the body's last wait, still ends the run as one.
-  if (!ending.fault && TakeSignals(true).interrupt) ending.exit_code = 255;
+  if (!ending.fault && TakeSignals(run_signals, true).interrupt) ending.exit_code = 255;
   // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
-  const SignalsHeld held;
+  const SignalsHeld held(run_signals);
   while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
     // An exit procedure that ends the program hands on its code; the others still run.
     Attempt(ending, [&] { procedure(ending); });

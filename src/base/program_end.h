@@ -12,6 +12,9 @@
 
 namespace quill {
 
+struct Env;
+struct SignalSource;
+
 // Where a run-time error happened: the failing call's address as the executable's file knows it
 // (its offset in a position-independent image), split into its high and low 16 bits (so
 // `addr2line -e QUILLABY 0xSSSSOOOO` names the line).
@@ -57,8 +60,8 @@ class ExitProcedures {
 // The run-time error path: ends the program with a DOS error number as exit code, recording the
 // code address of the failing operation. The cause, where there is one, says for the sysop what
 // failed: the operation, the file and the operating system's reason; it goes to the sysop's
-// notes (sysop_notes.h) with the fault location.
-[[noreturn]] void RaiseRunTimeError(int error_number, const void* fault_address,
+// notes (note_sink.h) with the fault location.
+[[noreturn]] void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
                                     std::string_view cause = {});
 
 // Runs the program body and everything that follows its end. Returns the process exit code.
@@ -66,7 +69,11 @@ class ExitProcedures {
 // other exception as a run-time error at location 0000:0000 (no code address is known), 203 for
 // memory that could not be had (std::bad_alloc, std::length_error), 201 for another
 // std::logic_error (a position or value out of range), 217 for anything else.
-int RunProgram(const std::function<void(ExitProcedures&)>& body);
+//
+// signals: the run's (none in a test that has no signals). They are held while the exit
+// procedures run, and a Ctrl-Break that came after the body's last wait still ends the run as
+// one (255, where no run-time error is ending it).
+int RunProgram(const std::function<void(ExitProcedures&)>& body, SignalSource* signals = nullptr);
 
 // The two hex words of a code address, relative to the start of the program image.
 FaultLocation FaultLocationOf(const void* code_address);

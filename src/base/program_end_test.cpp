@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/system_env.h"
+
 namespace quill {
 namespace {
 
@@ -35,6 +37,7 @@ Ended RunWithMarkedExits(const std::function<void(ExitProcedures&)>& body) {
 }
 
 TEST(ProgramEndTest, EveryEndRunsEachExitProcedureOnceLastInstalledFirst) {
+  testing::SystemEnv system;
   const struct {
     const char* name;
     std::function<void(ExitProcedures&)> body;
@@ -44,7 +47,8 @@ TEST(ProgramEndTest, EveryEndRunsEachExitProcedureOnceLastInstalledFirst) {
       {"the body returns", [](ExitProcedures&) {}, 0, false},
       {"a planned end", [](ExitProcedures&) { EndProgram(0); }, 0, false},
       {"Ctrl-Break", [](ExitProcedures&) { EndProgram(255); }, 255, false},
-      {"a run-time error", [](ExitProcedures&) { RaiseRunTimeError(101, nullptr); }, 101, true},
+      {"a run-time error", [&](ExitProcedures&) { RaiseRunTimeError(system.env, 101, nullptr); },
+       101, true},
       {"memory that cannot be had", [](ExitProcedures&) { throw std::bad_alloc(); }, 203, true},
       {"a string too long for any heap",
        [](ExitProcedures&) { std::string().resize(std::string().max_size() + 1); }, 203, true},
@@ -73,19 +77,20 @@ TEST(ProgramEndTest, AnExceptionHasNoCodeAddressAndTheReportSaysSo) {
 }
 
 TEST(ProgramEndTest, AnExitProcedureThatFailsHandsOnItsEndAndTheEarlierOnesStillRun) {
+  testing::SystemEnv system;
   const struct {
     const char* name;
     std::function<void()> failure;
     int exit_code;
   } cases[] = {
-      {"a run-time error", [] { RaiseRunTimeError(101, nullptr); }, 101},
+      {"a run-time error", [&] { RaiseRunTimeError(system.env, 101, nullptr); }, 101},
       {"memory that cannot be had", [] { throw std::bad_alloc(); }, 203},
       {"a planned end keeps the fault", [] { EndProgram(0); }, 0},
   };
   for (const auto& c : cases) {
     const Ended ended = RunWithMarkedExits([&](ExitProcedures& exits) {
       exits.Install([&](ProgramEnding&) { c.failure(); });
-      RaiseRunTimeError(100, nullptr);
+      RaiseRunTimeError(system.env, 100, nullptr);
     });
     EXPECT_EQ(ended.exit_code, c.exit_code) << c.name;
     const std::string seen = std::to_string(c.exit_code) + " fault";

@@ -13,18 +13,9 @@
 namespace quill {
 namespace {
 
-// Set once at the start; reached from the waits of every floor.
-int g_signal_fd = -1;
-int g_wake_fd = -1;
-void (*g_act)(void*, bool) = nullptr;
-void* g_act_context = nullptr;
-int g_held = 0;
-// Signals held meanwhile may have come: the next look reads the descriptor.
-bool g_look_due = false;
-
 // Before a line is open there is no notice to give: the run ends.
-void EndOnSignals(void*, bool woken) {
-  const RunSignals came = TakeSignals(woken);
+void EndOnSignals(void* signals, bool woken) {
+  const RunSignals came = TakeSignals(*static_cast<SignalSource*>(signals), woken);
   if (came.interrupt) EndProgram(255);  // Ctrl-Break
   if (came.hang_up) EndProgram(0);
 }
@@ -44,11 +35,11 @@ sigset_t RunSignalSet() {
 
 }  // namespace
 
-bool TakeRunSignals() {
-  if (g_signal_fd >= 0) return true;
+bool TakeRunSignals(SignalSource& signals) {
+  if (signals.fd >= 0) return true;
   sigset_t read = RunSignalSet();
   int fd = ::signalfd(-1, &read, SFD_NONBLOCK | SFD_CLOEXEC);
-  bool above_standard = fd > STDERR_FILENO;
+  const bool above_standard = fd > STDERR_FILENO;
   if (fd >= 0 && !above_standard) {
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     ::close(fd);
@@ -59,34 +50,27 @@ bool TakeRunSignals() {
   sigaddset(&blocked, SIGPIPE);
   sigaddset(&blocked, SIGXFSZ);
   ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
-  g_signal_fd = fd;
-  UseSignalWake(fd, EndOnSignals, nullptr);
+  signals.fd = fd;
+  signals.act = EndOnSignals;
+  signals.context = &signals;
   return above_standard;
 }
 
-int RunSignalFd() { return g_signal_fd; }
+int SignalWakeFd(const SignalSource& signals) { return signals.held == 0 ? signals.fd : -1; }
 
-void UseSignalWake(int fd, void (*act)(void*, bool), void* context) {
-  g_wake_fd = fd;
-  g_act = act;
-  g_act_context = context;
+void ActOnSignals(SignalSource& signals, bool woken) {
+  if (signals.act != nullptr && signals.held == 0) signals.act(signals.context, woken);
 }
 
-void ActOnSignals(bool woken) {
-  if (g_act != nullptr && g_held == 0) g_act(g_act_context, woken);
-}
-
-int SignalWakeFd() { return g_held == 0 ? g_wake_fd : -1; }
-
-RunSignals TakeSignals(bool woken) {
+RunSignals TakeSignals(SignalSource& signals, bool woken) {
   RunSignals came;
-  if (g_held > 0 || !(woken || g_look_due) || g_signal_fd < 0) return came;
-  g_look_due = false;
+  if (signals.held > 0 || !(woken || signals.look_due) || signals.fd < 0) return came;
+  signals.look_due = false;
   // A flood of one signal is one pending signal, and a flood of real-time ones is read in a few
   // calls: each read takes what it can hold.
   signalfd_siginfo taken[16];
   for (;;) {
-    const ssize_t n = ::read(g_signal_fd, taken, sizeof taken);
+    const ssize_t n = ::read(signals.fd, taken, sizeof taken);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (size_t i = 0; i < static_cast<size_t>(n) / sizeof taken[0]; ++i) {
@@ -107,21 +91,20 @@ RunSignals TakeSignals(bool woken) {
   return came;
 }
 
-void PauseMs(int milliseconds) {
-  const int64_t end = NowMs() + milliseconds;
+void PauseMs(Clock& clock, SignalSource& signals, int milliseconds) {
+  const int64_t end = clock.NowMs() + milliseconds;
   // A signal that came before the pause shows in the first sleep's descriptor.
-  ActOnSignals(false);
+  ActOnSignals(signals, false);
   for (;;) {
-    const int64_t left = end - NowMs();
+    const int64_t left = end - clock.NowMs();
     if (left <= 0) return;
-    ActOnSignals(SleepMs(static_cast<int>(left)));
+    ActOnSignals(signals, clock.SleepMs(static_cast<int>(left), SignalWakeFd(signals)));
   }
 }
 
-SignalsHeld::SignalsHeld() { ++g_held; }
+SignalsHeld::SignalsHeld(SignalSource& signals) : signals_(signals) { ++signals_.held; }
 SignalsHeld::~SignalsHeld() {
-  if (--g_held == 0) g_look_due = true;
+  if (--signals_.held == 0) signals_.look_due = true;
 }
-bool SignalsAreHeld() { return g_held > 0; }
 
 }  // namespace quill

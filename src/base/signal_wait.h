@@ -18,6 +18,8 @@
 
 namespace quill {
 
+struct Clock;
+
 // What the signals that came ask of the run.
 struct RunSignals {
   bool hang_up = false;    // the caller's line is gone, or the run is told to end
@@ -25,45 +27,52 @@ struct RunSignals {
   bool resized = false;    // SIGWINCH: the local terminal changed its size
 };
 
-// Blocks the run's signals and opens the descriptor they are read from, once per process (later
-// calls do nothing). Until UseSignalWake installs another act, a wait ends the program for a
-// signal that came: 255 for Ctrl-Break, 0 for the others. Where no descriptor can be had, only
-// SIGPIPE and SIGXFSZ are blocked and the others keep their default.
+// Where a run's signals come from and what the waits do with them; one in the run's Env.
+struct SignalSource {
+  int fd = -1;  // the signal descriptor the waits watch; -1: none
+  // What acting on the signals means; it may end the program. `woken`: the descriptor was seen
+  // readable (or the wait may otherwise have been cut short by a signal); without it nothing is
+  // read but the look that is due after signals were held. None: nothing is done.
+  void (*act)(void* context, bool woken) = nullptr;
+  void* context = nullptr;
+  int held = 0;           // SignalsHeld alive
+  bool look_due = false;  // signals were held: the next look reads the descriptor
+};
+
+// Blocks the run's signals and opens the descriptor they are read from, once (later calls do
+// nothing). Until another act is set, a wait ends the program for a signal that came: 255 for
+// Ctrl-Break, 0 for the others. Where no descriptor can be had, only SIGPIPE and SIGXFSZ are
+// blocked and the others keep their default.
 //
 // Returns false where a standard descriptor (0 to 2) may be closed: the descriptor opened is the
 // lowest free one, so one above 2 tells that all three are open (it is moved above 2 where it
 // was not).
-bool TakeRunSignals();
-// The run's signal descriptor; -1 before TakeRunSignals or where there is none.
-int RunSignalFd();
+bool TakeRunSignals(SignalSource& signals);
 
-// The descriptor the waits watch (fd -1: nothing to watch) and what acting on the signals
-// means; act may end the program. `woken`: the descriptor was seen readable (or the wait may
-// otherwise have been cut short by a signal); without it, nothing is read but a look that is
-// due after signals were held.
-void UseSignalWake(int fd, void (*act)(void* context, bool woken), void* context);
-// The descriptor the system clock's sleep watches: -1 where there is none or signals are held.
-int SignalWakeFd();
-// Acts on the signals that came, as a wait does; may end the program. For a wait of another
-// floor's that watches SignalWakeFd itself.
-void ActOnSignals(bool woken);
-// The signals that came since the last call, read from the run's descriptor when `woken` or a
-// look is due; none while signals are held.
-RunSignals TakeSignals(bool woken);
+// The descriptor a wait watches: -1 where there is none or signals are held.
+int SignalWakeFd(const SignalSource& signals);
+// Acts on the signals that came, as a wait does; may end the program. For a wait that watches
+// SignalWakeFd itself.
+void ActOnSignals(SignalSource& signals, bool woken);
+// The signals that came since the last call, read from the descriptor when `woken` or a look is
+// due; none while signals are held.
+RunSignals TakeSignals(SignalSource& signals, bool woken);
 
-// Waits that long on the clock in use. A signal that came before or during the wait is acted
-// on, which may end the program, unless signals are held.
-void PauseMs(int milliseconds);
+// Waits that long on the clock. A signal that came before or during the wait is acted on, which
+// may end the program, unless signals are held.
+void PauseMs(Clock& clock, SignalSource& signals, int milliseconds);
 
 // While one lives, signals are noted but not acted on: a save runs whole, and a signal that came
 // meanwhile is acted on at the next wait or key after it.
 class SignalsHeld {
  public:
-  SignalsHeld();
+  explicit SignalsHeld(SignalSource& signals);
   ~SignalsHeld();
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  SignalSource& signals_;
 };
-bool SignalsAreHeld();
 
 }  // namespace quill

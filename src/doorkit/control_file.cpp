@@ -1,11 +1,12 @@
 #include "doorkit/control_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
 #include "base/plain_text.h"
 #include "doorkit/shown_text.h"
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 
 namespace quill {
 namespace {
@@ -19,6 +20,38 @@ std::optional<bool> OnOff(std::string_view value) {
   if (upper == "ON" || upper == "YES" || upper == "1") return true;
   if (upper == "OFF" || upper == "NO" || upper == "0") return false;
   return std::nullopt;
+}
+
+// How many single-letter edits (a letter added, dropped, changed, or two neighbours swapped)
+// turn one word into the other.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The keyword a word is a letter or two away from (one for the short ones, which lie close to
+// each other and to ordinary words); empty where it is none's.
+std::string_view ResembledKeyword(std::string_view word) {
+  // Longer than any keyword by more than two letters: no keyword misspelt.
+  if (word.size() > 12) return {};
+  for (size_t start = 0; start < kKeywords.size();) {
+    const size_t comma = std::min(kKeywords.find(',', start), kKeywords.size());
+    const std::string_view known = kKeywords.substr(start, comma - start);
+    if (EditDistance(word, known) <= (known.size() > 5 ? 2u : 1u)) return known;
+    start = comma + 2;  // past ", "
+  }
+  return {};
 }
 
 std::optional<int> Whole(std::string_view value) {
@@ -35,6 +68,10 @@ void ApplyDropFile(const DropFileInfo& drop_file, KitSettings& settings) {
   if (!settings.mode && drop_file.comm_type == kTelnetCommType && drop_file.comm_handle) {
     settings.mode = LineMode::kSocket;
     settings.socket_fd = *drop_file.comm_handle;
+  } else if (!settings.mode) {
+    // A BBS that runs a door on standard input and output writes comm type 0 there (Synchronet,
+    // WWIV): the caller is on the BBS's line, never at this terminal with the sysop's keys.
+    settings.mode = LineMode::kStdio;
   }
   if (settings.caller_name.empty()) settings.caller_name = drop_file.alias;
   if (settings.node.empty()) settings.node = drop_file.node;
@@ -48,8 +85,9 @@ std::optional<int64_t> SecondsLeft(const KitSettings& settings) {
 }
 
 std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error,
-                                            std::vector<std::string>* warnings) {
+                                            std::vector<std::string>* warnings, KitSettings* seen) {
   KitSettings settings;
+  std::string first_error;
   std::vector<std::string> unknown;  // with the line that holds each
   int line_number = 0;
   auto at_line = [&](std::string_view what) {
@@ -63,21 +101,28 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
     const size_t gap = line.find_first_of(" \t");
     const std::string keyword = UpperText(line.substr(0, gap));
     const std::string_view value = gap == std::string_view::npos ? "" : Trim(line.substr(gap));
-    // What the keyword accepts, and the value as the file has it.
-    auto fail = [&](std::string_view accepted) -> std::optional<KitSettings> {
-      if (error) {
-        *error = at_line(keyword + " " + std::string(accepted) +
-                         (value.empty() ? ", and has no value" : ", not " + QuotedLine(value)));
+    // What the keyword accepts, and the value as the file has it; the first such line is the
+    // error, and the others are read on for the mode they may name.
+    auto fail = [&](std::string_view accepted) {
+      if (first_error.empty()) {
+        first_error =
+            at_line(keyword + " " + std::string(accepted) +
+                    (value.empty() ? ", and has no value" : ", not " + QuotedLine(value)));
       }
-      return std::nullopt;
     };
 
     if (keyword == "LOCAL" || keyword == "STDIO") {
-      if (!value.empty()) return fail("takes no value");
+      if (!value.empty()) {
+        fail("takes no value");
+        continue;
+      }
       settings.mode = keyword == "LOCAL" ? LineMode::kLocal : LineMode::kStdio;
     } else if (keyword == "SOCKET") {
       const std::optional<int> fd = Whole(value);
-      if (!fd) return fail("needs the socket's descriptor number");
+      if (!fd) {
+        fail("needs the socket's descriptor number");
+        continue;
+      }
       settings.mode = LineMode::kSocket;
       settings.socket_fd = *fd;
     } else if (keyword == "CHARSET") {
@@ -87,30 +132,44 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
       } else if (upper == "UTF8" || upper == "UTF-8") {
         settings.charset = Charset::kUtf8;
       } else {
-        return fail("is CP437 or UTF8");
+        fail("is CP437 or UTF8");
       }
     } else if (keyword == "TELNET" || keyword == "ANSI" || keyword == "STATUSLINE" ||
                keyword == "SYSOPKEYS") {
       const std::optional<bool> on = OnOff(value);
-      if (!on) return fail("is ON or OFF");
+      if (!on) {
+        fail("is ON or OFF");
+        continue;
+      }
       if (keyword == "TELNET") settings.telnet = *on;
       if (keyword == "ANSI") settings.ansi = *on;
       if (keyword == "STATUSLINE") settings.status_line = *on;
       if (keyword == "SYSOPKEYS") settings.sysop_keys = *on;
     } else if (keyword == "TIMELIMIT" || keyword == "INACTIVITY") {
       const std::optional<int> number = Whole(value);
-      if (!number)
-        return fail(keyword == "TIMELIMIT" ? "needs whole minutes from 0"
-                                           : "needs whole seconds from 0 (0: for ever)");
+      if (!number) {
+        fail(keyword == "TIMELIMIT" ? "needs whole minutes from 0"
+                                    : "needs whole seconds from 0 (0: for ever)");
+        continue;
+      }
       if (keyword == "TIMELIMIT") settings.time_limit_minutes = *number;
       if (keyword == "INACTIVITY") settings.inactivity_seconds = *number;
     } else if (keyword == "DROPFILE") {
-      if (value.empty()) return fail("needs the drop file's path");
+      if (value.empty()) {
+        fail("needs the drop file's path");
+        continue;
+      }
       settings.drop_file = std::string(value);
     } else if (keyword == "NAME") {
       settings.caller_name = ShownName(value, kMaxNameChars);
     } else if (keyword == "NODE") {
       settings.node = ShownName(value, kMaxNodeChars);
+    } else if (const std::string_view known = ResembledKeyword(keyword); !known.empty()) {
+      // Left out, a misspelt DROPFILE would silently lose the caller's name and time.
+      if (first_error.empty()) {
+        first_error = at_line(QuotedLine(keyword) + " is no keyword of the kit's; it looks like " +
+                              std::string(known) + " misspelt");
+      }
     } else {
       unknown.push_back(at_line(QuotedLine(keyword) + " is no keyword of the kit's (" +
                                 std::string(kKeywords) + ")"));
@@ -118,8 +177,12 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
   }
   // A misspelt mode would run the caller's line in another: without a mode of its own, a file
   // with an unknown keyword does not start.
-  if (!unknown.empty() && !settings.mode) {
-    if (error) *error = unknown.front() + "; and the file names no mode (LOCAL, STDIO or SOCKET)";
+  if (first_error.empty() && !unknown.empty() && !settings.mode) {
+    first_error = unknown.front() + "; and the file names no mode (LOCAL, STDIO or SOCKET)";
+  }
+  if (!first_error.empty()) {
+    if (error) *error = first_error;
+    if (seen) *seen = settings;
     return std::nullopt;
   }
   if (warnings) warnings->insert(warnings->end(), unknown.begin(), unknown.end());

@@ -1,13 +1,14 @@
 // The node control file: the kit's settings for one node, one setting a line, `KEYWORD [value]`.
 // Keywords in any case; ';' starts a comment that runs to the line's end; blanks around keywords
 // and values do not count. A value the keyword does not accept stops the kit's start; so does an
-// unknown keyword in a file that names no mode (it may be the mode, misspelt), and elsewhere it
-// is a warning for the sysop.
+// unknown keyword in a file that names no mode (it may be the mode, misspelt), and so does a word
+// a letter or two from a keyword; elsewhere an unknown keyword is a warning for the sysop.
 //
 //   LOCAL                 the caller sits at the local console
 //   STDIO                 the caller is on standard input and output; the console is stderr
 //   SOCKET <fd>           the caller is on an inherited, connected socket
-//   (none of the three)   a DOOR32.SYS telnet socket with its handle, else LOCAL
+//   (none of the three)   a DOOR32.SYS telnet socket with its handle, else STDIO where a drop
+//                         file is named, LOCAL where none is
 //   TELNET ON|OFF         speak telnet on the connection (default ON for SOCKET, OFF for STDIO)
 //   CHARSET CP437|UTF8    what the caller's terminal expects
 //   ANSI ON|OFF           colour and cursor sequences, or plain text
@@ -61,7 +62,8 @@ struct KitSettings {
 };
 
 // What the drop file tells where the control file says nothing: the line (a DOOR32.SYS telnet
-// socket with its handle), the caller's name, the node, ANSI and the time left.
+// socket with its handle, else standard input and output, never the local console), the
+// caller's name, the node, ANSI and the time left.
 void ApplyDropFile(const DropFileInfo& drop_file, KitSettings& settings);
 
 // The seconds the caller has in the door: TIMELIMIT, else the drop file's; nothing: no limit.
@@ -72,9 +74,12 @@ constexpr size_t kMaxNameChars = 60;
 constexpr size_t kMaxNodeChars = 10;
 
 // The settings of a control file's content. On a line the kit cannot take, returns nothing and
-// says in *error which line, what it holds and what is accepted; the unknown keywords it goes on
-// without are added to *warnings, each with its line.
+// says in *error which line, what it holds and what is accepted, and puts in *seen what the
+// other lines set (the mode they name, say); the unknown keywords it goes on without are added
+// to *warnings, each with its line. A word a letter or two from a keyword (DROPFLIE) is such a
+// line, naming the keyword it resembles.
 std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error,
-                                            std::vector<std::string>* warnings = nullptr);
+                                            std::vector<std::string>* warnings = nullptr,
+                                            KitSettings* seen = nullptr);
 
 }  // namespace quill

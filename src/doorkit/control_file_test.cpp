@@ -54,23 +54,31 @@ TEST(ControlFileTest, KeywordsWinOverTheDropFile) {
   }
 }
 
-TEST(ControlFileTest, OnlyATelnetHandleMakesASocketLine) {
+TEST(ControlFileTest, ADropFileWithoutATelnetHandleIsStandardInputAndOutputNeverLocal) {
+  // Synchronet and WWIV write comm type 0 for a door on standard input and output: taken for
+  // LOCAL, the caller would get the sysop's status line and keys.
   struct Case {
     const char* name;
+    const char* control_file;
     std::optional<int> comm_type, comm_handle;
+    LineMode mode;
   } cases[] = {
-      {"local", 0, std::nullopt},
-      {"telnet without a handle", 2, std::nullopt},
-      {"serial", 1, 3},
-      {"no comm type (DOOR.SYS)", std::nullopt, std::nullopt},
+      {"local", "", 0, std::nullopt, LineMode::kStdio},
+      {"local with a handle of its own", "", 0, 5, LineMode::kStdio},
+      {"telnet without a handle", "", 2, std::nullopt, LineMode::kStdio},
+      {"serial", "", 1, 3, LineMode::kStdio},
+      {"no comm type (DOOR.SYS)", "", std::nullopt, std::nullopt, LineMode::kStdio},
+      {"LOCAL named in the control file", "LOCAL\r\n", 0, std::nullopt, LineMode::kLocal},
+      {"LOCAL named beside a telnet handle", "LOCAL\r\n", 2, 9, LineMode::kLocal},
   };
   for (const Case& c : cases) {
     DropFileInfo info = TelnetDropFile();
     info.comm_type = c.comm_type;
     info.comm_handle = c.comm_handle;
-    KitSettings settings = Parsed("");
+    KitSettings settings = Parsed(c.control_file);
     ApplyDropFile(info, settings);
-    EXPECT_EQ(settings.mode, std::nullopt) << c.name << ": LOCAL, as with no drop file";
+    EXPECT_EQ(settings.mode, c.mode) << c.name;
+    EXPECT_EQ(settings.socket_fd, -1) << c.name;
   }
 }
 
@@ -117,10 +125,22 @@ TEST(ControlFileTest, WhatTheKitCannotTakeIsNamedWithWhatItAccepts) {
        "line 1: STDIO takes no value, not \"TELNET OFF\""},
       {"a drop file without its path", "STDIO\r\nDROPFILE\r\n",
        "line 2: DROPFILE needs the drop file's path, and has no value"},
-      {"a misspelt mode", "; node 1\r\nLOKAL\r\nTELNET OFF\r\n",
-       "line 2: \"LOKAL\" is no keyword of the kit's (LOCAL, STDIO, SOCKET, TELNET, DROPFILE, "
+      {"an unknown keyword and no mode", "; node 1\r\nREMOTE\r\nTELNET OFF\r\n",
+       "line 2: \"REMOTE\" is no keyword of the kit's (LOCAL, STDIO, SOCKET, TELNET, DROPFILE, "
        "CHARSET, ANSI, TIMELIMIT, INACTIVITY, NAME, NODE, STATUSLINE, SYSOPKEYS); and the file "
        "names no mode (LOCAL, STDIO or SOCKET)"},
+      {"a misspelt mode", "; node 1\r\nLOKAL\r\nTELNET OFF\r\n",
+       "line 2: \"LOKAL\" is no keyword of the kit's; it looks like LOCAL misspelt"},
+      {"a misspelt drop file beside a mode", "STDIO\r\nDROPFLIE /sbbs/node1/DOOR32.SYS\r\n",
+       "line 2: \"DROPFLIE\" is no keyword of the kit's; it looks like DROPFILE misspelt"},
+      {"two letters off a long keyword", "STDIO\r\ntimelimt 30\r\nINACTIVTY 60\r\n",
+       "line 2: \"TIMELIMT\" is no keyword of the kit's; it looks like TIMELIMIT misspelt"},
+      {"a letter added", "STDIO\r\nSYSOPKEYSS OFF\r\n",
+       "line 2: \"SYSOPKEYSS\" is no keyword of the kit's; it looks like SYSOPKEYS misspelt"},
+      {"a letter off a short keyword", "STDIO\r\nANSY ON\r\n",
+       "line 2: \"ANSY\" is no keyword of the kit's; it looks like ANSI misspelt"},
+      {"only the first bad line is named", "STDIO\r\nTELNET maybe\r\nDROPFLIE x\r\n",
+       "line 2: TELNET is ON or OFF, not \"maybe\""},
       {"the quoted value is cleaned and cut",
        "ANSI \x1b[2J\x07"
        "abcdefghijklmnopqrstuvwxyz0123456789ABCDEF\r\n",
@@ -144,6 +164,38 @@ TEST(ControlFileTest, AnUnknownKeywordBesideAModeIsAWarning) {
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].substr(0, 42), "line 2: \"COLOUR\" is no keyword of the kit'");
   EXPECT_EQ(warnings[1].substr(0, 20), "line 4: \"BAUD\" is no");
+}
+
+TEST(ControlFileTest, WordsTwoLettersFromAShortKeywordOrThreeFromALongOneAreOnlyUnknown) {
+  for (const char* word :
+       {"NOTES", "AN", "LOCALE2", "TIMEOUT", "DROP", "CHARSETXYZ", "TELNETXYZ"}) {
+    std::string error;
+    std::vector<std::string> warnings;
+    const std::string content = "STDIO\r\n" + std::string(word) + " 1\r\n";
+    EXPECT_TRUE(ParseControlFile(content, &error, &warnings)) << word << ": " << error;
+    EXPECT_EQ(warnings.size(), 1u) << word;
+  }
+}
+
+TEST(ControlFileTest, AFileThatCannotBeTakenStillTellsTheModeItNames) {
+  struct Case {
+    const char* name;
+    const char* content;
+    std::optional<LineMode> mode;
+    std::string drop_file;
+  } cases[] = {
+      {"LOCAL before the bad line", "LOCAL\r\nANSI yes please\r\n", LineMode::kLocal, ""},
+      {"LOCAL after it", "ANSI yes please\r\nLOCAL\r\n", LineMode::kLocal, ""},
+      {"a drop file and no mode", "DROPFILE d\r\nTELNET maybe\r\n", std::nullopt, "d"},
+      {"a misspelt mode", "LOKAL\r\n", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    KitSettings seen;
+    EXPECT_FALSE(ParseControlFile(c.content, &error, nullptr, &seen)) << c.name;
+    EXPECT_EQ(seen.mode, c.mode) << c.name;
+    EXPECT_EQ(seen.drop_file, c.drop_file) << c.name;
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/env.h"
 #include "base/program_end.h"
 #include "doorkit/control_file.h"
 
@@ -14,39 +16,50 @@ namespace quill {
 
 struct DoorBackend;
 
-// Reads the control file, opens the line on the backend and installs the kit's end step (the
-// backend's End) among the exit procedures. A control file that cannot be read, or a line that
-// cannot be opened, is said on the local console; the program then ends with exit code 0 after 3
-// seconds. The backend serves every operation below until the next KitStart.
-void KitStart(const std::string& control_file_path, DoorBackend& backend, ExitProcedures& exits);
+// The kit of one run: the front's state. Its backend is the run's Env's Door.
+struct Kit {
+  explicit Kit(Env& env) : Environment(env) {}
+  Kit(const Kit&) = delete;
+  Kit& operator=(const Kit&) = delete;
+
+  Env& Environment;
+  KitSettings Settings;  // the control file's, then the module's own
+  int Color = -1;        // the colour in force, -1 before the first
+};
+
+// Reads the control file, opens the line on the Env's backend, makes the kit the Env's and
+// installs the kit's end step (the backend's End) among the exit procedures. A control file
+// that cannot be read, or a line that cannot be opened, is said on the local console; the
+// program then ends with exit code 0 after 3 seconds.
+void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits);
 // Interpretation of ANSI sequences, form feeds and tabs in the mirror on the local screen.
-void KitSetLocalAnsi(bool on);
-void KitSetStatusColors(int foreground, int background);
+void KitSetLocalAnsi(Kit& kit, bool on);
+void KitSetStatusColors(Kit& kit, int foreground, int background);
 // Only tested for being non-empty: then the caller gets a notice when the time runs out.
-void KitSetTimeoutText(std::string_view text);
+void KitSetTimeoutText(Kit& kit, std::string_view text);
 // Shown centred in the status line (at most 60 characters), then " - Node " and the node.
-void KitSetProgramName(std::string_view name);
+void KitSetProgramName(Kit& kit, std::string_view name);
 
 // Erases the caller's screen and the local one.
-void KitClearScreen();
+void KitClearScreen(Kit& kit);
 // Text to the caller and the local screen, without line end.
-void KitWrite(std::string_view text);
+void KitWrite(Kit& kit, std::string_view text);
 // As KitWrite, then CR LF. Never pauses.
-void KitWriteLine(std::string_view text);
+void KitWriteLine(Kit& kit, std::string_view text);
 // Foreground of later text: 0-15 the PC colours, 16-31 the same blinking; 32 and above, or the
 // colour in force, change nothing.
-void KitSetColor(int color);
+void KitSetColor(Kit& kit, int color);
 // Waits without limit for one key from the caller or the local keyboard; no echo; never 0, 1
 // or 14. A dropped line, the time used up or the sysop's eject ends the program (exit code 0).
-char KitReadKey();
+char KitReadKey(Kit& kit);
 // A line typed with echo and backspace, ended by Enter, then a line end; read as a 32-bit
 // number (leading blanks, a sign, a "$" hex prefix); other text gives 0. The low 16 bits.
-int16_t KitReadNumber();
+int16_t KitReadNumber(Kit& kit);
 // As KitReadNumber, all 32 bits.
-int32_t KitReadLongNumber();
+int32_t KitReadLongNumber(Kit& kit);
 
 // Hands what was written to the line, then waits.
-void KitPause(int milliseconds);
+void KitPause(Kit& kit, int milliseconds);
 
 // The typed line's number as the two number reads see it.
 int32_t TypedNumber(std::string_view line);
@@ -68,7 +81,7 @@ struct DoorBackend {
   virtual void End() = 0;  // releases the line, restores the terminal
 };
 
-// The real line (LOCAL, STDIO, SOCKET).
-DoorBackend& RealDoorBackend();
+// The real line (LOCAL, STDIO, SOCKET), on the run's clock; the process has one at a time.
+std::unique_ptr<DoorBackend> NewRealLine(Env& env);
 
 }  // namespace quill

@@ -12,7 +12,7 @@
 #include "base/file_case.h"
 #include "base/plain_text.h"
 #include "doorkit/shown_text.h"
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 
 namespace quill {
 namespace {
@@ -175,10 +175,11 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
   return info;
 }
 
-std::optional<DropFileInfo> ReadDropFile(const std::string& path, std::string* error) {
+std::optional<DropFileInfo> ReadDropFile(FileSystem& files, const std::string& path,
+                                         std::string* error) {
   const std::string found = ResolveFileCase(path);
   std::string content;
-  if (const int failure = ReadBoundedFile(found, kDropFileBound, &content)) {
+  if (const int failure = ReadBoundedFile(files, found, kDropFileBound, &content)) {
     if (error) *error = found + ": " + FileReadFailureText(failure, kDropFileBound);
     return std::nullopt;
   }

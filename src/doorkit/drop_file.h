@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.h"
+
 namespace quill {
 
 // The most a drop file may hold: the longest, DOOR.SYS, has 52 short lines.
@@ -61,6 +63,7 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
 // As ParseDropFile, reading the file at path (or one of the same directory whose name differs
 // only in case). A file that cannot be read, that is not a regular file or that is larger than
 // kDropFileBound: nothing, and the file and the reason in *error.
-std::optional<DropFileInfo> ReadDropFile(const std::string& path, std::string* error);
+std::optional<DropFileInfo> ReadDropFile(FileSystem& files, const std::string& path,
+                                         std::string* error);
 
 }  // namespace quill

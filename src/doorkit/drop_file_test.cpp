@@ -293,30 +293,34 @@ TEST(DropFileTest, EveryTruncationParsesOrNamesTheLine) {
 }
 
 TEST(DropFileTest, ReadsTheFileWhateverTheCaseOfItsName) {
+  SystemFiles files;
   testing::HostFixture host;
   host.WriteFile("host/door32.sys", DropCases()[0].content);
   std::string error;
-  const std::optional<DropFileInfo> info = ReadDropFile(host.Path("host/DOOR32.SYS"), &error);
+  const std::optional<DropFileInfo> info =
+      ReadDropFile(files, host.Path("host/DOOR32.SYS"), &error);
   ASSERT_TRUE(info) << error;
   EXPECT_EQ(Describe(info), Describe(DropCases()[0].expected));
 }
 
 TEST(DropFileTest, AFileThatCannotBeReadIsNamed) {
+  SystemFiles files;
   testing::HostFixture host;
   const std::string path = host.Path("host/DOOR.SYS");
   std::string error;
-  EXPECT_FALSE(ReadDropFile(path, &error));
+  EXPECT_FALSE(ReadDropFile(files, path, &error));
   EXPECT_EQ(error, path + ": No such file or directory");
 
   host.WriteFile("host/DOOR.SYS", "COM1:\n");
   error.clear();
-  EXPECT_FALSE(ReadDropFile(path, &error));
+  EXPECT_FALSE(ReadDropFile(files, path, &error));
   EXPECT_EQ(error, path + " line 4: missing; the file ends after line 1");
 }
 
 // Drop files as running BBSes wrote them for a door, kept under tests/data/dropfiles/<bbs>/ with
 // their names and line ends.
 TEST(DropFileTest, RealDropFilesAsTheBbsesWroteThem) {
+  SystemFiles files;
   const struct {
     const char* file;
     Expected expected;
@@ -337,8 +341,8 @@ TEST(DropFileTest, RealDropFilesAsTheBbsesWroteThem) {
   };
   for (const auto& c : cases) {
     std::string error;
-    const std::optional<DropFileInfo> info =
-        ReadDropFile(std::string(QUILL_SOURCE_DIR) + "/tests/data/dropfiles/" + c.file, &error);
+    const std::optional<DropFileInfo> info = ReadDropFile(
+        files, std::string(QUILL_SOURCE_DIR) + "/tests/data/dropfiles/" + c.file, &error);
     EXPECT_EQ(Describe(info), Describe(c.expected)) << c.file << "\n" << error;
   }
 }

@@ -5,7 +5,9 @@
 
 namespace quill {
 
+struct Env;
+
 // Says why on the local console, waits 3 seconds and ends the program with exit code 0.
-[[noreturn]] void KitFailToOpen(std::string_view why);
+[[noreturn]] void KitFailToOpen(Env& env, std::string_view why);
 
 }  // namespace quill

@@ -4,12 +4,14 @@
 // lines.
 //
 // The caller is at the local console (LOCAL: the keyboard is the caller's, the screen too), on
-// standard input and output (STDIO: standard error is the local log), or on a socket (SOCKET:
-// the process's terminal, if it has one, is the sysop's screen and keyboard).
+// standard input and output (STDIO: standard error may reach the caller too, and the local side
+// shows nothing), or on a socket (SOCKET: the process's terminal, if it has one, is the sysop's
+// screen and keyboard).
 //
 // Memory stays bounded whatever the caller sends: while more than kCallerOutputMax bytes wait
 // for the caller, no key is taken and no more input is read, and output that makes no progress
-// for the inactivity time (kOutputStallMs without one) is a dropped line.
+// for the inactivity time (kOutputStallMs without one) is a dropped line. Output moves when the
+// kernel takes more of it, or when what the kernel holds for the caller shrinks.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/env.h"
 #include "doorkit/control_file.h"
 #include "doorkit/line_timers.h"
 #include "doorkit/nonblocking_writer.h"
@@ -41,7 +44,11 @@ struct CallerSide {
   std::string wire;       // with telnet: the bytes for the connection, commands and escaped text
   NonBlockingWriter writer;
   int64_t progress_ms = 0;  // when the output was last seen empty or last moved
-  std::string input;        // bytes the caller sent, not yet taken
+  // What the kernel held for the caller, not yet taken, when last looked at; nothing since the
+  // last write.
+  std::optional<size_t> unsent;
+  std::string input;             // bytes the caller sent, not yet taken
+  int64_t escape_wait_ends = 0;  // an escape sequence's rest may still come until then
   bool after_cr = false;
   bool at_line_start = true;
   bool screen_blank = false;  // nothing written since the last clear-screen
@@ -59,8 +66,8 @@ struct LocalSide {
   int64_t escape_wait_ends = 0;  // an escape's rest is awaited until then; 0: none awaited
   bool sysop_keys = false;
   SavedTerminal keyboard_terminal;
-  // The sysop's screen (SOCKET) or the log (STDIO, and SOCKET without a terminal); LOCAL has
-  // none: the caller's screen is the local one.
+  // The sysop's screen (SOCKET) or standard error (SOCKET without a terminal); none in STDIO
+  // mode, and none in LOCAL mode, where the caller's screen is the local one.
   TerminalStream stream;
   NonBlockingWriter writer;
   bool mirrors_caller = false;  // the sysop's screen shows the caller's text as well
@@ -79,6 +86,7 @@ struct StatusLine {
 };
 
 struct Line {
+  Env* env = nullptr;  // the run's seams: its clock, its notes
   KitSettings settings;
   LineMode mode = LineMode::kLocal;
   CallerSide caller;

@@ -24,12 +24,17 @@ bool IsLfOfEnter(char byte, bool& after_cr) {
   return lf_of_enter;
 }
 
-std::optional<char> TakeCallerKey(CallerSide& caller) {
+// The caller's next key. A terminal sends its cursor and function keys as escape sequences, and
+// none of them is a key here (the sysop's four neither): taken byte by byte, an arrow's escape
+// would pick a menu's default and its letters answer the next prompt.
+std::optional<char> TakeCallerKey(CallerSide& caller, int64_t now) {
   std::string& input = caller.input;
   while (!input.empty()) {
-    const char byte = input.front();
-    input.erase(0, 1);
-    if (!IsLfOfEnter(byte, caller.after_cr)) return byte;
+    const bool more_may_come = !caller.input_ended && now < caller.escape_wait_ends;
+    const LocalKey key = FirstLocalKey(input, more_may_come);
+    if (key.kind == LocalKey::kIncomplete) return std::nullopt;
+    input.erase(0, key.length);
+    if (key.kind == LocalKey::kByte && !IsLfOfEnter(key.byte, caller.after_cr)) return key.byte;
   }
   return std::nullopt;
 }
@@ -37,10 +42,10 @@ std::optional<char> TakeCallerKey(CallerSide& caller) {
 void ActOnSysopKey(Line& line, SysopKey key) {
   switch (key) {
     case SysopKey::kAddTime:
-      AddMinutes(line.timers, 5, NowMs());
+      AddMinutes(line.timers, 5, line.env->Time.NowMs());
       break;
     case SysopKey::kTakeTime:
-      AddMinutes(line.timers, -5, NowMs());
+      AddMinutes(line.timers, -5, line.env->Time.NowMs());
       break;
     case SysopKey::kEject:
       CallerNotice(line, "The SYSOP has terminated the game and is returning you to the BBS!");
@@ -56,7 +61,8 @@ std::optional<char> TakeKeyboardKey(Line& line) {
   LocalSide& local = line.local;
   std::string& input = local.keyboard_input;
   while (!input.empty()) {
-    const bool more_may_come = local.escape_wait_ends != 0 && NowMs() < local.escape_wait_ends;
+    const bool more_may_come =
+        local.escape_wait_ends != 0 && line.env->Time.NowMs() < local.escape_wait_ends;
     const LocalKey key = FirstLocalKey(input, more_may_come);
     if (key.kind == LocalKey::kIncomplete) return std::nullopt;
     local.escape_wait_ends = 0;
@@ -79,9 +85,9 @@ char NextKey(Line& line) {
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
     std::optional<char> key = TakeKeyboardKey(line);
-    if (!key) key = TakeCallerKey(line.caller);
+    if (!key) key = TakeCallerKey(line.caller, line.env->Time.NowMs());
     if (key) {
-      NoteKey(line.timers, NowMs());
+      NoteKey(line.timers, line.env->Time.NowMs());
       return *key;
     }
     if (line.caller.input_ended) LineDropped(line);
@@ -113,7 +119,8 @@ void Echo(Line& line, std::string_view bytes, bool glyph, const std::string& typ
 void ActOnSysopKeys(Line& line) {
   LocalSide& local = line.local;
   // Once its time is over, an escape waits no more: it is the Escape key itself.
-  if (local.escape_wait_ends != 0 && NowMs() >= local.escape_wait_ends) local.escape_wait_ends = 0;
+  if (local.escape_wait_ends != 0 && line.env->Time.NowMs() >= local.escape_wait_ends)
+    local.escape_wait_ends = 0;
   const bool more_may_come = local.escape_wait_ends != 0;
   std::string& input = local.keyboard_input;
   for (size_t at = 0; at < input.size();) {

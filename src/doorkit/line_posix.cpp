@@ -2,9 +2,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <initializer_list>
-#include <utility>
-
 #include "base/clock.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
@@ -32,15 +29,17 @@ void OpenStdio(Line& line) {
   // A BBS that runs its doors in a pseudo-terminal expects single keys and no echo there.
   line.caller.terminal = MakeTerminalRaw(STDIN_FILENO);
   line.caller.telnet = line.settings.telnet.value_or(false);
-  line.local.stream.fd = STDERR_FILENO;
-  line.local.stream.ansi = false;  // a log, not a screen
+  // BBSes relay a door's standard error to the caller as well (Synchronet, ENiGMA, WWIV): the
+  // local side shows nothing, and the sysop's notes go only to the logs.
+  line.local.stream.fd = -1;
 }
 
 void OpenSocket(Line& line, int fd) {
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    KitFailToOpen("SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
+    KitFailToOpen(*line.env,
+                  "SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
   }
   CallerSide& caller = line.caller;
   caller.input_fd = caller.stream.fd = fd;
@@ -86,7 +85,9 @@ void ClearScreens(Line& line) {
 
 void Open(Line& line, const KitSettings& settings) {
   InstallLineSignals(line);
+  Env* const env = line.env;
   line = Line{};
+  line.env = env;
   line.settings = settings;
   line.mode = settings.mode.value_or(LineMode::kLocal);
   line.local.stream.charset = LocalCharset();
@@ -108,20 +109,17 @@ void Open(Line& line, const KitSettings& settings) {
   if (line.mode != LineMode::kLocal) {
     line.local.writer = OpenNonBlockingWriter(line.local.stream.fd);
   }
-  // The console's own flushes (a missing file, a run-time error) go through the non-blocking
-  // copies as well, so that they too end when no one reads.
-  for (auto [stream, writer] : {std::pair{&line.caller.stream, &line.caller.writer},
-                                std::pair{&line.local.stream, &line.local.writer}}) {
-    if (writer->owns_fd) stream->fd = writer->fd;
-  }
+  // The console's own flushes (a missing file, a run-time error) go through the writers as
+  // well, so that they too end when no one reads.
+  line.caller.stream.writer = &line.caller.writer;
+  line.local.stream.writer = &line.local.writer;
   line.local.sysop_keys = line.local.keyboard_fd >= 0 && settings.sysop_keys.value_or(true);
-  line.timers = StartTimers(SecondsLeft(settings), settings.inactivity_seconds, NowMs());
-  line.caller.progress_ms = NowMs();
-  // In STDIO mode a BBS that runs its doors in a pseudo-terminal makes standard error the
-  // caller's screen as well.
-  TerminalStream& console = LineConsole(line);
-  ConsoleUse(&console,
-             &console == &line.caller.stream || SameOpenFile(console.fd, line.caller.stream.fd));
+  line.timers =
+      StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
+  line.caller.progress_ms = line.env->Time.NowMs();
+  ConsoleUse(&LineConsole(line), line.mode == LineMode::kLocal   ? ConsoleViewer::kLocalCaller
+                                 : line.mode == LineMode::kStdio ? ConsoleViewer::kCaller
+                                                                 : ConsoleViewer::kSysop);
   ShowStatusLine(line);
   ClearScreens(line);
 }
@@ -156,13 +154,15 @@ void End(Line& line) {
   CloseNonBlockingWriter(line.caller.writer);
   CloseNonBlockingWriter(line.local.writer);
   line.caller.stream.fd = line.local.stream.fd = -1;
+  line.caller.stream.writer = line.local.stream.writer = nullptr;
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
   if (line.caller.is_socket) ::close(line.caller.input_fd);
-  ConsoleUse(nullptr, true);
+  ConsoleUse(nullptr, CurrentConsoleViewer());
 }
 
-// The real line as the kit's backend; it owns the one line of the process.
+// The real line as the kit's backend.
 struct RealLine final : DoorBackend {
+  explicit RealLine(Env& env) { line.env = &env; }
   void Open(const KitSettings& settings) override { quill::Open(line, settings); }
   void ClearScreen() override { ClearScreens(line); }
   void Write(std::string_view text) override { CallerWrite(line, text); }
@@ -250,7 +250,7 @@ void DrawStatusLineIfDue(Line& line) {
   // Behind output that is not taken yet, a resize waits: the terminal may change again before
   // that output is out, and the redraw would be one more to queue.
   if (status.resized && SysopScreen(line)->pending.empty()) FollowResize(line, *SysopScreen(line));
-  const std::optional<int> minutes = MinutesLeft(line.timers, NowMs());
+  const std::optional<int> minutes = MinutesLeft(line.timers, line.env->Time.NowMs());
   if (minutes != status.minutes) status.due = true;
   if (!status.due) return;
   status.due = false;
@@ -274,9 +274,6 @@ void ResizeStatusLine(Line& line) {
   if (line.status.shown) line.status.resized = true;
 }
 
-DoorBackend& RealDoorBackend() {
-  static RealLine real_line;
-  return real_line;
-}
+std::unique_ptr<DoorBackend> NewRealLine(Env& env) { return std::make_unique<RealLine>(env); }
 
 }  // namespace quill

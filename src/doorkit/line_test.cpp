@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/program_end.h"
@@ -16,6 +17,7 @@
 #include "doorkit/local_console.h"
 #include "doorkit/standard_streams.h"
 #include "testing/piped_program.h"
+#include "testing/system_env.h"
 
 namespace quill {
 namespace {
@@ -31,16 +33,23 @@ struct LineRun {
 // kit's start, then the body with the run's exit procedures.
 class LineChild {
  public:
-  LineChild(std::string_view control_file, std::function<void(ExitProcedures&)> body)
+  LineChild(std::string_view control_file, std::function<void(Kit&, ExitProcedures&)> body)
       : dir_(MakeDirectory(control_file)), program_([this, body = std::move(body)] {
-          return RunProgram([&](ExitProcedures& exits) {
-            PrepareStandardStreams();
-            KitStart(dir_ + "/node1.dat", RealDoorBackend(), exits);
-            body(exits);
-          });
+          testing::SystemEnv system;
+          const std::unique_ptr<DoorBackend> line = NewRealLine(system.env);
+          system.env.Door = line.get();
+          Kit kit(system.env);
+          return RunProgram(
+              [&](ExitProcedures& exits) {
+                PrepareStandardStreams(system.env.Signals);
+                KitStart(kit, dir_ + "/node1.dat", exits);
+                body(kit, exits);
+              },
+              &system.env.Signals);
         }) {}
-  LineChild(std::string_view control_file, std::function<void()> body)
-      : LineChild(control_file, [body = std::move(body)](ExitProcedures&) { body(); }) {}
+  LineChild(std::string_view control_file, std::function<void(Kit&)> body)
+      : LineChild(control_file,
+                  [body = std::move(body)](Kit& kit, ExitProcedures&) { body(kit); }) {}
   ~LineChild() { std::filesystem::remove_all(dir_); }
 
   void Type(std::string_view bytes) { program_.Send(bytes); }
@@ -81,8 +90,8 @@ class LineChild {
 constexpr const char* kPlainStdio = "STDIO\r\nANSI OFF\r\n";
 
 // Reads numbers until the line drops, writing each as "[n]".
-void ReadNumbersForEver() {
-  for (;;) KitWriteLine("[" + std::to_string(KitReadLongNumber()) + "]");
+void ReadNumbersForEver(Kit& kit) {
+  for (;;) KitWriteLine(kit, "[" + std::to_string(KitReadLongNumber(kit)) + "]");
 }
 
 std::string Numbers(const std::string& out) {
@@ -137,10 +146,12 @@ TEST(LineTest, TypedLineIsEchoedAndEndsWithALineEnd) {
 }
 
 TEST(LineTest, KeysComeOneByOneWithoutEchoAndEnterCountsOnce) {
-  LineChild child(kPlainStdio, [] {
-    for (;;) KitWrite("[" + std::to_string(static_cast<unsigned char>(KitReadKey())) + "]");
+  LineChild child(kPlainStdio, [](Kit& kit) {
+    for (;;) KitWrite(kit, "[" + std::to_string(static_cast<unsigned char>(KitReadKey(kit))) + "]");
   });
   child.Type(std::string("\r\nA\x00\x01\x0e\nZ\x1b", 9));
+  // A lone escape is a key once no sequence has followed it for a moment.
+  EXPECT_TRUE(child.WaitForOutput("[27]"));
   child.CloseInput();
   const LineRun& run = child.Finish();
   EXPECT_EQ(Numbers(run.out), "[13][65][10][90][27]");
@@ -148,25 +159,26 @@ TEST(LineTest, KeysComeOneByOneWithoutEchoAndEnterCountsOnce) {
 }
 
 TEST(LineTest, EndOfInputIsADroppedLine) {
-  LineChild child("STDIO\r\n", [] {
-    KitWrite("ready");
-    KitReadKey();
-    KitWriteLine("no key should come");
+  LineChild child("STDIO\r\n", [](Kit& kit) {
+    KitWrite(kit, "ready");
+    KitReadKey(kit);
+    KitWriteLine(kit, "no key should come");
   });
   ASSERT_TRUE(child.WaitForOutput("ready"));
   child.CloseInput();
   const LineRun& run = child.Finish();
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "\r\nCarrier Dropped, returning to BBS.\r\n");
+  EXPECT_EQ(run.err, "") << "standard error may reach the caller too";
+  EXPECT_EQ(run.out.find("Carrier Dropped"), std::string::npos);
   EXPECT_EQ(run.out.find("no key"), std::string::npos);
 }
 
 TEST(LineTest, InputThatHasEndedDropsTheLineOnlyWhenAKeyIsWanted) {
-  LineChild child("STDIO\r\n", [] {
-    KitReadKey();
-    KitWriteLine("goodbye");
-    KitPause(100);  // the end of input is seen here, while the goodbye goes out
-    KitWriteLine("and the rest");
+  LineChild child("STDIO\r\n", [](Kit& kit) {
+    KitReadKey(kit);
+    KitWriteLine(kit, "goodbye");
+    KitPause(kit, 100);  // the end of input is seen here, while the goodbye goes out
+    KitWriteLine(kit, "and the rest");
   });
   child.Type("x");
   child.CloseInput();
@@ -181,35 +193,34 @@ TEST(LineTest, SignalsAtAWaitEndTheRun) {
     const char* name;
     int signal_number;
     int exit_code;
-    std::string log;
   } cases[] = {
-      {"SIGHUP is a dropped line", SIGHUP, 0, "\r\nCarrier Dropped, returning to BBS.\r\n"},
-      {"SIGTERM is a dropped line", SIGTERM, 0, "\r\nCarrier Dropped, returning to BBS.\r\n"},
-      {"SIGINT is Ctrl-Break", SIGINT, 255, ""},
+      {"SIGHUP is a dropped line", SIGHUP, 0},
+      {"SIGTERM is a dropped line", SIGTERM, 0},
+      {"SIGINT is Ctrl-Break", SIGINT, 255},
   };
   for (const Case& c : cases) {
-    LineChild child("STDIO\r\n", [] {
-      KitWrite("ready");
-      KitReadKey();
+    LineChild child("STDIO\r\n", [](Kit& kit) {
+      KitWrite(kit, "ready");
+      KitReadKey(kit);
     });
     ASSERT_TRUE(child.WaitForOutput("ready")) << c.name;
     child.Signal(c.signal_number);
     const LineRun& run = child.Finish();
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    EXPECT_EQ(run.err, c.log) << c.name;
+    EXPECT_EQ(run.err, "") << c.name << ": standard error may reach the caller too";
   }
 }
 
 TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
   int marker[2];
   ASSERT_EQ(::pipe(marker), 0);
-  LineChild child("STDIO\r\n", [&marker](ExitProcedures& exits) {
-    exits.Install([&marker](ProgramEnding&) {
+  LineChild child("STDIO\r\n", [&marker](Kit& kit, ExitProcedures& exits) {
+    exits.Install([&marker, &kit](ProgramEnding&) {
       [[maybe_unused]] ssize_t n = ::write(marker[1], "saving ", 7);
-      KitPause(300);  // the parent's signals come now, to a wait that acts on signals
+      KitPause(kit, 300);  // the parent's signals come now, to a wait that acts on signals
       n = ::write(marker[1], "saved", 5);
     });
-    KitReadKey();
+    KitReadKey(kit);
   });
   ::close(marker[1]);
   child.CloseInput();
@@ -234,18 +245,18 @@ TEST(LineTest, PlainCallersGetNoEscapeSequences) {
       {"plain", "STDIO\r\nANSI OFF\r\n", "\fgreen bright\fline\r\n"},
   };
   for (const Case& c : cases) {
-    LineChild child(c.control_file, [] {
-      KitSetColor(2);
-      KitWrite("green");
-      KitSetColor(2);
-      KitSetColor(10);
-      KitWrite(" bright");
-      KitClearScreen();
-      KitClearScreen();  // nothing was written since the last one: nothing to send
-      KitWriteLine("line");
-      KitPause(0);
-      KitWrite("ready");
-      KitReadKey();
+    LineChild child(c.control_file, [](Kit& kit) {
+      KitSetColor(kit, 2);
+      KitWrite(kit, "green");
+      KitSetColor(kit, 2);
+      KitSetColor(kit, 10);
+      KitWrite(kit, " bright");
+      KitClearScreen(kit);
+      KitClearScreen(kit);  // nothing was written since the last one: nothing to send
+      KitWriteLine(kit, "line");
+      KitPause(kit, 0);
+      KitWrite(kit, "ready");
+      KitReadKey(kit);
     });
     ASSERT_TRUE(child.WaitForOutput("ready")) << c.name;
     child.CloseInput();
@@ -266,11 +277,11 @@ TEST(LineTest, CharsetDecidesTheBytesOfTheHighGlyphs) {
       {"UTF-8", "STDIO\r\nANSI OFF\r\nCHARSET UTF8\r\n", "\f\u2229\u2229cDonald"},
   };
   for (const Case& c : cases) {
-    LineChild child(c.control_file, [] {
-      KitWrite(
-          "\xEF\xEF"
-          "cDonald");
-      KitReadKey();
+    LineChild child(c.control_file, [](Kit& kit) {
+      KitWrite(kit,
+               "\xEF\xEF"
+               "cDonald");
+      KitReadKey(kit);
     });
     child.CloseInput();
     EXPECT_EQ(child.Finish().out, c.out) << c.name;
@@ -290,10 +301,10 @@ TEST(LineTest, TimeAndInactivityLimitsEndTheRunWithTheirLines) {
        "(*** No key for too long, returning you to the BBS ***)\r\n"},
   };
   for (const Case& c : cases) {
-    LineChild child(c.control_file, [] {
-      KitSetTimeoutText("**** TIMEOUT ****");
-      KitWrite("prompt");
-      KitReadKey();
+    LineChild child(c.control_file, [](Kit& kit) {
+      KitSetTimeoutText(kit, "**** TIMEOUT ****");
+      KitWrite(kit, "prompt");
+      KitReadKey(kit);
     });
     const LineRun& run = child.Finish();
     EXPECT_EQ(run.exit_code, 0) << c.name;
@@ -302,11 +313,11 @@ TEST(LineTest, TimeAndInactivityLimitsEndTheRunWithTheirLines) {
 }
 
 TEST(LineTest, TheTimeLimitWarnsOnceWhenFewMinutesAreLeft) {
-  LineChild child("STDIO\r\nANSI OFF\r\nTIMELIMIT 2\r\n", [] {
-    KitWrite("one");
-    KitReadKey();
-    KitWrite("two");
-    KitReadKey();
+  LineChild child("STDIO\r\nANSI OFF\r\nTIMELIMIT 2\r\n", [](Kit& kit) {
+    KitWrite(kit, "one");
+    KitReadKey(kit);
+    KitWrite(kit, "two");
+    KitReadKey(kit);
   });
   child.Type("ab");
   child.CloseInput();
@@ -329,24 +340,22 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
     Typing typing;
     int signal_number;  // 0: none
     int exit_code;
-    bool dropped;  // the log says "Carrier Dropped"
   } cases[] = {
-      {"no key: the inactivity limit ends the run", "STDIO\r\nINACTIVITY 2\r\n", kNoKeys, 0, 0,
-       false},
+      {"no key: the inactivity limit ends the run", "STDIO\r\nINACTIVITY 2\r\n", kNoKeys, 0, 0},
       {"keys typed but nothing read: the stalled output drops the line",
-       "STDIO\r\nINACTIVITY 2\r\n", kKeysForEver, 0, 0, true},
-      {"SIGTERM is a dropped line", "STDIO\r\n", kNoKeys, SIGTERM, 0, true},
-      {"SIGHUP is a dropped line", "STDIO\r\n", kKeysForEver, SIGHUP, 0, true},
-      {"SIGINT is Ctrl-Break", "STDIO\r\n", kNoKeys, SIGINT, 255, false},
+       "STDIO\r\nINACTIVITY 2\r\n", kKeysForEver, 0, 0},
+      {"SIGTERM is a dropped line", "STDIO\r\n", kNoKeys, SIGTERM, 0},
+      {"SIGHUP is a dropped line", "STDIO\r\n", kKeysForEver, SIGHUP, 0},
+      {"SIGINT is Ctrl-Break", "STDIO\r\n", kNoKeys, SIGINT, 255},
   };
   for (const Case& c : cases) {
     // Each key draws a screen far larger than a pipe holds.
-    LineChild child(c.control_file, [](ExitProcedures& exits) {
+    LineChild child(c.control_file, [](Kit& kit, ExitProcedures& exits) {
       MarkTheExitProceduresInTheLog(exits);
       [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "writing ", 8);
       for (;;) {
-        KitWrite(std::string(100 * 1024, 'x'));
-        KitReadKey();
+        KitWrite(kit, std::string(100 * 1024, 'x'));
+        KitReadKey(kit);
       }
     });
     ASSERT_TRUE(child.WaitForLog("writing")) << c.name;
@@ -359,8 +368,8 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
     const LineRun& run = child.Finish(30000, /*unread=*/true);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
     EXPECT_NE(run.err.find("saved"), std::string::npos) << c.name << ": " << run.err;
-    EXPECT_EQ(run.err.find("Carrier Dropped") != std::string::npos, c.dropped)
-        << c.name << ": " << run.err;
+    // Standard error may reach the caller too: the kit's notices never go there.
+    EXPECT_EQ(run.err.find("Carrier Dropped"), std::string::npos) << c.name << ": " << run.err;
   }
 }
 
@@ -371,19 +380,19 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
   ASSERT_NE(::mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
   constexpr int kFiles = 8;
-  LineChild child(kPlainStdio, [&] {
-    KitWriteLine("ready");
-    KitReadKey();  // the log's reader is gone now
+  LineChild child(kPlainStdio, [&](Kit& kit) {
+    KitWriteLine(kit, "ready");
+    KitReadKey(kit);  // the log's reader is gone now
     ConsoleWriteLine("to the log");
-    KitPause(10);  // the write that finds no reader
+    KitPause(kit, 10);  // the write that finds no reader
     int files[kFiles];
     for (int i = 0; i < kFiles; ++i) {
       files[i] = ::open((dir + "/" + std::to_string(i)).c_str(), O_RDWR | O_CREAT, 0600);
     }
     ConsoleNote("a late console line");
     for (const int fd : files) ::close(fd);
-    KitWriteLine("done");
-    KitReadKey();
+    KitWriteLine(kit, "done");
+    KitReadKey(kit);
   });
   ASSERT_TRUE(child.WaitForOutput("ready"));
   child.CloseLog();
@@ -404,16 +413,16 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
 // bounded however much the console says.
 TEST(LineTest, AGoneLogHoldsNoText) {
   constexpr int kMegabytes = 64;
-  LineChild child(kPlainStdio, [] {
-    KitWriteLine("ready");
-    KitReadKey();  // the log's reader is gone now
+  LineChild child(kPlainStdio, [](Kit& kit) {
+    KitWriteLine(kit, "ready");
+    KitReadKey(kit);  // the log's reader is gone now
     const std::string megabyte(1024 * 1024, 'x');
     for (int i = 0; i < kMegabytes; ++i) {
       ConsoleWrite(megabyte);
-      KitPause(0);
+      KitPause(kit, 0);
     }
-    KitWriteLine("done");
-    KitReadKey();
+    KitWriteLine(kit, "done");
+    KitReadKey(kit);
   });
   ASSERT_TRUE(child.WaitForOutput("ready"));
   child.CloseLog();

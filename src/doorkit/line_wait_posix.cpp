@@ -1,6 +1,6 @@
 // The line's one wait: a poll() on the caller's descriptors, the local keyboard, the local
-// side's output and the signal pipe, with a timeout from the limits on the one clock. It sleeps
-// until something happens; no write in it ever blocks.
+// side's output and the signal descriptor, with a timeout from the limits on the one clock. It
+// sleeps until something happens; no write in it ever blocks.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -18,7 +18,8 @@
 namespace quill {
 namespace {
 
-// How long the rest of an escape sequence from the local keyboard is awaited.
+// How long the rest of an escape sequence is awaited. A terminal sends a key's sequence at once;
+// it comes in one read, or in two a moment apart where a connection splits it.
 constexpr int kEscapeWaitMs = 100;
 // Input held untaken (the caller's or the keyboard's) up to which more is read.
 constexpr size_t kInputHeldMax = 4096;
@@ -40,15 +41,24 @@ std::string& Outgoing(CallerSide& caller) {
 bool Sending(CallerSide& caller) { return !caller.gone && !Outgoing(caller).empty(); }
 
 // Writes as much as the caller takes now. False when the line is gone.
-bool WriteCaller(CallerSide& caller) {
+bool WriteCaller(CallerSide& caller, Clock& clock) {
   std::string& out = Outgoing(caller);
   const ssize_t n = WriteNow(caller.writer, out);
   if (n < 0) return false;
   if (n > 0) {
     out.erase(0, static_cast<size_t>(n));
-    caller.progress_ms = NowMs();
+    caller.progress_ms = clock.NowMs();
+    caller.unsent.reset();
   }
   return true;
+}
+
+// Whether the caller took some of what the kernel holds since the last look: a reader slower
+// than the kernel's buffers wake a writer for is still a reader.
+bool QueueMoved(CallerSide& caller) {
+  const std::optional<size_t> before = caller.unsent;
+  caller.unsent = UnsentBytes(caller.writer);
+  return before && caller.unsent && *caller.unsent < *before;
 }
 
 bool LocalSending(const LocalSide& local) {
@@ -67,6 +77,7 @@ void WriteLocal(LocalSide& local) {
     CloseNonBlockingWriter(local.writer);
     // The stream wrote on the writer's descriptor, which a file opened later may now hold.
     local.stream.fd = -1;
+    local.stream.writer = nullptr;
   }
   if (n < 0 || out.size() > kLocalOutputMax) {
     out.clear();
@@ -85,13 +96,17 @@ void ReadCaller(Line& line) {
     return;
   }
   const std::string_view bytes(chunk, static_cast<size_t>(n));
-  if (!caller.telnet) {
+  const size_t before = caller.input.size();
+  if (caller.telnet) {
+    std::string reply;
+    TelnetReceive(caller.telnet_state, bytes, &caller.input, &reply);
+    Outgoing(caller) += reply;
+  } else {
     caller.input.append(bytes);
-    return;
   }
-  std::string reply;
-  TelnetReceive(caller.telnet_state, bytes, &caller.input, &reply);
-  Outgoing(caller) += reply;
+  if (caller.input.find('\x1b', before) != std::string::npos) {
+    caller.escape_wait_ends = line.env->Time.NowMs() + kEscapeWaitMs;
+  }
 }
 
 void ReadKeyboard(Line& line) {
@@ -108,7 +123,8 @@ void ReadKeyboard(Line& line) {
   }
   local.keyboard_input.append(chunk, static_cast<size_t>(n));
   const bool escape_waits = local.keyboard_input.front() == '\x1b';
-  if (escape_waits && local.escape_wait_ends == 0) local.escape_wait_ends = NowMs() + kEscapeWaitMs;
+  if (escape_waits && local.escape_wait_ends == 0)
+    local.escape_wait_ends = line.env->Time.NowMs() + kEscapeWaitMs;
 }
 
 std::string CountText(int64_t count, std::string_view unit) {
@@ -122,7 +138,7 @@ int64_t StallMs(const Line& line) {
 
 // Acts on the limit event that is due; false when none is.
 bool ActOnLimitEvent(Line& line) {
-  const int64_t now = NowMs();
+  const int64_t now = line.env->Time.NowMs();
   switch (DueLimitEvent(line.timers, now)) {
     case LimitEvent::kNone:
       return false;
@@ -151,8 +167,10 @@ void ActOnLimits(Line& line) {
   }
   // After the limits: a caller without keys who also stopped reading reached the inactivity
   // limit first, since the output moved after the last key.
-  if (Sending(line.caller) && NowMs() - line.caller.progress_ms >= StallMs(line)) {
-    LineDropped(line);
+  CallerSide& caller = line.caller;
+  if (Sending(caller) && line.env->Time.NowMs() - caller.progress_ms >= StallMs(line)) {
+    if (!QueueMoved(caller)) LineDropped(line);
+    caller.progress_ms = line.env->Time.NowMs();
   }
 }
 
@@ -161,12 +179,16 @@ int TimeoutMs(Line& line, bool sending) {
   std::optional<int64_t> due = NextLimitDue(line.timers);
   auto earliest = [&](int64_t at) { due = due ? std::min(*due, at) : at; };
   if (line.local.escape_wait_ends) earliest(line.local.escape_wait_ends);
+  if (line.caller.escape_wait_ends > line.env->Time.NowMs()) {
+    earliest(line.caller.escape_wait_ends);
+  }
   if (line.status.shown) {
-    if (const auto change = NextMinuteChange(line.timers, NowMs())) earliest(*change);
+    if (const auto change = NextMinuteChange(line.timers, line.env->Time.NowMs()))
+      earliest(*change);
   }
   if (sending) earliest(line.caller.progress_ms + StallMs(line));
   if (!due) return -1;
-  return static_cast<int>(std::clamp<int64_t>(*due - NowMs(), 0, INT_MAX));
+  return static_cast<int>(std::clamp<int64_t>(*due - line.env->Time.NowMs(), 0, INT_MAX));
 }
 
 // Whether keys have come that are not taken yet, read or still on the caller's descriptor.
@@ -186,22 +208,24 @@ void WaitForLine(Line& line) {
   WriteLocal(local);
   // A caller who takes the output now gets it without a poll first: a screen is then one
   // write, and the next wait's poll is for the next key.
-  if (Sending(caller) && !caller.writer.chunked) {
-    if (!WriteCaller(caller)) LineDropped(line);
+  if (Sending(caller)) {
+    if (!WriteCaller(caller, line.env->Time)) LineDropped(line);
     if (!Sending(caller)) {
       ActOnLimits(line);
       return;
     }
   }
   const bool sending = Sending(caller);
-  if (!sending) caller.progress_ms = NowMs();
+  if (!sending) caller.progress_ms = line.env->Time.NowMs();
+  // Output that waits: how much of it the kernel holds now, to tell at the stall whether it moved.
+  if (sending && !caller.unsent) caller.unsent = UnsentBytes(caller.writer);
   pollfd fds[5];
   nfds_t count = 0;
   auto watch = [&](int fd, short events) {
     fds[count] = {fd, events, 0};
     return static_cast<int>(count++);
   };
-  const int signals = watch(SignalWakeFd(), POLLIN);
+  const int signals = watch(SignalWakeFd(line.env->Signals), POLLIN);
   int input = -1, output = -1, local_output = -1, keyboard = -1;
   // Nothing more is read while the caller's output is full or enough input waits: whatever the
   // caller sends, the memory held stays bounded.
@@ -226,14 +250,15 @@ void WaitForLine(Line& line) {
   ActOnLineSignals(line, ready < 0 || (fds[signals].revents & POLLIN));
   if (ready > 0) {
     // What was written before the wait goes out before a drop is noticed.
-    if (output >= 0 && (fds[output].revents & (POLLOUT | kGone)) && !WriteCaller(caller)) {
+    if (output >= 0 && (fds[output].revents & (POLLOUT | kGone)) &&
+        !WriteCaller(caller, line.env->Time)) {
       LineDropped(line);
     }
     if (local_output >= 0 && (fds[local_output].revents & (POLLOUT | kGone))) WriteLocal(local);
     if (input >= 0 && (fds[input].revents & (POLLIN | kGone))) ReadCaller(line);
     if (keyboard >= 0 && (fds[keyboard].revents & (POLLIN | kGone))) ReadKeyboard(line);
   }
-  if (!Sending(caller)) caller.progress_ms = NowMs();
+  if (!Sending(caller)) caller.progress_ms = line.env->Time.NowMs();
   ActOnLimits(line);
 }
 
@@ -247,7 +272,7 @@ void WaitForRoom(Line& line) {
   while (!line.caller.gone && Outgoing(line.caller).size() > kCallerOutputMax) {
     // A caller whose keys wait for room is typing, not away: whether such a line is still
     // read is for the output's stall to decide.
-    if (KeysWaiting(line)) NoteKey(line.timers, NowMs());
+    if (KeysWaiting(line)) NoteKey(line.timers, line.env->Time.NowMs());
     WaitForLine(line);
     ActOnSysopKeys(line);
   }
@@ -257,11 +282,11 @@ void SendBeforeEnd(Line& line, int milliseconds) {
   CallerSide& caller = line.caller;
   LocalSide& local = line.local;
   DrawStatusLineIfDue(line);
-  const int64_t deadline = NowMs() + milliseconds;
+  const int64_t deadline = line.env->Time.NowMs() + milliseconds;
   for (;;) {
     const bool to_caller = caller.writer.fd >= 0 && Sending(caller);
     if (!to_caller && !LocalSending(local)) break;
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - line.env->Time.NowMs();
     if (left <= 0) break;
     pollfd fds[2];
     nfds_t count = 0;
@@ -272,7 +297,8 @@ void SendBeforeEnd(Line& line, int milliseconds) {
     const int ready = ::poll(fds, count, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    if (caller_at >= 0 && fds[caller_at].revents && !WriteCaller(caller)) caller.gone = true;
+    if (caller_at >= 0 && fds[caller_at].revents && !WriteCaller(caller, line.env->Time))
+      caller.gone = true;
     if (local_at >= 0 && fds[local_at].revents) WriteLocal(local);
   }
   Outgoing(caller).clear();

@@ -1,11 +1,13 @@
 // The local text console: the sysop's screen and keyboard. Before the kit starts (the usage
 // message, the setup screen) it is the process's own terminal; once the kit runs, it is the
-// caller's screen in LOCAL mode and standard error in STDIO mode.
+// caller's screen in LOCAL mode, the sysop's beside a socket line, and nothing in STDIO mode,
+// where standard output and standard error are the caller's.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "base/env.h"
 #include "doorkit/terminal_stream.h"
 
 namespace quill {
@@ -16,17 +18,17 @@ Charset LocalCharset();
 
 // The stream that console output goes to.
 TerminalStream& ConsoleStream();
-// Makes console output go to another stream (the kit does this when it starts). callers_screen:
-// the caller sees it, or may (ConsoleMayBeCallersScreen).
-void ConsoleUse(TerminalStream* stream, bool callers_screen = false);
-// Says whether the caller sees the console, or may: in door mode until the kit knows where the
-// caller is, in LOCAL mode, and in STDIO mode where standard error is the caller's terminal too.
-void ConsoleMayBeCallersScreen(bool callers_screen);
-// Where the sysop's notes show: the console where it is the sysop's own; else standard error
-// where that is a place of its own (not the console, not standard output); else nowhere.
-TerminalStream* SysopNoteScreen();
-// Whether two descriptors are the same file (the same terminal, pipe or socket).
-bool SameOpenFile(int a, int b);
+// Who sees the console.
+enum class ConsoleViewer {
+  kSysop,        // the sysop alone: outside door mode, and beside a socket line
+  kLocalCaller,  // LOCAL: the caller, at the sysop's own terminal
+  kCaller,       // a caller elsewhere, or may be: door mode until the kit knows the line, STDIO
+};
+
+// Makes console output go to another stream (the kit does this when it starts).
+void ConsoleUse(TerminalStream* stream, ConsoleViewer viewer = ConsoleViewer::kSysop);
+void SetConsoleViewer(ConsoleViewer viewer);
+ConsoleViewer CurrentConsoleViewer();
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text);
@@ -37,12 +39,13 @@ void ConsoleFlush();
 // A line of the module's own, on the screen at once.
 void ConsoleNote(std::string_view line);
 // A typed line with the terminal's own echo and editing, at most max_length characters kept.
-std::string ConsoleReadLine(size_t max_length);
+// A signal that ends the run ends the wait for it, as every wait's does.
+std::string ConsoleReadLine(Env& env, size_t max_length);
 // One key, without echo or Enter; 255 when there is no more input.
-int ConsoleReadKey();
+int ConsoleReadKey(Env& env);
 // True once a read has found the console's input at its end.
 bool ConsoleInputEnded();
 // Writes what was gathered, then waits.
-void ConsolePause(int milliseconds);
+void ConsolePause(Env& env, int milliseconds);
 
 }  // namespace quill

@@ -1,6 +1,5 @@
 // The local console on a POSIX terminal.
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,27 +37,16 @@ TerminalStream& OwnStream() {
 }
 
 TerminalStream* g_stream = nullptr;
-bool g_callers_screen = false;
+ConsoleViewer g_viewer = ConsoleViewer::kSysop;
 bool g_input_ended = false;
 
-TerminalStream& ErrorStream() {
-  static TerminalStream stream = [] {
-    TerminalStream error;
-    error.fd = STDERR_FILENO;
-    error.charset = LocalCharset();
-    error.ansi = false;
-    return error;
-  }();
-  return stream;
-}
-
 // One byte from the keyboard, 0 at its end. A signal that ends the run ends the wait.
-ssize_t ReadKeyboardByte(char* c) {
+ssize_t ReadKeyboardByte(SignalSource& signals, char* c) {
   for (;;) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(signals), POLLIN, 0}};
     const int ready = ::poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
-    ActOnSignals(fds[1].revents & POLLIN);
+    ActOnSignals(signals, fds[1].revents & POLLIN);
     if (ready < 0 || fds[0].revents) break;
   }
   ssize_t n;
@@ -70,32 +58,18 @@ ssize_t ReadKeyboardByte(char* c) {
 
 }  // namespace
 
-bool SameOpenFile(int a, int b) {
-  struct stat first, second;
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 Charset LocalCharset() { return LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
 TerminalStream& ConsoleStream() { return g_stream ? *g_stream : OwnStream(); }
 
-void ConsoleUse(TerminalStream* stream, bool callers_screen) {
+void ConsoleUse(TerminalStream* stream, ConsoleViewer viewer) {
   g_stream = stream;
-  g_callers_screen = callers_screen;
+  g_viewer = viewer;
 }
 
-void ConsoleMayBeCallersScreen(bool callers_screen) { g_callers_screen = callers_screen; }
+void SetConsoleViewer(ConsoleViewer viewer) { g_viewer = viewer; }
 
-TerminalStream* SysopNoteScreen() {
-  if (!g_callers_screen) return &ConsoleStream();
-  const int console = ConsoleStream().fd;
-  if (console == STDERR_FILENO || SameOpenFile(STDERR_FILENO, console) ||
-      SameOpenFile(STDERR_FILENO, STDOUT_FILENO)) {
-    return nullptr;
-  }
-  return &ErrorStream();
-}
+ConsoleViewer CurrentConsoleViewer() { return g_viewer; }
 
 void ConsoleWrite(std::string_view text) { StreamText(ConsoleStream(), text); }
 
@@ -115,12 +89,12 @@ void ConsoleNote(std::string_view line) {
 
 void ConsoleFlush() { StreamFlush(ConsoleStream()); }
 
-std::string ConsoleReadLine(size_t max_length) {
+std::string ConsoleReadLine(Env& env, size_t max_length) {
   ConsoleFlush();
   std::string line;
   char c;
   for (;;) {
-    const ssize_t n = ReadKeyboardByte(&c);
+    const ssize_t n = ReadKeyboardByte(env.Signals, &c);
     if (n <= 0) g_input_ended = true;
     if (n <= 0 || c == '\n') break;
     if (c == '\r') continue;
@@ -129,7 +103,7 @@ std::string ConsoleReadLine(size_t max_length) {
   return line;
 }
 
-int ConsoleReadKey() {
+int ConsoleReadKey(Env& env) {
   termios saved;
   const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (tty) {
@@ -144,7 +118,7 @@ int ConsoleReadKey() {
   char key = '\xFF';
   ssize_t n;
   try {
-    n = ReadKeyboardByte(&key);
+    n = ReadKeyboardByte(env.Signals, &key);
   } catch (...) {
     // A signal ended the run: the terminal gets its modes back all the same.
     if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -160,9 +134,9 @@ int ConsoleReadKey() {
 
 bool ConsoleInputEnded() { return g_input_ended; }
 
-void ConsolePause(int milliseconds) {
+void ConsolePause(Env& env, int milliseconds) {
   ConsoleFlush();
-  PauseMs(milliseconds);
+  PauseMs(env.Time, env.Signals, milliseconds);
 }
 
 }  // namespace quill

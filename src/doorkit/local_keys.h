@@ -1,5 +1,6 @@
-// The local keyboard's bytes read as keys. A terminal sends its function and cursor keys as
-// escape sequences; four function keys are the sysop's, the others are extended keys that the
+// A terminal's bytes read as keys, the local keyboard's and the caller's. A terminal sends its
+// function and cursor keys as escape sequences (CSI, ESC [ ... final, and SS3, ESC O x); four
+// function keys of the local keyboard are the sysop's, the others are extended keys that the
 // module never sees (a PC keyboard gave them no character either).
 //
 //   F7   ESC [ 1 8 ~   five more minutes for the caller

@@ -1,5 +1,9 @@
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,24 +15,74 @@
 #include "doorkit/nonblocking_writer.h"
 
 namespace quill {
+namespace {
 
-NonBlockingWriter OpenNonBlockingWriter(int fd) {
+// The timer's signal: one whose default is to be ignored, so that catching it changes nothing
+// else. Without SA_RESTART its arrival ends a write that waits, with what was written so far.
+constexpr int kCutSignal = SIGURG;
+
+void CutShort(int) {}
+
+bool StartCutTimer(NonBlockingWriter& writer) {
+  struct sigaction action {};
+  action.sa_handler = CutShort;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigset_t cut;
+  sigemptyset(&cut);
+  sigaddset(&cut, kCutSignal);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = kCutSignal;
+  return ::sigaction(kCutSignal, &action, nullptr) == 0 &&
+         ::sigprocmask(SIG_UNBLOCK, &cut, nullptr) == 0 &&
+         ::timer_create(CLOCK_MONOTONIC, &event, &writer.timer) == 0;
+}
+
+// A write on a terminal that may block. The timer repeats, so that a signal that came before the
+// write began waiting is followed by another.
+ssize_t CutWrite(const NonBlockingWriter& writer, std::string_view bytes) {
+  constexpr long kCutNs = kCutWriteMs * 1000000L;
+  const itimerspec cut{{0, kCutNs}, {0, kCutNs}}, off{};
+  ::timer_settime(writer.timer, 0, &cut, nullptr);
+  const ssize_t n = ::write(writer.fd, bytes.data(), bytes.size());
+  const int error = errno;
+  ::timer_settime(writer.timer, 0, &off, nullptr);
+  errno = error;
+  return n;
+}
+
+bool HasRoom(int fd) {
+  pollfd room{fd, POLLOUT, 0};
+  return ::poll(&room, 1, 0) > 0 && (room.revents & POLLOUT);
+}
+
+}  // namespace
+
+NonBlockingWriter OpenNonBlockingWriter(int fd, bool reopen) {
   NonBlockingWriter writer;
   writer.fd = fd;
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) return writer;
   if (S_ISSOCK(info.st_mode)) {
     writer.is_socket = true;
+    writer.queue_request = SIOCOUTQ;
   } else if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
+    writer.queue_request = S_ISFIFO(info.st_mode) ? FIONREAD : TIOCOUTQ;
     // O_NONBLOCK on the inherited descriptor would also change it for the BBS, and stay so if
     // the module were killed; a second opening has a flag of its own.
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const int own = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int own =
+        reopen ? ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     if (own >= 0) {
       writer.fd = own;
       writer.owns_fd = true;
-    } else {
+    } else if (S_ISFIFO(info.st_mode) || !StartCutTimer(writer)) {
+      // A terminal without a timer (none could be made) gets what a pipe gets: the least risk
+      // left.
       writer.chunked = true;
+    } else {
+      writer.timed = true;
     }
   }
   // A regular file never keeps a writer waiting.
@@ -37,16 +91,32 @@ NonBlockingWriter OpenNonBlockingWriter(int fd) {
 
 ssize_t WriteNow(const NonBlockingWriter& writer, std::string_view bytes) {
   if (bytes.empty()) return 0;
-  const size_t size = writer.chunked ? std::min<size_t>(bytes.size(), PIPE_BUF) : bytes.size();
-  const ssize_t n = writer.is_socket
-                        ? ::send(writer.fd, bytes.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL)
-                        : ::write(writer.fd, bytes.data(), size);
+  if ((writer.chunked || writer.timed) && !HasRoom(writer.fd)) return 0;
+  ssize_t n;
+  if (writer.is_socket) {
+    n = ::send(writer.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else if (writer.timed) {
+    n = CutWrite(writer, bytes);
+  } else {
+    const size_t size = writer.chunked ? std::min<size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+    n = ::write(writer.fd, bytes.data(), size);
+  }
   if (n >= 0) return n;
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
 
+std::optional<size_t> UnsentBytes(const NonBlockingWriter& writer) {
+  int queued = 0;
+  if (writer.queue_request == 0 || ::ioctl(writer.fd, writer.queue_request, &queued) != 0 ||
+      queued < 0) {
+    return std::nullopt;
+  }
+  return static_cast<size_t>(queued);
+}
+
 void CloseNonBlockingWriter(NonBlockingWriter& writer) {
   if (writer.owns_fd) ::close(writer.fd);
+  if (writer.timed) ::timer_delete(writer.timer);
   writer = NonBlockingWriter{};
 }
 

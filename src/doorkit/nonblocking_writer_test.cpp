@@ -8,15 +8,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
+#include "base/signal_wait.h"
 #include "doorkit/standard_streams.h"
+#include "testing/piped_program.h"
 
 namespace quill {
 namespace {
 
 TEST(NonBlockingWriterTest, FillsTheReaderWithoutBlockingAndSeesItGo) {
-  PrepareStandardStreams();  // the program's first step: a gone reader fails the write
+  SignalSource signals;
+  PrepareStandardStreams(signals);  // the program's first step: a gone reader fails the write
   struct Case {
     const char* name;
     int kind;  // 0 pipe, 1 socket pair, 2 pseudo-terminal
@@ -47,6 +51,73 @@ TEST(NonBlockingWriterTest, FillsTheReaderWithoutBlockingAndSeesItGo) {
     EXPECT_EQ(WriteNow(writer, "y"), -1) << c.name << ": the reader is gone";
     CloseNonBlockingWriter(writer);
     ::close(writer_end);
+  }
+}
+
+// Where the descriptor cannot be opened a second time (another user's terminal, no /proc), the
+// BBS's own blocking descriptor is written on: still no write waits for long, on a terminal with
+// its output processing on (a line end takes two bytes of the room) as on a pipe. Run in a child,
+// so that a write that blocks fails the test instead of holding it.
+TEST(NonBlockingWriterTest, ADescriptorThatCannotBeOpenedAgainIsFilledWithoutBlocking) {
+  for (const bool terminal : {false, true}) {
+    const char* name = terminal ? "terminal" : "pipe";
+    int reader = -1, writer_end = -1;
+    if (terminal) {
+      ASSERT_EQ(::openpty(&reader, &writer_end, nullptr, nullptr, nullptr), 0);
+    } else {
+      int pair[2];
+      ASSERT_EQ(::pipe(pair), 0);
+      reader = pair[0], writer_end = pair[1];
+    }
+    testing::PipedProgram child([&] {
+      NonBlockingWriter writer = OpenNonBlockingWriter(writer_end, /*reopen=*/false);
+      if (writer.owns_fd) return 2;
+      // Line ends all through, so that the terminal's room runs out in the middle of one.
+      std::string block;
+      while (block.size() < 64 * 1024) block += "a line\n";
+      size_t written = 0;
+      ssize_t n;
+      int empty = 0;
+      // Nobody reads: the writer takes what fits and then nothing, again and again.
+      while ((n = WriteNow(writer, block)) >= 0 && empty < 20) {
+        written += static_cast<size_t>(n);
+        empty = n == 0 ? empty + 1 : 0;
+      }
+      const bool blocking = (::fcntl(writer_end, F_GETFL) & O_NONBLOCK) == 0;
+      return n >= 0 && written > 0 && blocking ? 0 : 1;
+    });
+    EXPECT_EQ(child.WaitExit(10000), 0) << name << ": -1 is a write that blocked";
+    ::close(reader);
+    ::close(writer_end);
+  }
+}
+
+// What the kernel holds for the reader shrinks as the reader reads: on a pipe with every read,
+// also where the kernel takes no new write yet (a pipe's page is free only once read whole); on
+// a socket as each piece sent is read whole.
+TEST(NonBlockingWriterTest, TheUnsentQueueShrinksAsTheReaderReads) {
+  for (const bool socket : {false, true}) {
+    const char* name = socket ? "socket" : "pipe";
+    int pair[2];
+    ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) : ::pipe(pair), 0);
+    NonBlockingWriter writer = OpenNonBlockingWriter(pair[1]);
+    const std::string block(64 * 1024, 'x');
+    while (WriteNow(writer, block) > 0) {
+    }
+    const std::optional<size_t> full = UnsentBytes(writer);
+    ASSERT_TRUE(full.has_value()) << name;
+    EXPECT_GT(*full, 0u) << name;
+    std::string taken(socket ? 64 * 1024 : 100, '\0');
+    ASSERT_GT(::read(pair[0], taken.data(), taken.size()), 0) << name;
+    const std::optional<size_t> after = UnsentBytes(writer);
+    ASSERT_TRUE(after.has_value()) << name;
+    EXPECT_LT(*after, *full) << name;
+    if (!socket) {
+      EXPECT_EQ(WriteNow(writer, block), 0) << "a hundred bytes read wake no writer";
+    }
+    CloseNonBlockingWriter(writer);
+    ::close(pair[0]);
+    ::close(pair[1]);
   }
 }
 

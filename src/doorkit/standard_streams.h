@@ -3,9 +3,11 @@
 
 namespace quill {
 
+struct SignalSource;
+
 // Takes the run's signals (base/signal_wait.h), and opens descriptors 0 to 2 on /dev/null where
 // the BBS left them closed, so that no data file ever gets one of them (and a stray write to
 // the caller lands in no file).
-void PrepareStandardStreams();
+void PrepareStandardStreams(SignalSource& signals);
 
 }  // namespace quill

@@ -7,9 +7,9 @@
 
 namespace quill {
 
-void PrepareStandardStreams() {
+void PrepareStandardStreams(SignalSource& signals) {
   // The signal descriptor, the first one opened, already tells that none of the three is closed.
-  if (TakeRunSignals()) return;
+  if (TakeRunSignals(signals)) return;
   // One poll tells which of the three are closed (POLLNVAL), without waiting.
   pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
   ::poll(streams, 3, 0);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 
+#include "doorkit/nonblocking_writer.h"
+
 namespace quill {
 namespace {
 
@@ -97,12 +99,18 @@ void StreamClearScreen(TerminalStream& stream) {
 
 bool StreamFlush(TerminalStream& stream) {
   size_t done = 0;
+  const int fd = stream.writer ? stream.writer->fd : stream.fd;
+  // A terminal may say it has room and then take nothing, each try a cut write's time: the
+  // tries are bounded like the polls' wait.
+  int empty_tries = 0;
   while (done < stream.pending.size()) {
+    const std::string_view rest = std::string_view(stream.pending).substr(done);
     const ssize_t n =
-        ::write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
+        stream.writer ? WriteNow(*stream.writer, rest) : ::write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd room{stream.fd, POLLOUT, 0};
+    const bool no_room = stream.writer ? n == 0 : n < 0 && errno == EAGAIN;
+    if (no_room && ++empty_tries < kFlushStallMs / kCutWriteMs) {
+      pollfd room{fd, POLLOUT, 0};
       if (::poll(&room, 1, kFlushStallMs) > 0) continue;
     }
     if (n <= 0) {
@@ -110,6 +118,7 @@ bool StreamFlush(TerminalStream& stream) {
       return false;
     }
     done += static_cast<size_t>(n);
+    empty_tries = 0;
   }
   stream.pending.clear();
   return true;

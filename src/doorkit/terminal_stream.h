@@ -17,8 +17,13 @@ enum class Charset { kCp437, kUtf8 };
 // first).
 inline constexpr char kAnsiColorDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
+struct NonBlockingWriter;
+
 struct TerminalStream {
   int fd = -1;
+  // Where set, the flush writes through it rather than on fd: the line's copy of the
+  // descriptor that never blocks.
+  const NonBlockingWriter* writer = nullptr;
   Charset charset = Charset::kCp437;
   bool ansi = true;     // false: a plain terminal, which gets no escape sequences at all
   int color = -1;       // the PC colour in force for the next glyph (0-31), -1 for none set
@@ -39,9 +44,9 @@ void StreamShowColor(TerminalStream& stream);
 void StreamLineEnd(TerminalStream& stream);
 // Erases the screen and homes the cursor (a form feed on a plain terminal).
 void StreamClearScreen(TerminalStream& stream);
-// Writes what was gathered. On a non-blocking descriptor a reader that takes nothing for
-// kFlushStallMs is given up, and the rest dropped. Returns false when the other end is gone or
-// has stopped reading.
+// Writes what was gathered. On a non-blocking descriptor (or through the writer) a reader that
+// takes nothing for kFlushStallMs is given up, and the rest dropped. Returns false when the other
+// end is gone or has stopped reading.
 bool StreamFlush(TerminalStream& stream);
 inline constexpr int kFlushStallMs = 2000;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "base/clock.h"
 #include "base/dos_error.h"
+#include "base/env.h"
 #include "base/file_case.h"
 #include "base/program_end.h"
 #include "doorkit/local_console.h"
@@ -120,31 +120,31 @@ std::string DateLine() {
 }
 
 // ERROR.LOG of any case in the current directory, opened for appending, else created.
-int OpenLog() {
+int OpenLog(Env& env) {
   const std::string path = ResolveFileCase("ERROR.LOG");
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     // Non-blocking: a FIFO by that name would hold the program's end until somebody reads it.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    const int fd = env.Files.Open(
+        path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd >= 0) return fd;
   }
   return -1;
 }
 
-[[gnu::noinline]] void AppendToLog(int fd, const std::string& text) {
+[[gnu::noinline]] void AppendToLog(Env& env, int fd, const std::string& text) {
   if (fd < 0) {
-    RaiseRunTimeError(kFileNotOpenForOutput, __builtin_return_address(0),
+    RaiseRunTimeError(env, kFileNotOpenForOutput, __builtin_return_address(0),
                       "ERROR.LOG in the current directory could not be opened");
   }
-  const ssize_t n = ::write(fd, text.data(), text.size());
+  const ssize_t n = env.Files.Write(fd, text.data(), text.size());
   const int error = errno;
-  const bool closed = ::close(fd) == 0;
+  const bool closed = env.Files.Close(fd) == 0;
   if (n < 0) {
-    RaiseRunTimeError(DosErrorFromErrno(error), __builtin_return_address(0),
+    RaiseRunTimeError(env, DosErrorFromErrno(error), __builtin_return_address(0),
                       "writing ERROR.LOG: " + std::string(std::strerror(error)));
   }
   if (static_cast<size_t>(n) != text.size() || !closed) {
-    RaiseRunTimeError(kDiskWriteError, __builtin_return_address(0),
+    RaiseRunTimeError(env, kDiskWriteError, __builtin_return_address(0),
                       "writing ERROR.LOG: the disk took only part of it");
   }
 }
@@ -183,7 +183,7 @@ std::string ExitReasonText(int exit_code) {
   return std::to_string(exit_code);
 }
 
-void WriteErrorLog(ProgramEnding& ending) {
+void WriteErrorLog(Env& env, ProgramEnding& ending) {
   const int16_t exit_code = static_cast<int16_t>(ending.exit_code);
   // The date only where there is something to log: reading the time zone costs a file read.
   if (ending.fault) {
@@ -196,7 +196,7 @@ void WriteErrorLog(ProgramEnding& ending) {
         "  Segment: " + HexWord(ending.fault->segment),
         "  Offset:  " + HexWord(ending.fault->offset),
     };
-    const int fd = OpenLog();
+    const int fd = OpenLog(env);
     std::string file;
     for (const std::string& line : screen) {
       ConsoleWriteLine(line);
@@ -204,15 +204,15 @@ void WriteErrorLog(ProgramEnding& ending) {
     }
     ConsoleFlush();
     file += std::string(48, '-') + "\r\n";
-    AppendToLog(fd, file);
+    AppendToLog(env, fd, file);
   } else if (exit_code != 0) {
     const std::string reason = ExitReasonText(exit_code);
     const std::string date = DateLine();
-    const int fd = OpenLog();
-    if (fd < 0) AppendToLog(fd, "");
+    const int fd = OpenLog(env);
+    if (fd < 0) AppendToLog(env, fd, "");
     ShowOnConsole({date, " ", "Program Termination", reason});
-    AppendToLog(fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
-    SleepMs(kTerminationPauseMs);
+    AppendToLog(env, fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
+    env.Time.SleepMs(kTerminationPauseMs, SignalWakeFd(env.Signals));
   }
   ending.fault.reset();
 }

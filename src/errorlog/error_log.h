@@ -9,8 +9,10 @@
 
 namespace quill {
 
+struct Env;
+
 // Writes the entry for how the program is ending and clears the ending's fault location.
-void WriteErrorLog(ProgramEnding& ending);
+void WriteErrorLog(Env& env, ProgramEnding& ending);
 
 std::string ErrorDescription(int exit_code);
 std::string ExitReasonText(int exit_code);

@@ -23,13 +23,14 @@ struct Ended {
 // directory, with WriteErrorLog as its exit procedure.
 Ended EndWith(const testing::HostFixture& host, int exit_code, bool fault) {
   testing::FakeClock clock;
-  const ClockInUse in_use(clock);
+  SystemFiles files;
+  Env env(clock, files);
   char cwd[4096];
   EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(::chdir(host.Root().c_str()), 0);
   ::testing::internal::CaptureStderr();
   const int code = RunProgram([&](ExitProcedures& exits) {
-    exits.Install(WriteErrorLog);
+    exits.Install([&](ProgramEnding& ending) { WriteErrorLog(env, ending); });
     if (fault) throw ProgramEnd{exit_code, FaultLocation{0, 4096}};
     EndProgram(exit_code);
   });

@@ -28,9 +28,10 @@ class BankFileTest : public ::testing::Test {
   std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
 
   HostFixture host_;
-  quill::Run run_;
   testing::FakeClock clock_;
-  ClockInUse clock_in_use_{clock_};
+  SystemFiles files_;
+  Env env_{clock_, files_};
+  quill::Run run_{env_};
 };
 
 std::string Bytes(const BankRecord& record) {

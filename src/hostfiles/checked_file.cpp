@@ -18,21 +18,18 @@
 #define QUILL_CHECKED [[gnu::noinline]]
 // The cause names the operation and the file for the sysop.
 #define QUILL_FAIL(dos_error, cause) \
-  ::quill::RaiseRunTimeError((dos_error), __builtin_return_address(0), (cause))
+  ::quill::RaiseRunTimeError(env_, (dos_error), __builtin_return_address(0), (cause))
 #define QUILL_FAIL_ERRNO(what) \
   QUILL_FAIL(::quill::DosErrorFromErrno(errno), Cause(what, path_, std::strerror(errno)))
 // Every operation on an open file first reports an error held from an untested operation.
 #define QUILL_CHECK_OPEN()                                                                \
   do {                                                                                    \
-    RaiseHeldError(__builtin_return_address(0));                                          \
+    RaiseHeldError(env_, __builtin_return_address(0));                                    \
     if (fd_ < 0) QUILL_FAIL(kFileNotOpen, Cause("using", path_, "the file is not open")); \
   } while (false)
 
 namespace quill {
 namespace {
-
-int g_held_error = 0;
-std::string g_held_path;
 
 // "reading /keld/player.dat: No such file or directory"
 std::string Cause(std::string_view what, std::string_view path, std::string_view reason = {}) {
@@ -55,37 +52,39 @@ std::string WriteCause(std::string_view path, int dos_error) {
   }
 }
 
-void RaiseHeldError(const void* caller) {
-  if (g_held_error == 0) return;
-  const int error = std::exchange(g_held_error, 0);
-  RaiseRunTimeError(DosErrorFromErrno(error), caller,
-                    Cause("making or removing the lock file", std::exchange(g_held_path, {}),
+void RaiseHeldError(Env& env, const void* caller) {
+  if (env.HeldError == 0) return;
+  const int error = std::exchange(env.HeldError, 0);
+  RaiseRunTimeError(env, DosErrorFromErrno(error), caller,
+                    Cause("making or removing the lock file", std::exchange(env.HeldErrorPath, {}),
                           std::strerror(error)));
 }
 
-int OpenChecked(const std::string& path, int flags, const void* caller) {
-  RaiseHeldError(caller);
+int OpenChecked(Env& env, const std::string& path, int flags, const void* caller) {
+  RaiseHeldError(env, caller);
   // Non-blocking, so that a FIFO in a data file's place fails its first read or write (or the
   // open itself) instead of waiting for ever; a regular file ignores the flag.
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  const int fd = env.Files.Open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
-    RaiseRunTimeError(DosErrorFromErrno(errno), caller,
+    RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
                       Cause("opening", path, std::strerror(errno)));
   }
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    RaiseRunTimeError(kFileAccessDenied, caller, Cause("opening", path, std::strerror(EISDIR)));
+  if (env.Files.Stat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    env.Files.Close(fd);
+    RaiseRunTimeError(env, kFileAccessDenied, caller,
+                      Cause("opening", path, std::strerror(EISDIR)));
   }
   return fd;
 }
 
 // Reads up to out.size() bytes at offset, fewer only at the end of the file. Returns 0 or the
 // errno of a failed read; *done says how much was read.
-int ReadFully(int fd, uint64_t offset, std::span<uint8_t> out, size_t* done) {
+int ReadFully(FileSystem& files, int fd, uint64_t offset, std::span<uint8_t> out, size_t* done) {
   *done = 0;
   while (*done < out.size()) {
-    const ssize_t n = ::pread(fd, out.data() + *done, out.size() - *done, offset + *done);
+    const ssize_t n = files.ReadAt(fd, out.data() + *done, out.size() - *done,
+                                   static_cast<off_t>(offset + *done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) break;
@@ -95,7 +94,7 @@ int ReadFully(int fd, uint64_t offset, std::span<uint8_t> out, size_t* done) {
 }
 
 // Writes all of data at offset. Returns 0 or the DOS error number of the failure.
-int WriteFully(int fd, uint64_t offset, std::span<const uint8_t> data) {
+int WriteFully(FileSystem& files, int fd, uint64_t offset, std::span<const uint8_t> data) {
   // A write across the file size limit would be cut short there, tearing the record: none of it
   // is written, and it fails as the write past the limit would.
   rlimit limit;
@@ -105,7 +104,8 @@ int WriteFully(int fd, uint64_t offset, std::span<const uint8_t> data) {
   }
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, offset + done);
+    const ssize_t n = files.WriteAt(fd, data.data() + done, data.size() - done,
+                                    static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? DosErrorFromErrno(errno) : kDiskWriteError;
     done += static_cast<size_t>(n);
@@ -115,64 +115,66 @@ int WriteFully(int fd, uint64_t offset, std::span<const uint8_t> data) {
 
 }  // namespace
 
-void HoldIoError(int error, std::string_view path) {
-  if (g_held_error != 0) return;
-  g_held_error = error;
-  g_held_path = std::string(path);
+void HoldIoError(Env& env, int error, std::string_view path) {
+  if (env.HeldError != 0) return;
+  env.HeldError = error;
+  env.HeldErrorPath = std::string(path);
 }
 
-QUILL_CHECKED void ReportHeldError() { RaiseHeldError(__builtin_return_address(0)); }
+QUILL_CHECKED void ReportHeldError(Env& env) { RaiseHeldError(env, __builtin_return_address(0)); }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(const std::string& path) {
-  return CheckedFile(OpenChecked(path, O_RDWR, __builtin_return_address(0)), path);
+QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(Env& env, const std::string& path) {
+  return CheckedFile(env, OpenChecked(env, path, O_RDWR, __builtin_return_address(0)), path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenRead(const std::string& path) {
-  return CheckedFile(OpenChecked(path, O_RDONLY, __builtin_return_address(0)), path);
+QUILL_CHECKED CheckedFile CheckedFile::OpenRead(Env& env, const std::string& path) {
+  return CheckedFile(env, OpenChecked(env, path, O_RDONLY, __builtin_return_address(0)), path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenAppend(const std::string& path) {
-  return CheckedFile(OpenChecked(path, O_WRONLY | O_APPEND, __builtin_return_address(0)), path);
-}
-
-QUILL_CHECKED CheckedFile CheckedFile::Create(const std::string& path) {
-  return CheckedFile(OpenChecked(path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)),
+QUILL_CHECKED CheckedFile CheckedFile::OpenAppend(Env& env, const std::string& path) {
+  return CheckedFile(env, OpenChecked(env, path, O_WRONLY | O_APPEND, __builtin_return_address(0)),
                      path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreate(const std::string& path, bool* created) {
+QUILL_CHECKED CheckedFile CheckedFile::Create(Env& env, const std::string& path) {
+  return CheckedFile(
+      env, OpenChecked(env, path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)), path);
+}
+
+QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreate(Env& env, const std::string& path,
+                                                    bool* created) {
   const void* caller = __builtin_return_address(0);
   // Exclusive first, so that the caller learns whether the file is new.
   *created = true;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return CheckedFile(fd, path);
+  int fd = env.Files.Open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) return CheckedFile(env, fd, path);
   if (errno != EEXIST) {
-    RaiseRunTimeError(DosErrorFromErrno(errno), caller,
+    RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
                       Cause("creating", path, std::strerror(errno)));
   }
   *created = false;
-  return CheckedFile(OpenChecked(path, O_RDWR, caller), path);
+  return CheckedFile(env, OpenChecked(env, path, O_RDWR, caller), path);
 }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
+    : env_(other.env_), fd_(other.fd_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
 CheckedFile::~CheckedFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) env_.Files.Close(fd_);
 }
 
 QUILL_CHECKED void CheckedFile::ReadAt(uint64_t offset, std::span<uint8_t> out) {
   QUILL_CHECK_OPEN();
   size_t done;
-  if (const int error = ReadFully(fd_, offset, out, &done)) {
+  if (const int error = ReadFully(env_.Files, fd_, offset, out, &done)) {
     QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
   }
   if (done < out.size()) {
     // A read that starts past the end reads nothing: the end is the file's size.
     struct stat info;
-    if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
+    if (env_.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
     QUILL_FAIL(kReadPastEnd, Cause("reading", path_,
                                    "it ends at byte " + std::to_string(info.st_size) +
                                        ", before the " + std::to_string(out.size()) +
@@ -183,7 +185,7 @@ QUILL_CHECKED void CheckedFile::ReadAt(uint64_t offset, std::span<uint8_t> out) 
 QUILL_CHECKED size_t CheckedFile::ReadUpTo(uint64_t offset, std::span<uint8_t> out) {
   QUILL_CHECK_OPEN();
   size_t done;
-  if (const int error = ReadFully(fd_, offset, out, &done)) {
+  if (const int error = ReadFully(env_.Files, fd_, offset, out, &done)) {
     QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
   }
   return done;
@@ -191,14 +193,15 @@ QUILL_CHECKED size_t CheckedFile::ReadUpTo(uint64_t offset, std::span<uint8_t> o
 
 QUILL_CHECKED void CheckedFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
   QUILL_CHECK_OPEN();
-  if (const int error = WriteFully(fd_, offset, data)) QUILL_FAIL(error, WriteCause(path_, error));
+  if (const int error = WriteFully(env_.Files, fd_, offset, data))
+    QUILL_FAIL(error, WriteCause(path_, error));
 }
 
 QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
   QUILL_CHECK_OPEN();
   ssize_t n;
   do {
-    n = ::write(fd_, data.data(), data.size());
+    n = env_.Files.Write(fd_, data.data(), data.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) QUILL_FAIL_ERRNO("writing");
   // A regular file takes a whole write or fails; a short one means the disk is full.
@@ -210,61 +213,63 @@ QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
 QUILL_CHECKED void CheckedFile::OverwriteAt(uint64_t offset, std::span<const uint8_t> data) {
   QUILL_CHECK_OPEN();
   struct stat info;
-  if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
+  if (env_.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
   if (static_cast<uint64_t>(info.st_size) < offset + data.size()) {
     QUILL_FAIL(kReadPastEnd, Cause("writing", path_,
                                    "it ends at byte " + std::to_string(info.st_size) +
                                        ", before the record's end at byte " +
                                        std::to_string(offset + data.size())));
   }
-  if (const int error = WriteFully(fd_, offset, data)) QUILL_FAIL(error, WriteCause(path_, error));
+  if (const int error = WriteFully(env_.Files, fd_, offset, data))
+    QUILL_FAIL(error, WriteCause(path_, error));
 }
 
 QUILL_CHECKED uint64_t CheckedFile::Size() {
   QUILL_CHECK_OPEN();
   struct stat info;
-  if (::fstat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
+  if (env_.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
   return static_cast<uint64_t>(info.st_size);
 }
 
 QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {
   QUILL_CHECK_OPEN();
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) QUILL_FAIL_ERRNO("cutting");
+  if (env_.Files.Truncate(fd_, static_cast<off_t>(size)) != 0) QUILL_FAIL_ERRNO("cutting");
 }
 
 QUILL_CHECKED void CheckedFile::Sync() {
   QUILL_CHECK_OPEN();
-  if (::fsync(fd_) != 0) QUILL_FAIL_ERRNO("saving");
+  if (env_.Files.Sync(fd_) != 0) QUILL_FAIL_ERRNO("saving");
 }
 
 QUILL_CHECKED void CheckedFile::Close() {
   QUILL_CHECK_OPEN();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO("closing");
+  if (env_.Files.Close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO("closing");
 }
 
-QUILL_CHECKED void SyncDirectory(const std::string& path) {
+QUILL_CHECKED void SyncDirectory(Env& env, const std::string& path) {
   const void* caller = __builtin_return_address(0);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = env.Files.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) {
-    RaiseRunTimeError(DosErrorFromErrno(errno), caller,
+    RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
                       Cause("opening the directory", path, std::strerror(errno)));
   }
-  const bool synced = ::fsync(fd) == 0;
+  const bool synced = env.Files.Sync(fd) == 0;
   const int error = errno;
-  ::close(fd);
+  env.Files.Close(fd);
   if (!synced) {
-    RaiseRunTimeError(DosErrorFromErrno(error), caller,
+    RaiseRunTimeError(env, DosErrorFromErrno(error), caller,
                       Cause("saving the directory", path, std::strerror(error)));
   }
 }
 
-QUILL_CHECKED std::string ReadTextFile(const std::string& path, size_t bound) {
-  RaiseHeldError(__builtin_return_address(0));
+QUILL_CHECKED std::string ReadTextFile(Env& env, const std::string& path, size_t bound) {
+  RaiseHeldError(env, __builtin_return_address(0));
   std::string content;
-  if (const int error = ReadBoundedFile(path, bound, &content)) {
-    QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path, FileReadFailureText(error, bound)));
+  if (const int error = ReadBoundedFile(env.Files, path, bound, &content)) {
+    RaiseRunTimeError(env, DosErrorFromErrno(error), __builtin_return_address(0),
+                      Cause("reading", path, FileReadFailureText(error, bound)));
   }
   return content;
 }

@@ -9,21 +9,23 @@
 #include <string_view>
 #include <utility>
 
+#include "base/env.h"
+
 namespace quill {
 
 class CheckedFile {
  public:
   // An existing file, for reading and writing; never created or truncated.
-  static CheckedFile OpenReadWrite(const std::string& path);
+  static CheckedFile OpenReadWrite(Env& env, const std::string& path);
   // An existing file, for reading.
-  static CheckedFile OpenRead(const std::string& path);
+  static CheckedFile OpenRead(Env& env, const std::string& path);
   // An existing file, every write going to its end; never created or truncated.
-  static CheckedFile OpenAppend(const std::string& path);
+  static CheckedFile OpenAppend(Env& env, const std::string& path);
   // A file created anew, or emptied if it is there.
-  static CheckedFile Create(const std::string& path);
+  static CheckedFile Create(Env& env, const std::string& path);
   // For reading and writing, created empty where it is not there (never truncated); *created
   // says which.
-  static CheckedFile OpenOrCreate(const std::string& path, bool* created);
+  static CheckedFile OpenOrCreate(Env& env, const std::string& path, bool* created);
 
   CheckedFile(CheckedFile&& other) noexcept;
   CheckedFile& operator=(CheckedFile&&) = delete;
@@ -49,22 +51,24 @@ class CheckedFile {
   void Close();
 
  private:
-  CheckedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  CheckedFile(Env& env, int fd, std::string path) : env_(env), fd_(fd), path_(std::move(path)) {}
+  Env& env_;  // its file operations, and the run-time error's note
   int fd_;
   std::string path_;  // named in the cause of a failure
 };
 
 // Makes a directory's entries (a file just created in it) reach the disk.
-void SyncDirectory(const std::string& path);
+void SyncDirectory(Env& env, const std::string& path);
 
 // Keeps an errno of an operation that is not tested on the spot (a lock file's creation or
-// removal) and the file it was about; the next checked operation reports it as its own failure.
-void HoldIoError(int error, std::string_view path = {});
+// removal) and the file it was about, in the Env; the next checked operation reports it as its
+// own failure.
+void HoldIoError(Env& env, int error, std::string_view path = {});
 // Reports a held error now, where no checked operation follows.
-void ReportHeldError();
+void ReportHeldError(Env& env);
 
 // The whole content of a text file of at most bound bytes, read in one operation. A file that is
 // not a regular one is "file access denied" (5), one larger than bound "disk read error" (100).
-std::string ReadTextFile(const std::string& path, size_t bound);
+std::string ReadTextFile(Env& env, const std::string& path, size_t bound);
 
 }  // namespace quill

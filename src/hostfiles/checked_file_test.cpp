@@ -7,11 +7,13 @@
 
 #include "base/program_end.h"
 #include "testing/host_fixture.h"
+#include "testing/system_env.h"
 
 namespace quill {
 namespace {
 
 TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
+  testing::SystemEnv system;
   testing::HostFixture host;
   const std::string root = host.Root();
   host.PlaceBadFile("fifo", testing::BadFile::kFifo, 0);
@@ -20,42 +22,44 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
     std::function<void()> operation;
     int exit_code;
   } cases[] = {
-      {"a file that is not there", [&] { CheckedFile::OpenRead(root + "/none"); }, 2},
-      {"a directory that is not there", [&] { CheckedFile::OpenRead(root + "/none/file"); }, 2},
-      {"a path through a file", [&] { CheckedFile::OpenRead(root + "/host/player.dat/x"); }, 3},
-      {"a directory", [&] { CheckedFile::OpenReadWrite(root + "/host"); }, 5},
-      {"appending to a file that is not there", [&] { CheckedFile::OpenAppend(root + "/none"); },
-       2},
+      {"a file that is not there", [&] { CheckedFile::OpenRead(system.env, root + "/none"); }, 2},
+      {"a directory that is not there",
+       [&] { CheckedFile::OpenRead(system.env, root + "/none/file"); }, 2},
+      {"a path through a file",
+       [&] { CheckedFile::OpenRead(system.env, root + "/host/player.dat/x"); }, 3},
+      {"a directory", [&] { CheckedFile::OpenReadWrite(system.env, root + "/host"); }, 5},
+      {"appending to a file that is not there",
+       [&] { CheckedFile::OpenAppend(system.env, root + "/none"); }, 2},
       {"a read past the end",
        [&] {
          uint8_t record[236];
-         CheckedFile::OpenRead(root + "/host/player.dat").ReadAt(3 * 236, record);
+         CheckedFile::OpenRead(system.env, root + "/host/player.dat").ReadAt(3 * 236, record);
        },
        100},
-      {"a full disk", [&] { CheckedFile::OpenAppend("/dev/full").Write("x"); }, 101},
-      {"a text file larger than its bound", [&] { ReadTextFile(root + "/host/node1.dat", 6); },
-       100},
-      {"a FIFO as a text file", [&] { ReadTextFile(root + "/fifo", 100); }, 5},
-      {"/dev/zero as a text file", [&] { ReadTextFile("/dev/zero", 100); }, 5},
-      {"a directory as a text file", [&] { ReadTextFile(root + "/host", 100); }, 5},
+      {"a full disk", [&] { CheckedFile::OpenAppend(system.env, "/dev/full").Write("x"); }, 101},
+      {"a text file larger than its bound",
+       [&] { ReadTextFile(system.env, root + "/host/node1.dat", 6); }, 100},
+      {"a FIFO as a text file", [&] { ReadTextFile(system.env, root + "/fifo", 100); }, 5},
+      {"/dev/zero as a text file", [&] { ReadTextFile(system.env, "/dev/zero", 100); }, 5},
+      {"a directory as a text file", [&] { ReadTextFile(system.env, root + "/host", 100); }, 5},
       {"a FIFO as a record file",
        [&] {
          uint8_t record[236];
-         CheckedFile::OpenReadWrite(root + "/fifo").ReadAt(0, record);
+         CheckedFile::OpenReadWrite(system.env, root + "/fifo").ReadAt(0, record);
        },
        5},
       {"appending to a FIFO that nobody reads",
-       [&] { CheckedFile::OpenAppend(root + "/fifo").Write("x"); }, 152},
+       [&] { CheckedFile::OpenAppend(system.env, root + "/fifo").Write("x"); }, 152},
       {"a held error is the next operation's",
        [&] {
-         HoldIoError(EACCES, "x.daX");
-         CheckedFile::OpenRead(root + "/host/player.dat");
+         HoldIoError(system.env, EACCES, "x.daX");
+         CheckedFile::OpenRead(system.env, root + "/host/player.dat");
        },
        5},
       {"all is well",
        [&] {
          uint8_t record[236];
-         CheckedFile file = CheckedFile::OpenReadWrite(root + "/host/player.dat");
+         CheckedFile file = CheckedFile::OpenReadWrite(system.env, root + "/host/player.dat");
          file.ReadAt(2 * 236, record);
          file.Close();
        },
@@ -73,14 +77,15 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
 }
 
 TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadTextFileTakesEverything) {
+  testing::SystemEnv system;
   testing::HostFixture host;
   const std::string big(20000, 'q');
   host.WriteFile("big", big);
-  CheckedFile file = CheckedFile::OpenRead(host.Path("big"));
+  CheckedFile file = CheckedFile::OpenRead(system.env, host.Path("big"));
   uint8_t tail[10];
   EXPECT_EQ(file.ReadUpTo(19995, tail), 5u);
   EXPECT_EQ(file.Size(), 20000u);
-  EXPECT_EQ(ReadTextFile(host.Path("big"), big.size()), big);
+  EXPECT_EQ(ReadTextFile(system.env, host.Path("big"), big.size()), big);
 }
 
 }  // namespace

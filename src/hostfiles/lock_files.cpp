@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/clock.h"
+#include "base/env.h"
 #include "base/file_case.h"
+#include "base/note_sink.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
-#include "base/sysop_notes.h"
 #include "hostfiles/checked_file.h"
 
 namespace quill {
@@ -21,50 +21,50 @@ namespace {
 // Takes the lock unless a lock file is there; false when there is one. A lock path that is no
 // regular file, or a lock file that cannot be created, is held as an error (the next checked
 // operation reports it) and ends the wait as if the lock were taken.
-bool TryCreateLock(const std::string& lock) {
-  const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+bool TryCreateLock(Env& env, const std::string& lock) {
+  const int fd = env.Files.Open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) {
-    ::close(fd);
+    env.Files.Close(fd);
     return true;
   }
   if (errno != EEXIST) {
-    HoldIoError(errno, lock);
+    HoldIoError(env, errno, lock);
     return true;
   }
   struct stat info;
-  if (::lstat(lock.c_str(), &info) != 0) return false;  // gone meanwhile: the next poll takes it
+  if (env.Files.LinkStat(lock, &info) != 0) return false;  // gone meanwhile: the next poll takes it
   if (S_ISREG(info.st_mode)) return false;
   // A directory or a symbolic link (even one that leads nowhere) would never go away.
-  HoldIoError(S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EACCES, lock);
+  HoldIoError(env, S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EACCES, lock);
   return true;
 }
 
 // Removes another holder's lock file; false (the error held) where it cannot be removed.
-bool BreakLock(const std::string& lock) {
-  if (::unlink(lock.c_str()) == 0 || errno == ENOENT) return true;
-  HoldIoError(errno, lock);
+bool BreakLock(Env& env, const std::string& lock) {
+  if (env.Files.Unlink(lock) == 0 || errno == ENOENT) return true;
+  HoldIoError(env, errno, lock);
   return false;
 }
 
 // Why the system finds no file there.
-std::string MissingReason(const std::string& path) {
+std::string MissingReason(Env& env, const std::string& path) {
   struct stat info;
-  return std::strerror(::stat(path.c_str(), &info) == 0 ? EISDIR : errno);
+  return std::strerror(env.Files.Stat(path, &info) == 0 ? EISDIR : errno);
 }
 
-void NoteMissingFile(const std::string& path, ConsoleLine say_on_console) {
+void NoteMissingFile(Env& env, const std::string& path, ConsoleLine say_on_console) {
   say_on_console(path + " does not exist!");
-  NoteForSysop("A file the run needs is missing: " + path + ": " + MissingReason(path));
-  CheckedFile log = CheckedFile::Create(ResolveFileCase("error.log"));
+  NoteForSysop(env, "A file the run needs is missing: " + path + ": " + MissingReason(env, path));
+  CheckedFile log = CheckedFile::Create(env, ResolveFileCase("error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
 }
 
 }  // namespace
 
-bool FileExists(const std::string& path) {
+bool FileExists(Env& env, const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return env.Files.Stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 std::string LockFilePath(const std::string& path) {
@@ -74,9 +74,9 @@ std::string LockFilePath(const std::string& path) {
   return lock;
 }
 
-void RequireFile(const std::string& path, ConsoleLine say_on_console) {
-  if (!FileExists(path)) {
-    NoteMissingFile(path, say_on_console);
+void RequireFile(Env& env, const std::string& path, ConsoleLine say_on_console) {
+  if (!FileExists(env, path)) {
+    NoteMissingFile(env, path, say_on_console);
     EndProgram(0);
   }
   // A lock that is still or again there after a break is broken again after each further nine
@@ -84,18 +84,20 @@ void RequireFile(const std::string& path, ConsoleLine say_on_console) {
   const std::string lock = LockFilePath(path);
   // The polls keep a 50 ms beat from the wait's start: a late wake-up (a loaded machine) is
   // made up at the next poll instead of adding up over the nine.
-  int64_t beat = NowMs();
-  for (int polls = 0; !TryCreateLock(lock);) {
+  int64_t beat = env.Time.NowMs();
+  for (int polls = 0; !TryCreateLock(env, lock);) {
     beat += kLockPollMs;
-    PauseMs(static_cast<int>(std::max<int64_t>(beat - NowMs(), 0)));
-    if (++polls % kLockBreakPolls == 0 && !BreakLock(lock)) return;
+    PauseMs(env.Time, env.Signals, static_cast<int>(std::max<int64_t>(beat - env.Time.NowMs(), 0)));
+    if (++polls % kLockBreakPolls == 0 && !BreakLock(env, lock)) return;
   }
 }
 
-void ReleaseLock(const std::string& path) { DeleteIfExists(LockFilePath(path)); }
+void ReleaseLock(Env& env, const std::string& path) { DeleteIfExists(env, LockFilePath(path)); }
 
-void DeleteIfExists(const std::string& path) {
-  if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) HoldIoError(errno, path);
+void DeleteIfExists(Env& env, const std::string& path) {
+  if (FileExists(env, path) && env.Files.Unlink(path) != 0 && errno != ENOENT) {
+    HoldIoError(env, errno, path);
+  }
 }
 
 }  // namespace quill

@@ -17,11 +17,13 @@
 
 namespace quill {
 
+struct Env;
+
 constexpr int kLockPollMs = 50;
 constexpr int kLockBreakPolls = 9;
 
 // True for a file of any kind but a directory.
-bool FileExists(const std::string& path);
+bool FileExists(Env& env, const std::string& path);
 // The lock file's path for a data file's path.
 std::string LockFilePath(const std::string& path);
 // Says a line on the local console: the floor that owns the console hands its writer in.
@@ -29,8 +31,8 @@ using ConsoleLine = void (*)(std::string_view line);
 
 // A missing file: named through say_on_console and in error.log, and the program ends with exit
 // code 0. Otherwise takes the file's lock, waiting for it as above.
-void RequireFile(const std::string& path, ConsoleLine say_on_console);
-void ReleaseLock(const std::string& path);
-void DeleteIfExists(const std::string& path);
+void RequireFile(Env& env, const std::string& path, ConsoleLine say_on_console);
+void ReleaseLock(Env& env, const std::string& path);
+void DeleteIfExists(Env& env, const std::string& path);
 
 }  // namespace quill

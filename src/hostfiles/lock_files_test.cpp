@@ -3,42 +3,39 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <functional>
 
-#include "base/clock.h"
+#include "base/env.h"
+#include "base/note_sink.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
-#include "base/sysop_notes.h"
 #include "doorkit/local_console.h"
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 #include "hostfiles/checked_file.h"
 #include "testing/console_capture.h"
 #include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
 #include "testing/piped_program.h"
-
-namespace {
-// Runs after every removal of a file in this test program: a test can have a lock file come back
-// the moment it is broken, as another node that creates it between the break and the waiter's
-// own creation would.
-std::function<void(const char* path)> g_after_unlink;
-}  // namespace
-
-// Every unlink of this test program goes through here (the definition in the program comes
-// before the C library's).
-extern "C" int unlink(const char* path) noexcept {
-  const int result = static_cast<int>(::syscall(SYS_unlink, path));
-  if (result == 0 && g_after_unlink) g_after_unlink(path);
-  return result;
-}
+#include "testing/system_env.h"
 
 namespace quill {
 namespace {
 
 using testing::HostFixture;
+
+// The system's files, with a hook after every removal: a test can have a lock file come back the
+// moment it is broken, as another node that creates it between the break and the waiter's own
+// creation would.
+struct WatchedFiles final : SystemFiles {
+  int Unlink(const std::string& path) override {
+    const int result = SystemFiles::Unlink(path);
+    if (result == 0 && after_unlink) after_unlink(path);
+    return result;
+  }
+  std::function<void(const std::string& path)> after_unlink;
+};
 
 // Waits on a clock that takes no time but counts them.
 class LockTest : public ::testing::Test {
@@ -47,21 +44,22 @@ class LockTest : public ::testing::Test {
   std::string data = host.Path("host/player.dat");
   std::string lock = host.Path("host/player.daX");
   testing::FakeClock clock;
-  ClockInUse clock_in_use{clock};
+  WatchedFiles files;
+  Env env{clock, files};
 };
 
 TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
-  RequireFile(data, ConsoleNote);
+  RequireFile(env, data, ConsoleNote);
   EXPECT_EQ(clock.Sleeps(), 0);
   EXPECT_EQ(host.ReadFile("host/player.daX"), "");
-  ReleaseLock(data);
+  ReleaseLock(env, data);
   EXPECT_FALSE(host.Exists("host/player.daX"));
-  ReleaseLock(data);  // no lock: nothing happens
+  ReleaseLock(env, data);  // no lock: nothing happens
 }
 
 TEST_F(LockTest, AHeldLockIsBrokenAfterTheNinthPoll) {
   host.WriteFile("host/player.daX", "");
-  RequireFile(data, ConsoleNote);
+  RequireFile(env, data, ConsoleNote);
   EXPECT_EQ(clock.Sleeps(), 9);
   EXPECT_EQ(clock.NowMs(), 450);
   EXPECT_TRUE(host.Exists("host/player.daX"));
@@ -72,7 +70,7 @@ TEST_F(LockTest, ALockItsHolderRemovesAfter120MsIsTakenAfterTheThirdPoll) {
   clock.OnSleep([this](int64_t now) {
     if (now >= 120) ::unlink(lock.c_str());
   });
-  RequireFile(data, ConsoleNote);
+  RequireFile(env, data, ConsoleNote);
   EXPECT_EQ(clock.Sleeps(), 3);
   EXPECT_TRUE(host.Exists("host/player.daX"));
 }
@@ -80,16 +78,15 @@ TEST_F(LockTest, ALockItsHolderRemovesAfter120MsIsTakenAfterTheThirdPoll) {
 TEST_F(LockTest, ALockBackAfterEveryBreakIsBrokenAgainAfterEveryFurtherNinePolls) {
   host.WriteFile("host/player.daX", "");
   int comebacks = 0;
-  g_after_unlink = [&](const char* path) {
+  files.after_unlink = [&](const std::string& path) {
     if (path != lock || comebacks == 4) return;
     ++comebacks;
-    ::close(::open(path, O_WRONLY | O_CREAT, 0666));
+    ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0666));
   };
   clock.OnSleep([](int64_t now) {
     if (now > 60000) EndProgram(99);  // a wait without end
   });
-  const int code = RunProgram([&](ExitProcedures&) { RequireFile(data, ConsoleNote); });
-  g_after_unlink = nullptr;
+  const int code = RunProgram([&](ExitProcedures&) { RequireFile(env, data, ConsoleNote); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(comebacks, 4);
   EXPECT_EQ(clock.Sleeps(), 5 * kLockBreakPolls);
@@ -116,8 +113,8 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
     const int sleeps = clock.Sleeps();
     // The error is held by the lock's step and reported by the next checked operation.
     const int code = RunProgram([&](ExitProcedures&) {
-      RequireFile(fresh_data, ConsoleNote);
-      CheckedFile::OpenRead(fresh_data);
+      RequireFile(env, fresh_data, ConsoleNote);
+      CheckedFile::OpenRead(env, fresh_data);
     });
     EXPECT_EQ(code, c.exit_code) << c.name;
     EXPECT_EQ(clock.Sleeps(), sleeps) << c.name;
@@ -128,27 +125,26 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
 TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   host.WriteFile("host/player.daX", "");
   bool signalled = false;
-  UseSignalWake(
-      -1,
-      [](void* flag, bool) {
-        if (*static_cast<bool*>(flag)) EndProgram(0);
-      },
-      &signalled);
+  env.Signals.act = [](void* flag, bool) {
+    if (*static_cast<bool*>(flag)) EndProgram(0);
+  };
+  env.Signals.context = &signalled;
   clock.OnSleep([&](int64_t now) { signalled = now == 150; });
-  EXPECT_EQ(RunProgram([&](ExitProcedures&) {
-              RequireFile(data, ConsoleNote);
-              EndProgram(7);  // the lock taken: not this way
-            }),
+  EXPECT_EQ(RunProgram(
+                [&](ExitProcedures&) {
+                  RequireFile(env, data, ConsoleNote);
+                  EndProgram(7);  // the lock taken: not this way
+                },
+                &env.Signals),
             0);
   EXPECT_EQ(clock.Sleeps(), 3);
 
   const int before = clock.Sleeps();
   clock.OnSleep([&](int64_t) { signalled = true; });
   {
-    const SignalsHeld held;
-    RequireFile(data, ConsoleNote);  // its own lock: waited out and broken
+    const SignalsHeld held(env.Signals);
+    RequireFile(env, data, ConsoleNote);  // its own lock: waited out and broken
   }
-  UseSignalWake(-1, nullptr, nullptr);
   EXPECT_EQ(clock.Sleeps() - before, kLockBreakPolls);
 }
 
@@ -164,9 +160,10 @@ TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWitho
     const std::string data = host.Path("host/player.dat");
     testing::PipedProgram child([&] {
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
+      testing::SystemEnv system;
       return RunProgram([&](ExitProcedures&) {
-        RequireFile(data, ConsoleNote);
-        CheckedFile::OpenRead(data);
+        RequireFile(system.env, data, ConsoleNote);
+        CheckedFile::OpenRead(system.env, data);
       });
     });
     EXPECT_EQ(child.WaitExit(20000), 5) << (lock_there ? "removal" : "creation");
@@ -177,11 +174,13 @@ TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWitho
 
 TEST(FileExistsTest, DirectoriesDoNotCountHiddenFilesDo) {
   HostFixture host;
+  testing::SystemEnv system;
+  Env& env = system.env;
   host.WriteFile("host/.hidden", "");
-  EXPECT_TRUE(FileExists(host.Path("host/.hidden")));
-  EXPECT_FALSE(FileExists(host.Path("host")));
-  EXPECT_FALSE(FileExists(host.Path("host/")));
-  EXPECT_FALSE(FileExists(host.Path("host/nothing")));
+  EXPECT_TRUE(FileExists(env, host.Path("host/.hidden")));
+  EXPECT_FALSE(FileExists(env, host.Path("host")));
+  EXPECT_FALSE(FileExists(env, host.Path("host/")));
+  EXPECT_FALSE(FileExists(env, host.Path("host/nothing")));
   EXPECT_EQ(LockFilePath("/a/bank.dat"), "/a/bank.daX");
 }
 
@@ -194,9 +193,9 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   const std::string path = host.HostDir() + "player.dat";
-  UseSysopNoteWriter(SysopNote);  // as start-up does
-  const int code = RunProgram([&](ExitProcedures&) { RequireFile(path, ConsoleNote); });
-  UseSysopNoteWriter(nullptr);
+  testing::SystemEnv system;
+  system.env.Notes.Write = SysopNote;  // as start-up does
+  const int code = RunProgram([&](ExitProcedures&) { RequireFile(system.env, path, ConsoleNote); });
   ASSERT_EQ(::chdir(cwd), 0);
 
   EXPECT_EQ(code, 0);

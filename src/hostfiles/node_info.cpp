@@ -15,7 +15,7 @@ constexpr char kLineKinds[] = "nnttntttnnnttt";
 }  // namespace
 
 void ParseNodeInfo(std::string_view content, Run& run, std::string_view name) {
-  TextLines lines(content, name);
+  TextLines lines(run.Environment, content, name);
   for (int line = 1; line <= 14; ++line) {
     if (kLineKinds[line - 1] == kNumber) {
       const int32_t number = lines.ReadNumberLine();
@@ -29,7 +29,7 @@ void ParseNodeInfo(std::string_view content, Run& run, std::string_view name) {
 
 void ReadNodeInfo(Run& run) {
   const std::string path = NodeInfoPath(run);
-  ParseNodeInfo(ReadTextFile(path, kNodeInfoBound), run, path);
+  ParseNodeInfo(ReadTextFile(run.Environment, path, kNodeInfoBound), run, path);
 }
 
 }  // namespace quill

@@ -15,6 +15,7 @@
 #include "hostfiles/run.h"
 #include "hostfiles/text_lines.h"
 #include "testing/fuzz_support.h"
+#include "testing/system_env.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ struct NodeInfo {
 };
 
 NodeInfo Read(std::string_view content) {
-  quill::Run run;
+  quill::testing::SystemEnv system;
+  quill::Run run(system.env);
   try {
     quill::ParseNodeInfo(content, run);
   } catch (const quill::ProgramEnd& end) {

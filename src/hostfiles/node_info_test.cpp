@@ -4,6 +4,7 @@
 
 #include "base/program_end.h"
 #include "hostfiles/run.h"
+#include "testing/system_env.h"
 
 namespace quill {
 namespace {
@@ -17,15 +18,19 @@ constexpr std::string_view kRest =
 // into a run that held other values before.
 struct Parsed {
   int exit_code = -1;
-  Run run;
+  struct {
+    uint16_t PlayerIndex;
+    std::string DisplayName;
+  } run;
 };
 
 Parsed Parse(std::string_view content) {
-  Parsed parsed;
-  parsed.run.PlayerIndex = 999;
-  parsed.run.DisplayName = "before";
-  parsed.exit_code = RunProgram([&](ExitProcedures&) { ParseNodeInfo(content, parsed.run); });
-  return parsed;
+  testing::SystemEnv system;
+  Run run(system.env);
+  run.PlayerIndex = 999;
+  run.DisplayName = "before";
+  const int exit_code = RunProgram([&](ExitProcedures&) { ParseNodeInfo(content, run); });
+  return {exit_code, {run.PlayerIndex, run.DisplayName}};
 }
 
 TEST(NodeInfoTest, PlayerIndexFromEachKindOfFirstLine) {

@@ -65,7 +65,7 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
 }
 
 void ReadPlayerRecord(Run& run) {
-  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
+  CheckedFile file = CheckedFile::OpenReadWrite(run.Environment, PlayerFilePath(run));
   std::array<uint8_t, kPlayerRecordSize> bytes;
   file.ReadAt(PlayerRecordOffset(run), bytes);
   file.Close();
@@ -74,7 +74,7 @@ void ReadPlayerRecord(Run& run) {
 }
 
 void WritePlayerRecord(Run& run) {
-  CheckedFile file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
+  CheckedFile file = CheckedFile::OpenReadWrite(run.Environment, PlayerFilePath(run));
   const auto bytes = EncodePlayerRecord(run.Player);
   // Only where player.dat still holds the record: a file cut short meanwhile gets no invented
   // records in front of it.

@@ -133,24 +133,25 @@ JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now
 }
 
 void SaveRecords(Run& run, ConsoleLine say_on_console) {
-  const SignalsHeld held;
+  const SignalsHeld held(run.Environment.Signals);
   run.BankSaveUnfinished = true;
   const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run.ProgramDir);
-  RequireFile(player_path, say_on_console);
-  RequireFile(bank_path, say_on_console);
+  Env& env = run.Environment;
+  RequireFile(env, player_path, say_on_console);
+  RequireFile(env, bank_path, say_on_console);
   const JournalEntry entry{run.PlayerIndex, run.Player.raw, EncodePlayerRecord(run.Player),
                            EncodeBankRecord(run.BankAccountOnDisk),
                            EncodeBankRecord(run.BankAccount)};
 
-  CheckedFile player_file = CheckedFile::OpenReadWrite(player_path);
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(bank_path);
+  CheckedFile player_file = CheckedFile::OpenReadWrite(env, player_path);
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, bank_path);
   uint8_t probe[kPlayerRecordSize];
   player_file.ReadAt(PlayerRecordOffset(run), probe);  // 100 where player.dat lost the record
   bool created = false;
-  CheckedFile journal = CheckedFile::OpenOrCreate(JournalFilePath(run.ProgramDir), &created);
+  CheckedFile journal = CheckedFile::OpenOrCreate(env, JournalFilePath(run.ProgramDir), &created);
   journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
   journal.Sync();
-  if (created) SyncDirectory(run.ProgramDir);
+  if (created) SyncDirectory(env, run.ProgramDir);
 
   try {
     WriteAfter(run, entry, player_file, bank_file);
@@ -167,29 +168,30 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   journal.Close();
   bank_file.Close();
   player_file.Close();
-  ReleaseLock(bank_path);
+  ReleaseLock(env, bank_path);
 }
 
 void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
-  const SignalsHeld held;
-  RequireFile(PlayerFilePath(run), say_on_console);
+  const SignalsHeld held(run.Environment.Signals);
+  RequireFile(run.Environment, PlayerFilePath(run), say_on_console);
   WritePlayerRecord(run);
 }
 
 bool FinishInterruptedSave(Run& run) {
   const std::string journal_path = JournalFilePath(run.ProgramDir);
-  if (!FileExists(journal_path)) return false;
-  CheckedFile journal = CheckedFile::OpenReadWrite(journal_path);
+  Env& env = run.Environment;
+  if (!FileExists(env, journal_path)) return false;
+  CheckedFile journal = CheckedFile::OpenReadWrite(env, journal_path);
   std::array<uint8_t, kJournalSlotSize> slot{};
   journal.ReadUpTo(SlotOffset(run), slot);
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
 
-  CheckedFile player_file = CheckedFile::OpenReadWrite(PlayerFilePath(run));
+  CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
   PlayerBytes player_now;
   // A player record that player.dat no longer holds is left for the read that follows to report.
   if (player_file.ReadUpTo(PlayerRecordOffset(run), player_now) < kPlayerRecordSize) return false;
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(BankFilePath(run.ProgramDir));
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run.ProgramDir));
   const JournalRepair repair = RepairFor(*entry, player_now, ReadBankBytes(run, bank_file));
   if (repair.bank) bank_file.WriteAt(BankRecordOffset(run), *repair.bank);
   if (repair.player) player_file.OverwriteAt(PlayerRecordOffset(run), *repair.player);

@@ -1,6 +1,5 @@
 #include "hostfiles/record_journal.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,34 +11,30 @@
 #include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
 
-// A disk that fails in the middle of a write: armed with a size, the next pwrite of that many
-// bytes writes only half of them and the pwrite after it fails with EIO. Unarmed, pwrite is the
-// system's.
-namespace {
-size_t g_tear_size = 0;
-bool g_fail_next = false;
-}  // namespace
-
-extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-  using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
-  static const auto system_pwrite = reinterpret_cast<Pwrite>(::dlsym(RTLD_NEXT, "pwrite"));
-  if (g_fail_next) {
-    g_fail_next = false;
-    errno = EIO;
-    return -1;
-  }
-  if (g_tear_size != 0 && size == g_tear_size) {
-    g_tear_size = 0;
-    g_fail_next = true;
-    return system_pwrite(fd, data, size / 2, offset);
-  }
-  return system_pwrite(fd, data, size, offset);
-}
-
 namespace quill {
 namespace {
 
 using testing::HostFixture;
+
+// A disk that fails in the middle of a write: armed with a size, the next write of that many
+// bytes writes only half of them and the write after it fails with EIO. Unarmed, the system's.
+struct TearingFiles final : SystemFiles {
+  ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override {
+    if (fail_next) {
+      fail_next = false;
+      errno = EIO;
+      return -1;
+    }
+    if (tear_size != 0 && size == tear_size) {
+      tear_size = 0;
+      fail_next = true;
+      return SystemFiles::WriteAt(fd, data, size / 2, offset);
+    }
+    return SystemFiles::WriteAt(fd, data, size, offset);
+  }
+  size_t tear_size = 0;
+  bool fail_next = false;
+};
 
 std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -157,9 +152,10 @@ class SaveTest : public ::testing::Test {
   }
 
   HostFixture host_;
-  quill::Run run_;
   testing::FakeClock clock_;
-  ClockInUse clock_in_use_{clock_};
+  TearingFiles files_;
+  Env env_{clock_, files_};
+  quill::Run run_{env_};
 };
 
 TEST_F(SaveTest, BothRecordsAreWrittenEachAtItsOwnOffsetAndNothingElse) {
@@ -240,10 +236,10 @@ TEST_F(SaveTest, AWriteThatFailsPartwayIsPutBack) {
     const std::string players = host_.PlayerFileBytes();
     run_.BankAccount = {7, 8, 9};
     run_.Player.HitPoints -= 7;
-    g_tear_size = c.torn_write;
+    files_.tear_size = c.torn_write;
     const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
-    g_tear_size = 0;
-    g_fail_next = false;
+    files_.tear_size = 0;
+    files_.fail_next = false;
     EXPECT_NE(code, 0) << c.name;
     EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.name;
     EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;

@@ -1,17 +1,25 @@
 // What one run of the module holds, from start-up to the last exit procedure: where the files
 // are, whose record it is, the caller's records as the shops change them, and how far start-up
-// and the bank's saves got. Start-up creates it and hands it to the shops, the bank and the save.
+// and the bank's saves got, and the seams it runs on. Start-up creates it and hands it to the
+// shops, the bank and the save.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "base/env.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/player_record.h"
 
 namespace quill {
 
 struct Run {
+  explicit Run(Env& environment) : Environment(environment) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  Env& Environment;  // the run's clock, files and notes, and the kit's backend
+
   std::string HostDir;     // the host game's directory as the command line gives it, ending '/'
   std::string ProgramDir;  // the directory of the executable, without a trailing '/'
   std::string NodeNumber;  // as text, used only in file names

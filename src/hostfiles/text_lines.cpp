@@ -30,7 +30,7 @@ void TextLines::SkipLineEnd() {
   if (length == 0) return 0;
   const std::optional<int32_t> number = ParseNumberRun(rest_.substr(0, length));
   if (!number) {
-    RaiseRunTimeError(kBadNumericFormat, __builtin_return_address(0),
+    RaiseRunTimeError(env_, kBadNumericFormat, __builtin_return_address(0),
                       std::string(name_) + ": a number line holds \"" +
                           std::string(rest_.substr(0, std::min(length, kQuotedRun))) +
                           (length > kQuotedRun ? "...\"" : "\""));

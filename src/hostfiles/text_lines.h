@@ -17,13 +17,15 @@
 
 namespace quill {
 
+struct Env;
+
 constexpr size_t kMaxTextLength = 255;
 
 class TextLines {
  public:
-  // name: the file, as the cause of a run-time error names it.
-  explicit TextLines(std::string_view content, std::string_view name = "a file")
-      : rest_(content), name_(name) {}
+  // name: the file, as the cause of a run-time error names it; env: where that error is noted.
+  TextLines(Env& env, std::string_view content, std::string_view name = "a file")
+      : env_(env), rest_(content), name_(name) {}
 
   // The number of the next number line; a malformed number is the run-time error 106.
   int32_t ReadNumberLine();
@@ -34,6 +36,7 @@ class TextLines {
 
  private:
   void SkipLineEnd();
+  Env& env_;
   std::string_view rest_;
   std::string_view name_;
 };

@@ -78,26 +78,26 @@ Kinds KindsOf(Run& run) {
 // The answer that means the whole amount, never a single unit.
 constexpr int64_t kAll = 1;
 
-void BankHead() { ShopHead("`% United `4Ashen Wyrm `%Bank"); }
+void BankHead(Kit& kit) { ShopHead(kit, "`% United `4Ashen Wyrm `%Bank"); }
 
 // The key as a plain line of its own.
-void Echo(char key) { KitWriteLine(std::string(1, key)); }
+void Echo(Kit& kit, char key) { KitWriteLine(kit, std::string(1, key)); }
 
 // The kind menu under its question; nullptr for any key that names no kind.
-const Kind* ChooseKind(const Kinds& kinds, std::string_view question,
+const Kind* ChooseKind(Kit& kit, const Kinds& kinds, std::string_view question,
                        std::string_view nothing_item) {
-  BankHead();
-  DoorWriteLn(question);
-  BlankLines(2);
+  BankHead(kit);
+  DoorWriteLn(kit, question);
+  BlankLines(kit, 2);
   for (std::string_view item : {"`2      (`4H`2)it points", "`2      (`4F`2)orest fights",
                                 "`2      (`4U`2)ser fights", "`2      (`4G`2)old pieces"}) {
-    DoorWriteLn(item);
-    BlankLine();
+    DoorWriteLn(kit, item);
+    BlankLine(kit);
   }
-  DoorWriteLn(nothing_item);
-  BlankLine();
-  DoorWrite("`2What do you wish to do? [`5D`2]:`% ");
-  const char key = ReadUpperKey();
+  DoorWriteLn(kit, nothing_item);
+  BlankLine(kit);
+  DoorWrite(kit, "`2What do you wish to do? [`5D`2]:`% ");
+  const char key = ReadUpperKey(kit);
   for (const Kind& kind : kinds) {
     if (kind.letter == key) return &kind;
   }
@@ -106,98 +106,102 @@ const Kind* ChooseKind(const Kinds& kinds, std::string_view question,
 
 // Shows what is held where the amount comes from and reads the amount, always in 32 bits. A
 // negative amount counts as 0: it moves nothing.
-int64_t AskAmount(const Kind& kind, Field source, std::string_view where, std::string_view verb) {
-  BankHead();
-  DoorWriteLn("`2\"`3You have `9" + NumberToText(static_cast<int32_t>(ValueOf(source))) + "`3 " +
-              std::string(kind.name) + std::string(where) + "?`2\"");
-  BlankLine();
-  DoorWriteLn("`2\"`3How much will you " + std::string(verb) + "?`2\"");
-  BlankLines(2);
-  DoorWrite("`2Well, answer him!  [`51 = All`2]>  `%");
-  return std::max<int64_t>(KitReadLongNumber(), 0);
+int64_t AskAmount(Kit& kit, const Kind& kind, Field source, std::string_view where,
+                  std::string_view verb) {
+  BankHead(kit);
+  DoorWriteLn(kit, "`2\"`3You have `9" + NumberToText(static_cast<int32_t>(ValueOf(source))) +
+                       "`3 " + std::string(kind.name) + std::string(where) + "?`2\"");
+  BlankLine(kit);
+  DoorWriteLn(kit, "`2\"`3How much will you " + std::string(verb) + "?`2\"");
+  BlankLines(kit, 2);
+  DoorWrite(kit, "`2Well, answer him!  [`51 = All`2]>  `%");
+  return std::max<int64_t>(KitReadLongNumber(kit), 0);
 }
 
 // The clerk's last line of a transaction, then back to the main screen.
-void ClerkSays(const std::string& line) {
-  BlankLine();
-  DoorWriteLn(line);
-  MorePrompt();
+void ClerkSays(Kit& kit, const std::string& line) {
+  BlankLine(kit);
+  DoorWriteLn(kit, line);
+  MorePrompt(kit);
 }
 
-void LackingLine(const Kind& kind, std::string_view where) {
-  ClerkSays("`2\"`3You don't have that many " + std::string(kind.name) + std::string(where) +
-            ".`2\"");
+void LackingLine(Kit& kit, const Kind& kind, std::string_view where) {
+  ClerkSays(kit, "`2\"`3You don't have that many " + std::string(kind.name) + std::string(where) +
+                     ".`2\"");
 }
 
-void MovedLine(std::string_view opening, const Kind& kind, int64_t moved) {
-  ClerkSays(std::string(opening) + NumberToText(static_cast<int32_t>(moved)) + " `3" +
-            std::string(kind.name) + ".`2\"");
+void MovedLine(Kit& kit, std::string_view opening, const Kind& kind, int64_t moved) {
+  ClerkSays(kit, std::string(opening) + NumberToText(static_cast<int32_t>(moved)) + " `3" +
+                     std::string(kind.name) + ".`2\"");
 }
 
-void Deposit(const Kinds& kinds) {
-  const Kind* kind = ChooseKind(kinds, "`2\"`3And what would you like to deposit?`2\"",
+void Deposit(Kit& kit, const Kinds& kinds) {
+  const Kind* kind = ChooseKind(kit, kinds, "`2\"`3And what would you like to deposit?`2\"",
                                 "`2      (`4D`2)on't deposit anything");
   if (kind == nullptr) return;
-  int64_t amount = AskAmount(*kind, kind->held, " left", "deposit");
+  int64_t amount = AskAmount(kit, *kind, kind->held, " left", "deposit");
   const int64_t held = ValueOf(kind->held);
   if (amount > held) {
-    LackingLine(*kind, "");
+    LackingLine(kit, *kind, "");
     return;
   }
   if (amount == kAll) amount = held - kind->kept_by_all;
   if (kind->capped && ValueOf(kind->banked) + amount > kBankCeiling) {
-    ClerkSays("`2\"`3You can only deposit up to 30,000 " + std::string(kind->name) + ".`2\"");
+    ClerkSays(kit, "`2\"`3You can only deposit up to 30,000 " + std::string(kind->name) + ".`2\"");
     return;
   }
-  MovedLine("`2\"`3Thank you for your deposit of `5", *kind,
+  MovedLine(kit, "`2\"`3Thank you for your deposit of `5", *kind,
             MoveAmount(kind->held, kind->banked, amount));
 }
 
-void Withdrawal(const Kinds& kinds) {
-  const Kind* kind = ChooseKind(kinds, "`2\"`3And what would you like to withdrawl?`2\"",
+void Withdrawal(Kit& kit, const Kinds& kinds) {
+  const Kind* kind = ChooseKind(kit, kinds, "`2\"`3And what would you like to withdrawl?`2\"",
                                 "`2      (`4D`2)on't withdrawl anything");
   if (kind == nullptr) return;
-  int64_t amount = AskAmount(*kind, kind->banked, " in the bank", "withdrawl");
+  int64_t amount = AskAmount(kit, *kind, kind->banked, " in the bank", "withdrawl");
   const int64_t banked = ValueOf(kind->banked);
   if (amount > banked) {
-    LackingLine(*kind, " in the bank");
+    LackingLine(kit, *kind, " in the bank");
     return;
   }
   if (amount == kAll) amount = banked;
-  MovedLine("`2\"`3Here you are, `5", *kind, MoveAmount(kind->banked, kind->held, amount));
+  MovedLine(kit, "`2\"`3Here you are, `5", *kind, MoveAmount(kind->banked, kind->held, amount));
 }
 
 void LeaveBank(Run& run) {
-  KitClearScreen();
-  BlankLine();
-  DoorWriteLn("`2You leave the bank. Saving bank data.");
-  BlankLines(2);
-  MorePrompt();
+  Kit& kit = RunKit(run);
+  KitClearScreen(kit);
+  BlankLine(kit);
+  DoorWriteLn(kit, "`2You leave the bank. Saving bank data.");
+  BlankLines(kit, 2);
+  MorePrompt(kit);
   SaveRecords(run, ConsoleNote);
 }
 
 }  // namespace
 
 void Bank(Run& run) {
+  Kit& kit = RunKit(run);
   const Kinds kinds = KindsOf(run);
   for (;;) {
-    BankHead();
-    DoorWriteLn("`2 A polite clerk approaches.  `2\"`3Can I help you " + run.Salutation + "?`2\"");
-    BlankLines(2);
+    BankHead(kit);
+    DoorWriteLn(kit,
+                "`2 A polite clerk approaches.  `2\"`3Can I help you " + run.Salutation + "?`2\"");
+    BlankLines(kit, 2);
     for (std::string_view item :
          {"`2      (`4D`2)eposit", "`2      (`4W`2)ithdrawl", "`2      (`4L`2)eave the bank"}) {
-      DoorWriteLn(item);
-      BlankLine();
+      DoorWriteLn(kit, item);
+      BlankLine(kit);
     }
-    DoorWrite("`2What do you wish to do? [`5L`2]:`% ");
-    switch (const char key = ReadUpperKey()) {
+    DoorWrite(kit, "`2What do you wish to do? [`5L`2]:`% ");
+    switch (const char key = ReadUpperKey(kit)) {
       case 'D':
-        Echo(key);
-        Deposit(kinds);
+        Echo(kit, key);
+        Deposit(kit, kinds);
         break;
       case 'W':
-        Echo(key);
-        Withdrawal(kinds);
+        Echo(kit, key);
+        Withdrawal(kit, kinds);
         break;
       default:
         LeaveBank(run);

@@ -18,95 +18,97 @@ std::string KeeperSays(const CounterShop& shop, std::string_view words) {
   return "`2\"" + std::string(shop.keeper_color) + std::string(words);
 }
 
-void Arrive(const CounterShop& shop) {
-  KitClearScreen();
+void Arrive(Kit& kit, const CounterShop& shop) {
+  KitClearScreen(kit);
   for (std::string_view line : shop.arrival) {
-    DoorWriteLn(line);
-    BlankLine();
+    DoorWriteLn(kit, line);
+    BlankLine(kit);
   }
-  MorePrompt();
+  MorePrompt(kit);
 }
 
 // False when the caller leaves.
-bool MainScreen(const CounterShop& shop) {
-  ShopHead(shop.title);
-  DoorWriteLn(shop.welcome);
-  BlankLines(2);
-  DoorWriteLn(shop.buy_choice);
-  BlankLine();
-  DoorWriteLn(shop.leave_choice);
-  BlankLine();
-  DoorWrite("`2What do you wish to do? [`5L`2]:`% ");
-  if (ReadUpperKey() != 'B') {
-    KitClearScreen();
-    for (std::string_view line : shop.leaving) DoorWriteLn(line);
-    BlankLine();
-    MorePrompt();
+bool MainScreen(Kit& kit, const CounterShop& shop) {
+  ShopHead(kit, shop.title);
+  DoorWriteLn(kit, shop.welcome);
+  BlankLines(kit, 2);
+  DoorWriteLn(kit, shop.buy_choice);
+  BlankLine(kit);
+  DoorWriteLn(kit, shop.leave_choice);
+  BlankLine(kit);
+  DoorWrite(kit, "`2What do you wish to do? [`5L`2]:`% ");
+  if (ReadUpperKey(kit) != 'B') {
+    KitClearScreen(kit);
+    for (std::string_view line : shop.leaving) DoorWriteLn(kit, line);
+    BlankLine(kit);
+    MorePrompt(kit);
     return false;
   }
-  KitWriteLine("B");
+  KitWriteLine(kit, "B");
   return true;
 }
 
 // The item chosen, or nullptr for any other key.
 const CounterItem* Menu(const Run& run, const CounterShop& shop) {
-  ShopHead(shop.title);
-  DoorWriteLn(KeeperSays(shop, "Ok, ") + run.Salutation + ". What would you like?`2\"");
-  BlankLines(2);
+  Kit& kit = RunKit(run);
+  ShopHead(kit, shop.title);
+  DoorWriteLn(kit, KeeperSays(shop, "Ok, ") + run.Salutation + ". What would you like?`2\"");
+  BlankLines(kit, 2);
   for (const CounterItem& item : shop.items) {
-    DoorWriteLn(std::string(item.menu_line) + NumberToText(PriceAtLevel(item, run.Player)));
+    DoorWriteLn(kit, std::string(item.menu_line) + NumberToText(PriceAtLevel(item, run.Player)));
   }
-  BlankLine();
-  DoorWrite("`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
-  const size_t chosen = static_cast<size_t>(ReadUpperKey() - 'A');
+  BlankLine(kit);
+  DoorWrite(kit, "`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
+  const size_t chosen = static_cast<size_t>(ReadUpperKey(kit) - 'A');
   return chosen < shop.items.size() ? &shop.items[chosen] : nullptr;
 }
 
 void Order(Run& run, const CounterShop& shop, const CounterItem& item) {
-  ShopHead(shop.title);
+  Kit& kit = RunKit(run);
+  ShopHead(kit, shop.title);
   if (item.Refused != nullptr && item.Refused(run)) {
-    DoorWriteLn(item.refusal_line);
-    BlankLine();
-    MorePrompt();
+    DoorWriteLn(kit, item.refusal_line);
+    BlankLine(kit);
+    MorePrompt(kit);
     return;
   }
   int32_t price = PriceAtLevel(item, run.Player);
   bool add_on_taken = false;
   if (item.add_on != nullptr) {
-    DoorWriteLn(item.add_on->question);
-    BlankLine();
-    DoorWrite(item.add_on->prompt);
-    add_on_taken = AskYesNo();
+    DoorWriteLn(kit, item.add_on->question);
+    BlankLine(kit);
+    DoorWrite(kit, item.add_on->prompt);
+    add_on_taken = AskYesNo(kit);
     if (add_on_taken) AddToField(price, item.add_on->price);
   }
-  BlankLines(shop.blank_lines_before_price);
-  DoorWriteLn(KeeperSays(shop, "That'll be $") + std::string(shop.price_color) +
-              NumberToText(price) + std::string(shop.keeper_color) + " please.`2\"");
-  BlankLine();
-  DoorWriteLn("`2You have `$" + NumberToText(run.Player.Gold) + "`2 gold.");
-  DoorWrite("`2Buy the " + std::string(item.name) + "? [`5N`2]:`% ");
-  if (!AskYesNo()) return;
+  BlankLines(kit, shop.blank_lines_before_price);
+  DoorWriteLn(kit, KeeperSays(shop, "That'll be $") + std::string(shop.price_color) +
+                       NumberToText(price) + std::string(shop.keeper_color) + " please.`2\"");
+  BlankLine(kit);
+  DoorWriteLn(kit, "`2You have `$" + NumberToText(run.Player.Gold) + "`2 gold.");
+  DoorWrite(kit, "`2Buy the " + std::string(item.name) + "? [`5N`2]:`% ");
+  if (!AskYesNo(kit)) return;
   if (run.Player.Gold < price) {
-    BlankLine();
-    DoorWriteLn(KeeperSays(shop, "I'm sorry, ") + run.Salutation +
-                ", but you can't afford that.`2\"");
-    BlankLine();
-    MorePrompt();
+    BlankLine(kit);
+    DoorWriteLn(
+        kit, KeeperSays(shop, "I'm sorry, ") + run.Salutation + ", but you can't afford that.`2\"");
+    BlankLine(kit);
+    MorePrompt(kit);
     return;
   }
-  BlankLine();
-  DoorWriteLn(shop.thanks);
+  BlankLine(kit);
+  DoorWriteLn(kit, shop.thanks);
   // A negative Level makes a negative price, which raises Gold: it stays within its field.
   AddToField(run.Player.Gold, -int64_t{price});
-  BlankLine();
-  if (!shop.purchase_line.empty()) DoorWriteLn(shop.purchase_line);
+  BlankLine(kit);
+  if (!shop.purchase_line.empty()) DoorWriteLn(kit, shop.purchase_line);
   item.Effect(run);
-  if (!item.effect_line.empty()) DoorWriteLn(item.effect_line);
+  if (!item.effect_line.empty()) DoorWriteLn(kit, item.effect_line);
   if (add_on_taken) {
     item.add_on->Effect(run);
-    DoorWriteLn(item.add_on->effect_line);
+    DoorWriteLn(kit, item.add_on->effect_line);
   }
-  MorePrompt();
+  MorePrompt(kit);
 }
 
 }  // namespace
@@ -117,8 +119,9 @@ int32_t PriceAtLevel(const CounterItem& item, const PlayerRecord& player) {
 }
 
 void VisitCounterShop(Run& run, const CounterShop& shop) {
-  Arrive(shop);
-  while (MainScreen(shop)) {
+  Kit& kit = RunKit(run);
+  Arrive(kit, shop);
+  while (MainScreen(kit, shop)) {
     if (const CounterItem* item = Menu(run, shop)) Order(run, shop, *item);
   }
 }

@@ -18,8 +18,8 @@ std::string Join(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
-void WriteLines(std::span<const std::string_view> lines) {
-  for (std::string_view line : lines) DoorWriteLn(line);
+void WriteLines(Kit& kit, std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) DoorWriteLn(kit, line);
 }
 
 std::string_view OfferName(const PlayerRecord& player, const ShopRow& row) {
@@ -27,54 +27,65 @@ std::string_view OfferName(const PlayerRecord& player, const ShopRow& row) {
                                                                  : row.offer_name;
 }
 
-std::string_view ListLine(const PlayerRecord& player, const ShopRow& row) {
-  return player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line
-                                                                : row.list_line;
+// A price as the list shows it: "1,000,000". Prices are never negative.
+std::string WithSeparators(int32_t price) {
+  std::string text = NumberToText(price);
+  for (size_t at = text.size(); at > 3; at -= 3) text.insert(at - 3, ",");
+  return text;
+}
+
+// The row's line in the list, with the price the row charges.
+std::string ListLine(const PlayerRecord& player, const ShopRow& row) {
+  const std::string_view line =
+      player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line : row.list_line;
+  return std::string(line) + WithSeparators(row.price);
 }
 
 void Buy(Run& run, const ItemShop& shop) {
+  Kit& kit = RunKit(run);
   PlayerRecord& player = run.Player;
-  KitWriteLine("B");
-  ShopHead(shop.title);
+  KitWriteLine(kit, "B");
+  ShopHead(kit, shop.title);
   if (player.*shop.number != 0) {
-    DoorWriteLn(Join({"`2\"", shop.speech, "I'm sure you won't need that ", shop.item,
-                      player.*shop.name, shop.speech, " once you have one of these"}));
-    DoorWriteLn(shop.held_refusal_end);
-    BlankLine();
-    MorePrompt();
+    DoorWriteLn(kit, Join({"`2\"", shop.speech, "I'm sure you won't need that ", shop.item,
+                           player.*shop.name, shop.speech, " once you have one of these"}));
+    DoorWriteLn(kit, shop.held_refusal_end);
+    BlankLine(kit);
+    MorePrompt(kit);
     return;
   }
-  DoorWriteLn(shop.list_intro);
-  BlankLine();
-  for (const ShopRow& row : shop.rows) DoorWriteLn(ListLine(player, row));
-  BlankLine();
-  DoorWrite("`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
-  const char key = ReadUpperKey();
+  DoorWriteLn(kit, shop.list_intro);
+  BlankLine(kit);
+  for (const ShopRow& row : shop.rows) DoorWriteLn(kit, ListLine(player, row));
+  BlankLine(kit);
+  DoorWrite(kit, "`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
+  const char key = ReadUpperKey(kit);
   if (key < 'A' || key >= 'A' + kShopRows) return;
 
   const int index = key - 'A';
   const ShopRow& row = shop.rows[index];
   const std::string_view offer = OfferName(player, row);
-  ShopHead(shop.title);
-  DoorWriteLn(Join({"`2\"", shop.speech, "Good choice! I'll sell you that ", shop.item, offer,
-                    shop.speech, " for ", shop.item, NumberToText(row.price), "`2\""}));
-  BlankLines(2);
-  DoorWriteLn(Join({"`2You have `$", NumberToText(player.Gold), "`2 gold."}));
-  DoorWrite(Join({"`2Buy the `5", offer, "`2? [`5N`2]:`% "}));
-  if (!AskYesNo()) return;
+  ShopHead(kit, shop.title);
+  DoorWriteLn(kit, Join({"`2\"", shop.speech, "Good choice! I'll sell you that ", shop.item, offer,
+                         shop.speech, " for ", shop.item, NumberToText(row.price), "`2\""}));
+  BlankLines(kit, 2);
+  DoorWriteLn(kit, Join({"`2You have `$", NumberToText(player.Gold), "`2 gold."}));
+  DoorWrite(kit, Join({"`2Buy the `5", offer, "`2? [`5N`2]:`% "}));
+  if (!AskYesNo(kit)) return;
   if (player.Gold < row.price) {
-    DoorWriteLn(Join({"`2\"", shop.speech, "I'm sorry. You don't have enough gold to buy this ",
+    DoorWriteLn(kit,
+                Join({"`2\"", shop.speech, "I'm sorry. You don't have enough gold to buy this ",
                       shop.item, offer, shop.speech, ".`2\""}));
-    BlankLine();
-    MorePrompt();
+    BlankLine(kit);
+    MorePrompt(kit);
     return;
   }
-  BlankLine();
-  DoorWriteLn(Join({"`2\"", shop.speech, "Thank you! I know you'll be so happy with your new ",
-                    shop.item, offer, "`2\""}));
-  BlankLine();
+  BlankLine(kit);
+  DoorWriteLn(kit, Join({"`2\"", shop.speech, "Thank you! I know you'll be so happy with your new ",
+                         shop.item, offer, "`2\""}));
+  BlankLine(kit);
   // A caller lost at this prompt has not bought.
-  MorePrompt();
+  MorePrompt(kit);
   AddToField(player.Gold, -int64_t{row.price});
   player.*shop.name = StripColorCodes(offer).substr(0, kMaxItemNameLength);
   player.*shop.number = static_cast<int16_t>(index + 1);
@@ -82,15 +93,16 @@ void Buy(Run& run, const ItemShop& shop) {
 }
 
 void Sell(Run& run, const ItemShop& shop) {
+  Kit& kit = RunKit(run);
   PlayerRecord& player = run.Player;
-  BlankLine();
-  ShopHead(shop.title);
+  BlankLine(kit);
+  ShopHead(kit, shop.title);
   const int16_t number = player.*shop.number;
   if (number == 0) {
-    DoorWriteLn(Join({"`2\"", shop.speech, "I'm sorry, ", run.Salutation, ", but you don't have ",
-                      shop.missing_item, " for me to buy.`2\""}));
-    BlankLines(2);
-    MorePrompt();
+    DoorWriteLn(kit, Join({"`2\"", shop.speech, "I'm sorry, ", run.Salutation,
+                           ", but you don't have ", shop.missing_item, " for me to buy.`2\""}));
+    BlankLines(kit, 2);
+    MorePrompt(kit);
     return;
   }
   // An item whose number has no row (set by something other than this shop) is taken for
@@ -99,16 +111,16 @@ void Sell(Run& run, const ItemShop& shop) {
   const int32_t sell_price = has_row ? shop.rows[number - 1].price / 2 : 0;
   const int16_t bonus = has_row ? shop.rows[number - 1].bonus : 0;
   const std::string& held = player.*shop.name;
-  DoorWriteLn(Join({"`2\"", shop.speech, "I'll buy your ", shop.item, held, shop.speech, " for ",
-                    shop.item, NumberToText(sell_price), "`2\""}));
-  BlankLines(2);
-  DoorWrite(Join({"`2Sell your `5", held, "`2? [`5N`2]:`% "}));
-  if (!AskYesNo()) return;
-  BlankLine();
-  DoorWriteLn(Join({"`2\"", shop.speech, "Thank you! And here's your money.`2\""}));
-  BlankLine();
+  DoorWriteLn(kit, Join({"`2\"", shop.speech, "I'll buy your ", shop.item, held, shop.speech,
+                         " for ", shop.item, NumberToText(sell_price), "`2\""}));
+  BlankLines(kit, 2);
+  DoorWrite(kit, Join({"`2Sell your `5", held, "`2? [`5N`2]:`% "}));
+  if (!AskYesNo(kit)) return;
+  BlankLine(kit);
+  DoorWriteLn(kit, Join({"`2\"", shop.speech, "Thank you! And here's your money.`2\""}));
+  BlankLine(kit);
   // A caller lost at this prompt has not sold.
-  MorePrompt();
+  MorePrompt(kit);
   AddToField(player.Gold, sell_price);
   player.*shop.name = shop.name_after_sale;
   player.*shop.number = 0;
@@ -118,21 +130,22 @@ void Sell(Run& run, const ItemShop& shop) {
 }  // namespace
 
 void RunItemShop(Run& run, const ItemShop& shop) {
-  KitClearScreen();
-  WriteLines(run.Salutation == "madam" ? shop.greeting_for_madam : shop.greeting_for_sir);
-  MorePrompt();
+  Kit& kit = RunKit(run);
+  KitClearScreen(kit);
+  WriteLines(kit, run.Salutation == "madam" ? shop.greeting_for_madam : shop.greeting_for_sir);
+  MorePrompt(kit);
   if (shop.sets_salutation) SetSalutationFromSex(run);
 
   for (;;) {
-    ShopHead(shop.title);
-    DoorWriteLn(shop.menu_intro);
-    BlankLines(2);
+    ShopHead(kit, shop.title);
+    DoorWriteLn(kit, shop.menu_intro);
+    BlankLines(kit, 2);
     for (std::string_view item : shop.menu_items) {
-      DoorWriteLn(item);
-      BlankLine();
+      DoorWriteLn(kit, item);
+      BlankLine(kit);
     }
-    DoorWrite(shop.menu_prompt);
-    switch (ReadUpperKey()) {
+    DoorWrite(kit, shop.menu_prompt);
+    switch (ReadUpperKey(kit)) {
       case 'B':
         Buy(run, shop);
         break;
@@ -140,9 +153,9 @@ void RunItemShop(Run& run, const ItemShop& shop) {
         Sell(run, shop);
         break;
       default:
-        KitClearScreen();
-        WriteLines(shop.leaving);
-        MorePrompt();
+        KitClearScreen(kit);
+        WriteLines(kit, shop.leaving);
+        MorePrompt(kit);
         return;
     }
   }

@@ -23,7 +23,8 @@ inline constexpr int kShopRows = 15;
 // character of Sex 5; left empty, the row reads the same for every caller.
 struct ShopRow {
   std::string_view offer_name;  // in the dialogue; stored without colour codes
-  std::string_view list_line;   // the row's line in the list, the price with separators
+  std::string_view list_line;   // the row's line in the list before its price, which follows
+                                // with thousands separators
   int32_t price;                // a sale pays half of it
   int16_t bonus;                // added on purchase, taken off again on sale
   std::string_view female_offer_name = {};

@@ -26,13 +26,13 @@ std::mt19937 GeneratorSeededFromTimeOfDay() {
 }  // namespace
 
 std::string DrawKidName(const Run& run) {
-  const std::string content = ReadTextFile(NamesFilePath(run), kNamesFileBound);
+  const std::string content = ReadTextFile(run.Environment, NamesFilePath(run), kNamesFileBound);
   std::mt19937 random = GeneratorSeededFromTimeOfDay();
-  return KidNameFromList(content, random);
+  return KidNameFromList(run.Environment, content, random);
 }
 
-std::string KidNameFromList(std::string_view content, std::mt19937& random) {
-  TextLines lines(content);
+std::string KidNameFromList(Env& env, std::string_view content, std::mt19937& random) {
+  TextLines lines(env, content);
   const int32_t count = lines.ReadNumberLine();
   const int32_t k = count <= 0 ? 1 : std::uniform_int_distribution<int32_t>(1, count)(random);
   std::string name;
@@ -47,7 +47,7 @@ void AnnounceKid(const Run& run, std::string_view kid_name) {
   const std::string news = "  `5" + run.DisplayName + "`2 bought a kid named `!" +
                            std::string(kid_name) + "`2 from `6Carl.\r\n" +
                            std::string(kNewsSeparator) + "\r\n";
-  CheckedFile news_file = CheckedFile::OpenAppend(NewsFilePath(run));
+  CheckedFile news_file = CheckedFile::OpenAppend(run.Environment, NewsFilePath(run));
   news_file.Write(news);
   news_file.Close();
 }

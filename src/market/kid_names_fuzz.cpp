@@ -14,6 +14,7 @@
 #include "hostfiles/text_lines.h"
 #include "market/kid_names.h"
 #include "testing/fuzz_support.h"
+#include "testing/system_env.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string_view content(reinterpret_cast<const char*>(bytes + 4), size - 4);
   std::mt19937 random(seed);
   std::string name;
+  quill::testing::SystemEnv system;
   try {
-    name = quill::KidNameFromList(content, random);
+    name = quill::KidNameFromList(system.env, content, random);
   } catch (const quill::ProgramEnd& end) {
     Require(end.exit_code == 106 && end.fault.has_value());
     return 0;

@@ -10,6 +10,7 @@
 #include "base/program_end.h"
 #include "hostfiles/run.h"
 #include "testing/host_fixture.h"
+#include "testing/system_env.h"
 
 namespace quill {
 namespace {
@@ -29,7 +30,8 @@ class KidNamesTest : public ::testing::Test {
   }
 
   HostFixture host_;
-  quill::Run run_;
+  testing::SystemEnv system_;
+  quill::Run run_{system_.env};
 };
 
 // Every draw seeds afresh from the time of day; draws in quick succession must still spread

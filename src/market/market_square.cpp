@@ -14,10 +14,10 @@ constexpr std::string_view kAuthorCredit =
     "`%The Quillabyrne was written by the Quillabyrne developers.";
 
 // Both ways out: the credit, the version text, a short pause and the planned end.
-[[noreturn]] void ClosingLines(std::string_view version_text) {
-  DoorWriteLn(kAuthorCredit);
-  DoorWriteLn(version_text);
-  KitPause(200);
+[[noreturn]] void ClosingLines(Kit& kit, std::string_view version_text) {
+  DoorWriteLn(kit, kAuthorCredit);
+  DoorWriteLn(kit, version_text);
+  KitPause(kit, 200);
   EndProgram(0);
 }
 
@@ -28,43 +28,46 @@ void SetSalutationFromSex(Run& run) {
 }
 
 void Entrance(Run& run) {
-  KitClearScreen();
-  DoorWriteLn("`2After following a path into the woods, you come to a large building.");
-  DoorWriteLn("There is a sign hanging above the door which proclaims:");
-  BlankLine();
-  DoorWriteLn("`%                         `%The `4Ashen Wyrm `%Quillabyrne");
-  DoorWriteLn("                                `!Open 24 hours");
-  BlankLines(3);
-  DoorWrite("`2Shall you enter? [`5N`2]:`% ");
-  if (!AskYesNo()) {
-    BlankLine();
-    DoorWriteLn("`2You turn, and run back to the realm.");
-    MorePrompt();
-    BlankLines(3);
-    ClosingLines("`%This is version 1.11");
+  Kit& kit = RunKit(run);
+  KitClearScreen(kit);
+  DoorWriteLn(kit, "`2After following a path into the woods, you come to a large building.");
+  DoorWriteLn(kit, "There is a sign hanging above the door which proclaims:");
+  BlankLine(kit);
+  DoorWriteLn(kit, "`%                         `%The `4Ashen Wyrm `%Quillabyrne");
+  DoorWriteLn(kit, "                                `!Open 24 hours");
+  BlankLines(kit, 3);
+  DoorWrite(kit, "`2Shall you enter? [`5N`2]:`% ");
+  if (!AskYesNo(kit)) {
+    BlankLine(kit);
+    DoorWriteLn(kit, "`2You turn, and run back to the realm.");
+    MorePrompt(kit);
+    BlankLines(kit, 3);
+    ClosingLines(kit, "`%This is version 1.11");
   }
-  KitClearScreen();
-  DoorWriteLn("`2As you enter the building, you see the people of the realm buying and selling.");
-  DoorWriteLn("`2their material possessions.");
-  BlankLine();
-  DoorWriteLn("`7Maybe if I look around a while, I'll find something good, you think");
-  DoorWriteLn("to yourself.");
-  BlankLine();
-  MorePrompt();
+  KitClearScreen(kit);
+  DoorWriteLn(kit,
+              "`2As you enter the building, you see the people of the realm buying and selling.");
+  DoorWriteLn(kit, "`2their material possessions.");
+  BlankLine(kit);
+  DoorWriteLn(kit, "`7Maybe if I look around a while, I'll find something good, you think");
+  DoorWriteLn(kit, "to yourself.");
+  BlankLine(kit);
+  MorePrompt(kit);
   SetSalutationFromSex(run);
   MarketSquare(run);
 }
 
 void MarketSquare(Run& run) {
+  Kit& kit = RunKit(run);
   for (;;) {
-    KitClearScreen();
-    BlankLine();
-    DoorWriteLn("`%The `4Ashen Wyrm`% Quillabyrne");
-    DoorWriteLn(kRuleLine);
-    BlankLine();
-    DoorWriteLn("`2There are busy people everywhere. You see many stores.");
-    DoorWriteLn("`2Which will you go to?");
-    BlankLine();
+    KitClearScreen(kit);
+    BlankLine(kit);
+    DoorWriteLn(kit, "`%The `4Ashen Wyrm`% Quillabyrne");
+    DoorWriteLn(kit, kRuleLine);
+    BlankLine(kit);
+    DoorWriteLn(kit, "`2There are busy people everywhere. You see many stores.");
+    DoorWriteLn(kit, "`2Which will you go to?");
+    BlankLine(kit);
     for (std::string_view item : {
              "`2      (`4R`2)`@ahkar`2's Pet Shop",
              "`2      (`4A`2)`!pril`2's Clothes Shop",
@@ -74,11 +77,11 @@ void MarketSquare(Run& run) {
              "`2      (`4U`2)nited `4Ashen Wyrm`2 Bank",
              "`2      (`4G`2)o back to the Realm",
          }) {
-      DoorWriteLn(item);
-      BlankLine();
+      DoorWriteLn(kit, item);
+      BlankLine(kit);
     }
-    DoorWrite("`2What do you wish to do? [`5G`2]:`% ");
-    switch (ReadUpperKey()) {
+    DoorWrite(kit, "`2What do you wish to do? [`5G`2]:`% ");
+    switch (ReadUpperKey(kit)) {
       case 'R':
         PetShop(run);
         break;
@@ -95,13 +98,13 @@ void MarketSquare(Run& run) {
         Bank(run);
         break;
       default:
-        KitClearScreen();
-        BlankLine();
-        DoorWriteLn("`2You leave the quillabyrne, and return to the realm.");
-        BlankLine();
-        MorePrompt();
-        BlankLines(3);
-        ClosingLines("`%This is version 1.1");
+        KitClearScreen(kit);
+        BlankLine(kit);
+        DoorWriteLn(kit, "`2You leave the quillabyrne, and return to the realm.");
+        BlankLine(kit);
+        MorePrompt(kit);
+        BlankLines(kit, 3);
+        ClosingLines(kit, "`%This is version 1.1");
     }
   }
 }

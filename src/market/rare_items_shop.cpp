@@ -6,6 +6,7 @@
 #include "hostfiles/player_record.h"
 #include "market/counter_shop.h"
 #include "market/kid_names.h"
+#include "market/shop_helpers.h"
 #include "market/shops.h"
 #include "text/color_text.h"
 
@@ -15,10 +16,11 @@ namespace {
 // Gold and Kids change first: should names.txt or lognow.txt fail, the record saved at the end
 // still holds the purchase.
 void BuyKid(Run& run) {
+  Kit& kit = RunKit(run);
   AddToField(run.Player.Kids, 1);
   const std::string name = DrawKidName(run);
   AnnounceKid(run, name);
-  DoorWriteLn("`2\"`4This kid's name is `$" + name + "`4.`2\"");
+  DoorWriteLn(kit, "`2\"`4This kid's name is `$" + name + "`4.`2\"");
 }
 
 constexpr CounterItem kRareItems[] = {

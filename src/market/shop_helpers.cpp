@@ -5,34 +5,34 @@
 
 namespace quill {
 
-char ReadUpperKey() {
-  const char key = KitReadKey();
+char ReadUpperKey(Kit& kit) {
+  const char key = KitReadKey(kit);
   return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
 }
 
-bool AskYesNo() {
-  const bool yes = ReadUpperKey() == 'Y';
-  KitWriteLine(yes ? "Y" : "N");
+bool AskYesNo(Kit& kit) {
+  const bool yes = ReadUpperKey(kit) == 'Y';
+  KitWriteLine(kit, yes ? "Y" : "N");
   return yes;
 }
 
-void BlankLine() { KitWriteLine(""); }
+void BlankLine(Kit& kit) { KitWriteLine(kit, ""); }
 
-void BlankLines(int count) {
-  for (int i = 0; i < count; ++i) BlankLine();
+void BlankLines(Kit& kit, int count) {
+  for (int i = 0; i < count; ++i) BlankLine(kit);
 }
 
-void MorePrompt() {
-  DoorWrite("`0<`2MORE`0>");
-  KitReadKey();
+void MorePrompt(Kit& kit) {
+  DoorWrite(kit, "`0<`2MORE`0>");
+  KitReadKey(kit);
 }
 
-void ShopHead(std::string_view title) {
-  KitClearScreen();
-  BlankLine();
-  DoorWriteLn(title);
-  DoorWriteLn(kRuleLine);
-  BlankLine();
+void ShopHead(Kit& kit, std::string_view title) {
+  KitClearScreen(kit);
+  BlankLine(kit);
+  DoorWriteLn(kit, title);
+  DoorWriteLn(kit, kRuleLine);
+  BlankLine(kit);
 }
 
 }  // namespace quill

@@ -4,6 +4,9 @@
 
 #include <string_view>
 
+#include "doorkit/door_kit.h"
+#include "hostfiles/run.h"
+
 namespace quill {
 
 // The rule line under the market's and the shops' headings.
@@ -11,15 +14,18 @@ inline constexpr std::string_view kRuleLine =
     "`9-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 
 // One key from the caller, upper-cased (letters a to z only).
-char ReadUpperKey();
+char ReadUpperKey(Kit& kit);
 // A yes/no answer: every key but Y counts as N; the letter is written back as a plain line.
-bool AskYesNo();
+bool AskYesNo(Kit& kit);
 // A blank line through the kit.
-void BlankLine();
-void BlankLines(int count);
+void BlankLine(Kit& kit);
+void BlankLines(Kit& kit, int count);
 // "<MORE>" in colour, then one key from the caller, which is discarded.
-void MorePrompt();
+void MorePrompt(Kit& kit);
 // A shop's heading: clear screen, blank line, the title, the rule line, blank line.
-void ShopHead(std::string_view title);
+void ShopHead(Kit& kit, std::string_view title);
+
+// The kit the run's shops talk through.
+inline Kit& RunKit(const Run& run) { return *run.Environment.DoorKit; }
 
 }  // namespace quill

@@ -12,27 +12,27 @@ namespace {
 using testing::ScriptedKit;
 
 TEST(ShopHelpersTest, MorePromptWaitsForOneKeyAndDiscardsIt) {
-  const ScriptedKit kit("xy");
-  MorePrompt();
+  ScriptedKit kit("xy");
+  MorePrompt(kit.Kit());
   EXPECT_EQ(kit.Transcript(), "`0<`2MORE`0>");
   EXPECT_EQ(kit.UnreadKeys(), "y");
 }
 
 TEST(ShopHelpersTest, KeysAreUpperCasedAndOnlyYIsYes) {
-  const ScriptedKit kit("aZ{yYn\xE1");
-  EXPECT_EQ(ReadUpperKey(), 'A');
-  EXPECT_EQ(ReadUpperKey(), 'Z');
-  EXPECT_EQ(ReadUpperKey(), '{');
-  EXPECT_TRUE(AskYesNo());
-  EXPECT_TRUE(AskYesNo());
-  EXPECT_FALSE(AskYesNo());
-  EXPECT_FALSE(AskYesNo());
+  ScriptedKit kit("aZ{yYn\xE1");
+  EXPECT_EQ(ReadUpperKey(kit.Kit()), 'A');
+  EXPECT_EQ(ReadUpperKey(kit.Kit()), 'Z');
+  EXPECT_EQ(ReadUpperKey(kit.Kit()), '{');
+  EXPECT_TRUE(AskYesNo(kit.Kit()));
+  EXPECT_TRUE(AskYesNo(kit.Kit()));
+  EXPECT_FALSE(AskYesNo(kit.Kit()));
+  EXPECT_FALSE(AskYesNo(kit.Kit()));
   EXPECT_EQ(kit.Transcript(), "Y\nY\nN\nN\n");
 }
 
 TEST(ShopHelpersTest, ShopHead) {
-  const ScriptedKit kit;
-  ShopHead("`%Title");
+  ScriptedKit kit;
+  ShopHead(kit.Kit(), "`%Title");
   EXPECT_EQ(kit.Transcript(), "\f\n`%Title\n`9" + std::string(kRuleLine.substr(2)) + "\n\n");
 }
 

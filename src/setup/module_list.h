@@ -15,6 +15,8 @@
 
 namespace quill {
 
+struct Env;
+
 using ModuleList = std::vector<std::string>;
 
 constexpr std::string_view kModuleMark = "QUILLABY";
@@ -44,9 +46,9 @@ std::optional<ModuleList> ListWithoutEntry(const ModuleList& lines);
 // differs from it only in case.
 std::string ModuleListPath(const std::string& host_path);
 // Reads the list; a failure is the run-time error path.
-ModuleList ReadModuleList(const std::string& path);
+ModuleList ReadModuleList(Env& env, const std::string& path);
 // Rewrites the list in place under its own name: the whole content is written and flushed to
 // the disk before the file is closed. A failure is the run-time error path.
-void WriteModuleList(const std::string& path, const ModuleList& lines);
+void WriteModuleList(Env& env, const std::string& path, const ModuleList& lines);
 
 }  // namespace quill

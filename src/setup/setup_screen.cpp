@@ -27,10 +27,10 @@ constexpr size_t kMaxPathLength = 126;
 constexpr int kKey255 = 255;
 
 // The working directory as an absolute path ending in '/': the path that an empty line takes.
-std::string WorkingDirectory() {
+std::string WorkingDirectory(Env& env) {
   char path[PATH_MAX];
   if (::getcwd(path, sizeof path) == nullptr) {
-    RaiseRunTimeError(DosErrorFromErrno(errno), __builtin_return_address(0),
+    RaiseRunTimeError(env, DosErrorFromErrno(errno), __builtin_return_address(0),
                       std::string("finding the working directory: ") + std::strerror(errno));
   }
   std::string directory(path);
@@ -39,75 +39,77 @@ std::string WorkingDirectory() {
 }
 
 // Asks until the directory holds a module list; returns it ending in '/'.
-std::string AskHostPath() {
-  const std::string default_path = WorkingDirectory();
+std::string AskHostPath(Env& env) {
+  const std::string default_path = WorkingDirectory(env);
   for (;;) {
     LocalWriteLn("");
     LocalWrite("  `2Please enter your KELD path `0(`$" + default_path + "`0)`!:`% ");
-    std::string path = ConsoleReadLine(kMaxPathLength);
+    std::string path = ConsoleReadLine(env, kMaxPathLength);
     // Without a console there is nobody to ask again.
     if (path.empty() && ConsoleInputEnded()) EndProgram(0);
     if (path.empty()) path = default_path;
     LocalWriteLn("");
     LocalWrite("`2Path is...");
     if (!path.ends_with('/')) path += '/';
-    if (FileExists(ModuleListPath(path))) {
+    if (FileExists(env, ModuleListPath(path))) {
       LocalWriteLn("`0VERIFIED!");
       return path;
     }
     LocalWriteLn("`4INVALID");
+    // The path is shown as typed, never read as colour codes.
+    ConsoleWriteLine(ModuleListPath(path) + " is not there: KELD's module list, in its directory");
   }
 }
 
-void WaitForMore() {
+void WaitForMore(Env& env) {
   LocalWriteLn("`2<`0MORE`2>");
-  ConsoleReadKey();
+  ConsoleReadKey(env);
 }
 
 // The bank needs its file to exist; an empty one holds no player's record yet.
-void CreateBankFileIfMissing(const std::string& program_dir) {
+void CreateBankFileIfMissing(Env& env, const std::string& program_dir) {
   const std::string path = BankFilePath(program_dir);
-  if (!FileExists(path)) CheckedFile::Create(path).Close();
+  if (!FileExists(env, path)) CheckedFile::Create(env, path).Close();
 }
 
-void Register(const std::string& program_dir, const std::string& host_path) {
-  CreateBankFileIfMissing(program_dir);
+void Register(Env& env, const std::string& program_dir, const std::string& host_path) {
+  CreateBankFileIfMissing(env, program_dir);
   const std::string list_path = ModuleListPath(host_path);
   const std::optional<ModuleList> registered =
-      ListWithEntry(ReadModuleList(list_path), EntryCommandLine(program_dir, host_path));
+      ListWithEntry(ReadModuleList(env, list_path), EntryCommandLine(program_dir, host_path));
   if (!registered) return;  // registered before: nothing written, nothing shown
-  WriteModuleList(list_path, *registered);
+  WriteModuleList(env, list_path, *registered);
   LocalWriteLn("");
   LocalWriteLn("`%Installed!");
   LocalWriteLn("");
-  WaitForMore();
+  WaitForMore(env);
 }
 
-void Unregister(const std::string& host_path) {
+void Unregister(Env& env, const std::string& host_path) {
   const std::string list_path = ModuleListPath(host_path);
-  const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(list_path));
+  const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(env, list_path));
   if (!removed) {
     LocalWriteLn("The Quillabyrne has not been installed yet!");
     EndProgram(0);
   }
-  WriteModuleList(list_path, *removed);
+  WriteModuleList(env, list_path, *removed);
   LocalWriteLn("`%Uninstalled!");
-  WaitForMore();
+  WaitForMore(env);
 }
 
-[[noreturn]] void Menu(const std::string& host_path) {
+[[noreturn]] void Menu(Env& env, const std::string& host_path) {
   for (;;) {
     ConsoleClearScreen();
     LocalWriteLn("`0(`2U`0)`2ninstall Quillabyrne");
     LocalWriteLn("`0(`2Q`0)`2uit CONFIG");
-    switch (ConsoleReadKey()) {
+    switch (ConsoleReadKey(env)) {
       case 'Q':
       case 'q':
       case kKey255:
         EndProgram(0);
       case 'U':
       case 'u':
-        Unregister(host_path);
+        Unregister(env, host_path);
         break;
       default:
         break;
@@ -117,13 +119,13 @@ void Unregister(const std::string& host_path) {
 
 }  // namespace
 
-void SetupScreen(const std::string& program_dir) {
+void SetupScreen(Env& env, const std::string& program_dir) {
   ConsoleClearScreen();
   LocalWriteLn("`%The `4Ashen Wyrm`% Quillabyrne Setup!");
   LocalWriteLn("");
-  const std::string host_path = AskHostPath();
-  Register(program_dir, host_path);
-  Menu(host_path);
+  const std::string host_path = AskHostPath(env);
+  Register(env, program_dir, host_path);
+  Menu(env, host_path);
 }
 
 }  // namespace quill

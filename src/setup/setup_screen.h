@@ -6,8 +6,10 @@
 
 namespace quill {
 
+struct Env;
+
 // Never returns; ends the program with exit code 0.
 // program_dir: the executable's directory, which the registered command line names.
-[[noreturn]] void SetupScreen(const std::string& program_dir);
+[[noreturn]] void SetupScreen(Env& env, const std::string& program_dir);
 
 }  // namespace quill

@@ -56,11 +56,11 @@ void SaveOnExit(Run& run, ProgramEnding& ending) {
   // The lock start-up took goes, also where no record was read whole (none is written then).
   if (run.PlayerRecordRead || run.PlayerFileLocked) {
     Step(ending, [&] {
-      ReleaseLock(PlayerFilePath(run));
-      ReportHeldError();
+      ReleaseLock(run.Environment, PlayerFilePath(run));
+      ReportHeldError(run.Environment);
     });
   }
-  WriteErrorLog(ending);
+  WriteErrorLog(run.Environment, ending);
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 #include "startup/startup.h"
 
 #include <limits.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "base/dos_error.h"
 #include "base/plain_text.h"
 #include "base/program_end.h"
-#include "base/sysop_notes.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
 #include "doorkit/standard_streams.h"
-#include "doorkit/sysop_note.h"
+#include "doorkit/sysop_log.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/host_paths.h"
 #include "hostfiles/lock_files.h"
@@ -24,38 +32,86 @@
 namespace quill {
 namespace {
 
-void ShowUsage() {
+// "/a/b/QUILLABY": "/a/b"; "/QUILLABY": "", the root without its '/'.
+std::string DirectoryOf(std::string path) {
+  path.resize(path.rfind('/'));
+  return path;
+}
+
+void ShowUsage(Env& env) {
   LocalWriteLn("`%The `4Ashen Wyrm `%Quillabyrne!");
   LocalWriteLn("");
   LocalWriteLn("`%You must run this with the CONFIG parameter to configure.");
   LocalWriteLn("Otherwise just run it through KELD.");
-  ConsolePause(1000);
+  ConsolePause(env, 1000);
   EndProgram(0);
+}
+
+constexpr std::string_view kVersionLine =
+    "QUILLABY " QUILL_VERSION ", the Ashen Wyrm Quillabyrne: a market for KELD\n";
+constexpr std::string_view kCommandLines =
+    "usage: QUILLABY <node> <KELD's directory>/  the caller on that node, as KELD starts it\n"
+    "       QUILLABY CONFIG                      in KELD's directory: registers the module in\n"
+    "                                            3rdparty.dat, or removes it\n"
+    "       QUILLABY --help | -h                 this text\n"
+    "       QUILLABY --version                   the version\n"
+    "<node> is the node's number: the door kit's settings are in node<node>.dat in KELD's\n"
+    "directory, the reasons of a run that cannot start in QUILLABY.LOG in the directory it runs\n"
+    "in.\n";
+
+// Writes the text and ends the program; nothing else is read or written.
+[[noreturn]] void Say(int fd, std::string_view text, int exit_code) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  EndProgram(exit_code);
+}
+
+// A node number as the host game writes it: decimal digits.
+bool IsNodeNumber(std::string_view word) {
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The executable's directory, or a run-time error that says why there is none: never the
+// current directory or the root by accident, where a bank.dat would be another's.
+[[gnu::noinline]] std::string ProgramDirectory(Env& env, const char* argv0) {
+  std::optional<std::string> directory = ExecutableDirectory(argv0);
+  if (!directory) {
+    RaiseRunTimeError(env, kPathNotFound, __builtin_return_address(0),
+                      "finding the program's directory: there is no /proc/self/exe, and the "
+                      "program was not started by a path");
+  }
+  return std::move(*directory);
 }
 
 }  // namespace
 
-void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string_view node,
+void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
               std::string_view host_dir) {
+  Env& env = run.Environment;
   run.HostDir = host_dir;
   run.NodeNumber = node;
-  SetSysopNoteNode(run.NodeNumber);
-  // The caller may be on this terminal: until the kit knows, notes go only where it is not.
-  ConsoleMayBeCallersScreen(true);
+  SetSysopNoteNode(env, run.NodeNumber);
+  // The caller may be on this terminal: until the kit knows, notes go only to the logs.
+  SetConsoleViewer(ConsoleViewer::kCaller);
   ReadNodeInfo(run);
 
-  KitStart(NodeControlPath(run), backend, exits);
-  KitSetLocalAnsi(true);
-  KitSetStatusColors(14, 1);
-  KitSetTimeoutText("**** TIMEOUT ****");
-  KitSetProgramName("The Quillabyrne");
+  KitStart(kit, NodeControlPath(run), exits);
+  KitSetLocalAnsi(kit, true);
+  KitSetStatusColors(kit, 14, 1);
+  KitSetTimeoutText(kit, "**** TIMEOUT ****");
+  KitSetProgramName(kit, "The Quillabyrne");
 
   InstallSaveOnExit(run, exits);
 
-  RequireFile(PlayerFilePath(run), ConsoleNote);
+  RequireFile(env, PlayerFilePath(run), ConsoleNote);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
-  RequireFile(BankFilePath(run.ProgramDir), ConsoleNote);
+  RequireFile(env, BankFilePath(run.ProgramDir), ConsoleNote);
   // A save that a killed run of this player left half done is finished before the records count.
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
@@ -63,29 +119,68 @@ void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend, std::string
   Entrance(run);
 }
 
-std::string ExecutableDirectory() {
+std::optional<std::string> DirectoryOfStartPath(const char* path) {
+  if (path == nullptr || std::strchr(path, '/') == nullptr) return std::nullopt;
+  if (char* resolved = ::realpath(path, nullptr)) {
+    const std::string real = resolved;
+    std::free(resolved);
+    return DirectoryOf(real);
+  }
+  // A directory on the way that may not be read: the path as it was given, made absolute.
+  if (path[0] == '/') return DirectoryOf(path);
+  char* current = ::getcwd(nullptr, 0);
+  if (current == nullptr) return std::nullopt;
+  const std::string absolute = std::string(current) + "/" + path;
+  std::free(current);
+  return DirectoryOf(absolute);
+}
+
+std::optional<std::string> ExecutableDirectory(const char* argv0, const char* exe_link) {
   // The kernel's link names the executable by its full path, every link in it resolved.
   char path[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
-  if (n <= 0 || n == sizeof path) return "";
-  std::string directory(path, static_cast<size_t>(n));
-  directory.resize(directory.rfind('/'));
-  return directory;
+  const ssize_t n = ::readlink(exe_link, path, sizeof path);
+  if (n > 0 && n < static_cast<ssize_t>(sizeof path) && path[0] == '/') {
+    return DirectoryOf(std::string(path, static_cast<size_t>(n)));
+  }
+  // Without /proc: the path the program was started by, the kernel's own first.
+  for (const char* started : {reinterpret_cast<const char*>(::getauxval(AT_EXECFN)), argv0}) {
+    if (std::optional<std::string> directory = DirectoryOfStartPath(started)) return directory;
+  }
+  return std::nullopt;
 }
 
 int StartUp(int argc, char** argv) {
-  Run run;  // outlives the exit procedures, which save it
-  return RunProgram([&](ExitProcedures& exits) {
-    // The last exit procedure: what the console still holds comes before any run-time error
-    // report.
-    exits.Install([](ProgramEnding&) { ConsoleFlush(); });
-    PrepareStandardStreams();
-    UseSysopNoteWriter(SysopNote);
-    if (argc < 2) ShowUsage();
-    run.ProgramDir = ExecutableDirectory();
-    if (UpperText(argv[1]) == "CONFIG") SetupScreen(run.ProgramDir);
-    DoorMode(run, exits, RealDoorBackend(), argv[1], argc > 2 ? argv[2] : "");
-  });
+  // The run's seams, on the real system, and what outlives the exit procedures: the run they
+  // save and the kit they still write through.
+  SystemClock clock;
+  SystemFiles files;
+  Env env(clock, files);
+  const std::unique_ptr<DoorBackend> line = NewRealLine(env);
+  env.Door = line.get();
+  Kit kit(env);
+  Run run(env);
+  return RunProgram(
+      [&](ExitProcedures& exits) {
+        // The last exit procedure: what the console still holds comes before any run-time error
+        // report, which is shown only where no caller may see it (the note has it in the log).
+        exits.Install([](ProgramEnding& ending) {
+          ConsoleFlush();
+          if (CurrentConsoleViewer() == ConsoleViewer::kCaller) ending.fault.reset();
+        });
+        PrepareStandardStreams(env.Signals);
+        env.Notes.Write = SysopNote;
+        if (argc < 2) ShowUsage(env);
+        const std::string_view word = argv[1];
+        if (word == "--help" || word == "-h") {
+          Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
+        }
+        if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
+        run.ProgramDir = ProgramDirectory(env, argv[0]);
+        if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
+        if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
+        DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
+      },
+      &env.Signals);
 }
 
 }  // namespace quill

@@ -2,9 +2,14 @@
 //
 //   QUILLABY                    a short usage message on the local console
 //   QUILLABY CONFIG             the setup screen (any case)
-//   QUILLABY <node> <hostdir>/  door mode, as the host game starts it
+//   QUILLABY <node> <hostdir>/  door mode, as the host game starts it; <node> in digits
+//   QUILLABY --help, -h         the command lines on standard output, exit code 0
+//   QUILLABY --version          the version on standard output, exit code 0
+// Any other first word gets the command lines on standard error and kUsageExitCode; like
+// --help and --version, it opens no file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,15 +19,27 @@
 
 namespace quill {
 
+// A first word that is neither a node number nor CONFIG nor an option.
+inline constexpr int kUsageExitCode = 2;
+
 // The whole program, from the command line to its end; returns the exit code.
 int StartUp(int argc, char** argv);
 
-// Door mode on a backend, from the node number and the host directory on (the run's ProgramDir
-// is already set): the node information, the kit, SaveOnExit, the records, then the entrance.
-[[noreturn]] void DoorMode(Run& run, ExitProcedures& exits, DoorBackend& backend,
-                           std::string_view node, std::string_view host_dir);
+// Door mode on the run's Env, its kit started on the Env's backend, from the node number and the
+// host directory on (the run's ProgramDir is already set): the node information, the kit,
+// SaveOnExit, the records, then the entrance.
+[[noreturn]] void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
+                           std::string_view host_dir);
 
-// The directory of the executable's real path, without a trailing '/'.
-std::string ExecutableDirectory();
+// The directory of the executable's real path, without a trailing '/' (the root is ""): from
+// the kernel's link to it, or where there is none (no /proc) from the path the program was
+// started by, the kernel's record of it first, then argv0. Nothing where none tells. Read once,
+// at start.
+std::optional<std::string> ExecutableDirectory(const char* argv0,
+                                               const char* exe_link = "/proc/self/exe");
+// The directory of a path a program was started by: made absolute against the current directory
+// (still the one it was started in) and its links resolved where that can be done. Nothing for a
+// path without a '/', which names no place.
+std::optional<std::string> DirectoryOfStartPath(const char* path);
 
 }  // namespace quill

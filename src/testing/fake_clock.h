@@ -13,7 +13,7 @@ class FakeClock final : public Clock {
  public:
   int64_t NowMs() override { return now_; }
   // A hook may have made a signal come: the waits look.
-  bool SleepMs(int milliseconds) override {
+  bool SleepMs(int milliseconds, int) override {
     now_ += milliseconds;
     ++sleeps_;
     if (on_sleep_) on_sleep_(now_);

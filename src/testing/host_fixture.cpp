@@ -196,15 +196,17 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
 
 int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
   door_.Script(keys, std::move(at_end));
-  const ClockInUse clock(clock_);
+  Env env(clock_, files_);
+  env.Door = &door_;
+  Kit kit(env);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
   if (::chdir(root_.c_str()) != 0) throw std::runtime_error("chdir failed");
 
-  Run run;
+  Run run(env);
   run.ProgramDir = program_dir_;
   const int exit_code =
-      RunProgram([&](ExitProcedures& exits) { DoorMode(run, exits, door_, "1", host_dir_); });
+      RunProgram([&](ExitProcedures& exits) { DoorMode(run, kit, exits, "1", host_dir_); });
 
   if (::chdir(cwd) != 0) throw std::runtime_error("chdir back failed");
   return exit_code;

@@ -75,6 +75,7 @@ class HostFixture {
   std::string root_, host_dir_, program_dir_;
   ScriptedDoor door_;
   FakeClock clock_;
+  SystemFiles files_;
 };
 
 }  // namespace quill::testing

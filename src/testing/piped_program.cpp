@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -86,6 +87,19 @@ size_t PipedProgram::SendSome(std::string_view bytes) {
   const ssize_t n = ::write(input_, bytes.data(), bytes.size());
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
+
+size_t PipedProgram::ReadSome(size_t most) {
+  Pump(0, false);
+  pollfd out{out_, POLLIN, 0};
+  if (::poll(&out, 1, 0) <= 0) return 0;
+  char chunk[4096];
+  const ssize_t n = ::read(out_, chunk, std::min(sizeof chunk, most));
+  if (n <= 0) return 0;
+  out_text_.append(chunk, static_cast<size_t>(n));
+  return static_cast<size_t>(n);
+}
+
+bool PipedProgram::SetOutputPipeSize(int bytes) { return ::fcntl(out_, F_SETPIPE_SZ, bytes) >= 0; }
 
 void PipedProgram::CloseInput() {
   if (input_ >= 0) ::close(input_);

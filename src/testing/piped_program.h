@@ -41,6 +41,12 @@ class PipedProgram {
   void CloseOutput();
   void CloseLog();
   void Signal(int signal_number);
+  // Reads at most that many bytes of the program's output, what is there now, and the whole
+  // log: a caller on a slow line. Returns the output's bytes read.
+  size_t ReadSome(size_t most);
+  // Makes the pipe of the program's output hold that many bytes (at least a page); false where
+  // the system refuses.
+  bool SetOutputPipeSize(int bytes);
   // Reads the program's output until it holds the text; false after the timeout.
   bool WaitFor(std::string_view text, int timeout_ms = 5000);
   // Reads the local log until it holds the text, leaving standard output unread.

@@ -1,6 +1,7 @@
 #include "testing/pty_terminal.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -242,6 +244,11 @@ PtyTerminal::PtyTerminal(std::vector<std::string> argv, std::string cwd, int row
     GiveChildDefaultSignals();
     CloseOtherDescriptors(inherit);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    // The files the test made are the other user's too; the terminal stays the test's.
+    if (options.other_user &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) {
+      ::_exit(126);
+    }
     ::execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
     ::_exit(127);
   }
@@ -345,6 +352,16 @@ int PtyTerminal::WaitExit(int timeout_ms) {
   return exit_code_;
 }
 
+int PtyTerminal::WaitExitUnread(int timeout_ms) {
+  const int64_t deadline = SteadyMs() + timeout_ms;
+  while (!Reap(WNOHANG)) {
+    if (SteadyMs() >= deadline) return -1;
+    ::usleep(20000);
+  }
+  Pump(0);
+  return exit_code_;
+}
+
 void PtyTerminal::Signal(int signal_number) {
   if (!exited_ && pid_ > 0) ::kill(pid_, signal_number);
 }
@@ -363,20 +380,40 @@ const std::string& PtyTerminal::RawOutput() {
   return raw_;
 }
 
+void PtyTerminal::SetTermios(const termios& modes) { ::tcsetattr(master_, TCSANOW, &modes); }
+
 termios PtyTerminal::CurrentTermios() const {
   termios now{};
   ::tcgetattr(master_, &now);
   return now;
 }
 
-std::string InstallBinary(const std::string& program_dir) {
-  const std::string target = program_dir + "/QUILLABY";
-  std::filesystem::copy_file(QUILL_BINARY, target,
+std::string ProgramFile(std::string_view name) {
+  const char* programs = std::getenv("QUILL_TEST_PROGRAMS");
+  const std::filesystem::path directory = programs != nullptr
+                                              ? std::filesystem::path(programs)
+                                              : std::filesystem::path(QUILL_BINARY).parent_path();
+  return (directory / name).string();
+}
+
+std::vector<std::string> ProgramCommand(std::vector<std::string> argv) {
+  const char* emulator = std::getenv("QUILL_TEST_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0') argv.insert(argv.begin(), emulator);
+  return argv;
+}
+
+std::string InstallProgram(const std::string& program_dir, std::string_view name) {
+  const std::string target = program_dir + "/" + std::string(name);
+  std::filesystem::copy_file(ProgramFile(name), target,
                              std::filesystem::copy_options::overwrite_existing);
   if (::chmod(target.c_str(), 0755) != 0) {
     throw std::runtime_error("chmod " + target + ": " + std::strerror(errno));
   }
   return target;
+}
+
+std::string InstallBinary(const std::string& program_dir) {
+  return InstallProgram(program_dir, "QUILLABY");
 }
 
 bool SameTerminalModes(const termios& a, const termios& b) {

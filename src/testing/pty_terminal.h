@@ -70,7 +70,12 @@ struct PtyOptions {
   // Descriptors of the test that the program inherits under the same numbers; every other
   // descriptor above 2 is closed in the program.
   std::vector<int> inherit_fds;
+  // The program runs as kOtherUser (the test must be root): as a BBS that runs its doors under
+  // another user than the terminal's owner, whose terminal the program may not open again.
+  bool other_user = false;
 };
+
+inline constexpr uid_t kOtherUser = 65534;  // nobody
 
 class PtyTerminal {
  public:
@@ -95,6 +100,9 @@ class PtyTerminal {
   int BackgroundAt(int row, int col);
   // The program's exit code (128 + the signal if a signal ended it); -1 after the timeout.
   int WaitExit(int timeout_ms = 10000);
+  // As WaitExit, but the terminal is read only once the program has ended: a caller who has
+  // stopped reading.
+  int WaitExitUnread(int timeout_ms = 10000);
   void Signal(int signal_number);
   // Changes the terminal's size; the program gets SIGWINCH.
   void Resize(int rows, int cols);
@@ -103,6 +111,8 @@ class PtyTerminal {
   // The terminal's settings as they were when the program started, and as they are now.
   const termios& TermiosAtStart() const { return start_termios_; }
   termios CurrentTermios() const;
+  // Sets the terminal's settings as a BBS may while the program runs.
+  void SetTermios(const termios& modes);
   pid_t Pid() const { return pid_; }
   const VirtualScreen& Screen() {
     Pump(0);
@@ -124,9 +134,23 @@ class PtyTerminal {
   std::string raw_;
 };
 
-// Copies the built QUILLABY into the directory (made executable) and returns its path. The
-// program takes its ProgramDir from where the copy lies, so each test has its own.
-std::string InstallBinary(const std::string& program_dir);
+// The executables under test are the build's, QUILLABY, make-sample-keld and quill-records with
+// names.txt beside them. Two settings in the environment check others, those of an unpacked
+// release archive: QUILL_TEST_PROGRAMS=<directory> takes the files from that directory, and
+// QUILL_TEST_EMULATOR=<path> runs the executables through the command at that path
+// (/usr/bin/qemu-aarch64-static for another machine's).
+//
+// The file of that name under test.
+std::string ProgramFile(std::string_view name);
+// The command that runs an executable under test with these arguments: the emulator first, where
+// one is set.
+std::vector<std::string> ProgramCommand(std::vector<std::string> argv);
+
+// Copies the executable of that name under test into the directory (made executable) and returns
+// its path. QUILLABY takes its ProgramDir from where the copy lies, so each test has its own;
+// make-sample-keld puts bank.dat there.
+std::string InstallProgram(const std::string& program_dir, std::string_view name);
+std::string InstallBinary(const std::string& program_dir);  // QUILLABY
 
 // The termios fields that raw mode changes, equal in both.
 bool SameTerminalModes(const termios& a, const termios& b);

@@ -20,6 +20,7 @@
 
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
+#include "testing/system_env.h"
 
 namespace quill::testing {
 
@@ -60,12 +61,14 @@ class ScriptedDoor final : public DoorBackend {
 // An empty node control file (every setting the kit's default), made once for the process.
 const std::string& EmptyControlFile();
 
-// The kit started on a scripted door with these keys and an empty control file, for tests of
-// what the module writes; its end runs the kit's end step.
+// The kit started on a scripted door with these keys and an empty control file, on an Env of
+// the system's clock and files whose notes go nowhere, for tests of what the module writes; its
+// end runs the kit's end step.
 class ScriptedKit {
  public:
   explicit ScriptedKit(std::string_view keys = {}) : door_(keys) {
-    KitStart(EmptyControlFile(), door_, exits_);
+    system_.env.Door = &door_;
+    KitStart(kit_, EmptyControlFile(), exits_);
   }
   ~ScriptedKit() {
     ProgramEnding ending;
@@ -74,11 +77,15 @@ class ScriptedKit {
   ScriptedKit(const ScriptedKit&) = delete;
   ScriptedKit& operator=(const ScriptedKit&) = delete;
 
+  quill::Kit& Kit() { return kit_; }
+  Env& Environment() { return system_.env; }
   const std::string& Transcript() const { return door_.Transcript(); }
   std::string_view UnreadKeys() const { return door_.UnreadKeys(); }
 
  private:
+  SystemEnv system_;
   ScriptedDoor door_;
+  quill::Kit kit_{system_.env};
   ExitProcedures exits_;
 };
 

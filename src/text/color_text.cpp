@@ -21,6 +21,13 @@ std::string_view WalkColorCodes(std::string_view text, Write write, SetColor set
   return text;
 }
 
+// Sends the runs and colours of a door text up to its last run, which it returns.
+std::string_view DoorWriteRuns(Kit& kit, std::string_view text) {
+  return WalkColorCodes(
+      text, [&](std::string_view run) { KitWrite(kit, run); },
+      [&](int color) { KitSetColor(kit, color); });
+}
+
 }  // namespace
 
 std::optional<int> ColorOfCode(char code) {
@@ -32,11 +39,9 @@ std::optional<int> ColorOfCode(char code) {
   return std::nullopt;
 }
 
-void DoorWrite(std::string_view text) { KitWrite(WalkColorCodes(text, KitWrite, KitSetColor)); }
+void DoorWrite(Kit& kit, std::string_view text) { KitWrite(kit, DoorWriteRuns(kit, text)); }
 
-void DoorWriteLn(std::string_view text) {
-  KitWriteLine(WalkColorCodes(text, KitWrite, KitSetColor));
-}
+void DoorWriteLn(Kit& kit, std::string_view text) { KitWriteLine(kit, DoorWriteRuns(kit, text)); }
 
 // The console's texts always follow a backtick with a code; any other pair is dropped as the
 // door writers drop it.

@@ -15,11 +15,13 @@
 
 namespace quill {
 
+struct Kit;
+
 // The colour a code character selects, if it is one.
 std::optional<int> ColorOfCode(char code);
 
-void DoorWriteLn(std::string_view text);
-void DoorWrite(std::string_view text);
+void DoorWriteLn(Kit& kit, std::string_view text);
+void DoorWrite(Kit& kit, std::string_view text);
 void LocalWriteLn(std::string_view text);
 void LocalWrite(std::string_view text);
 

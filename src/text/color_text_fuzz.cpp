@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   if (line_end) line += '\n';
 
-  const quill::testing::ScriptedKit kit;
-  line_end ? quill::DoorWriteLn(text) : quill::DoorWrite(text);
+  quill::testing::ScriptedKit kit;
+  line_end ? quill::DoorWriteLn(kit.Kit(), text) : quill::DoorWrite(kit.Kit(), text);
   Require(kit.Transcript() == line);
   Require(quill::StripColorCodes(text) == shown);
   return 0;

@@ -29,18 +29,18 @@ TEST(DoorWriterTest, WalksColourCodes) {
        "`1`2`3`4`5`6`7`8`9`0`!`@`#`$`%.\n"},
   };
   for (const WriterCase& c : cases) {
-    const testing::ScriptedKit kit;
-    DoorWriteLn(c.text);
+    testing::ScriptedKit kit;
+    DoorWriteLn(kit.Kit(), c.text);
     EXPECT_EQ(kit.Transcript(), c.shown) << c.name;
   }
 }
 
 TEST(DoorWriterTest, ColourStaysInForceAcrossTexts) {
-  const testing::ScriptedKit kit;
-  DoorWriteLn("`4red");
-  DoorWrite("still red");
-  DoorWrite("`4");
-  DoorWriteLn(" and `2green");
+  testing::ScriptedKit kit;
+  DoorWriteLn(kit.Kit(), "`4red");
+  DoorWrite(kit.Kit(), "still red");
+  DoorWrite(kit.Kit(), "`4");
+  DoorWriteLn(kit.Kit(), " and `2green");
   EXPECT_EQ(kit.Transcript(), "`4red\nstill red and `2green\n");
 }
 

@@ -16,7 +16,8 @@
 // the program still runs after the screen, its input is closed: the line drops, and the bytes
 // that go out then end the file. For a new screen, write its first three lines and run
 // QUILL_REGENERATE_GOLDEN=1 build/test/quill_e2e_tests --gtest_filter='*GoldenScreen*', which
-// writes every file's colour and bytes anew; read them before committing.
+// writes the colour and bytes anew of every file that differs, failing with the difference; read
+// them before committing, and run again without the setting.
 #include <algorithm>
 #include <filesystem>
 #include <sstream>

@@ -2,8 +2,9 @@
 // pipes from the files of tests/golden/host/ for the player of record 0: the bytes the caller
 // gets, and player.dat, bank.dat and the daily news afterwards, must be the golden files' in
 // tests/golden/session/, byte for byte. To write them anew from the program as it is:
-// QUILL_REGENERATE_GOLDEN=1 build/test/quill_e2e_tests --gtest_filter='GoldenSession*', and
-// read the diff.
+// QUILL_REGENERATE_GOLDEN=1 build/test/quill_e2e_tests --gtest_filter='GoldenSession*', which
+// rewrites the files that differ and fails, showing the difference; read it and the git diff,
+// then run again without the setting.
 #include "golden_support.h"
 
 namespace quill::testing {

@@ -1,6 +1,8 @@
 // Golden files: what the real QUILLABY produced once, kept under tests/golden/ and compared byte
-// for byte. With QUILL_REGENERATE_GOLDEN=1 in the environment a test writes its golden files
-// from what the program produces now instead of comparing; read the diff before committing it.
+// for byte. With QUILL_REGENERATE_GOLDEN=1 in the environment a test rewrites each golden file
+// that differs from what the program produces now, and still fails, showing where it differs:
+// a change is only ever taken by hand, once the difference (and git diff tests/golden) has been
+// read, and the run without the setting passes.
 //
 // The program runs in STDIO mode on pipes: its standard output is exactly what the caller gets,
 // with nothing of the local console in it.
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -22,8 +25,12 @@
 
 namespace quill::testing {
 
+// QUILL_GOLDEN_DIR=<directory> in the environment compares with the golden files there instead.
 inline std::string GoldenPath(std::string_view relative) {
-  return std::string(QUILL_SOURCE_DIR) + "/tests/golden/" + std::string(relative);
+  const char* directory = std::getenv("QUILL_GOLDEN_DIR");
+  return (directory != nullptr ? std::string(directory)
+                               : std::string(QUILL_SOURCE_DIR) + "/tests/golden") +
+         "/" + std::string(relative);
 }
 
 inline bool RegeneratingGolden() {
@@ -31,12 +38,19 @@ inline bool RegeneratingGolden() {
   return value != nullptr && std::string_view(value) == "1";
 }
 
-inline std::string ReadGolden(std::string_view relative) {
+// The file's bytes; nothing where there is no such file.
+inline std::optional<std::string> GoldenFile(std::string_view relative) {
   std::ifstream in(GoldenPath(relative), std::ios::binary);
-  if (!in) ADD_FAILURE() << "no golden file " << GoldenPath(relative);
+  if (!in) return std::nullopt;
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+inline std::string ReadGolden(std::string_view relative) {
+  std::optional<std::string> content = GoldenFile(relative);
+  if (!content) ADD_FAILURE() << "no golden file " << GoldenPath(relative);
+  return content.value_or("");
 }
 
 // Bytes as C string escapes, for failure messages.
@@ -58,27 +72,40 @@ inline std::string Escaped(std::string_view bytes) {
   return text;
 }
 
-// Compares the bytes with the golden file, naming the first byte that differs with what comes
-// before it; or rewrites the file when regenerating.
-inline void ExpectGolden(std::string_view relative, std::string_view actual) {
-  if (RegeneratingGolden()) {
-    std::filesystem::create_directories(std::filesystem::path(GoldenPath(relative)).parent_path());
-    std::ofstream out(GoldenPath(relative), std::ios::binary | std::ios::trunc);
-    out.write(actual.data(), static_cast<std::streamsize>(actual.size()));
-    EXPECT_TRUE(out.good()) << "cannot write " << GoldenPath(relative);
-    return;
-  }
-  const std::string expected = ReadGolden(relative);
-  if (expected == actual) return;
+// Where the bytes differ from the golden file's: the first byte that differs, with what comes
+// before it.
+inline std::string GoldenDifference(std::string_view expected, std::string_view actual) {
   size_t at = 0;
   while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
   const size_t from = at > 300 ? at - 300 : 0;
-  ADD_FAILURE() << relative << ": " << actual.size() << " bytes, the golden file has "
-                << expected.size() << "; the first difference is at byte " << at
-                << ".\nBoth before it:\n"
-                << Escaped(expected.substr(from, at - from)) << "\nThe golden file goes on:\n"
-                << Escaped(expected.substr(at, 200)) << "\nThe program wrote:\n"
-                << Escaped(actual.substr(at, 200));
+  std::ostringstream text;
+  text << actual.size() << " bytes, the golden file has " << expected.size()
+       << "; the first difference is at byte " << at << ".\nBoth before it:\n"
+       << Escaped(expected.substr(from, at - from)) << "\nThe golden file goes on:\n"
+       << Escaped(expected.substr(at, 200)) << "\nThe program wrote:\n"
+       << Escaped(actual.substr(at, 200));
+  return text.str();
+}
+
+// Compares the bytes with the golden file. When regenerating, a file that differs is rewritten
+// and the test fails all the same, with the difference.
+inline void ExpectGolden(std::string_view relative, std::string_view actual) {
+  const std::optional<std::string> expected = GoldenFile(relative);
+  if (expected == actual) return;
+  const std::string difference =
+      expected ? GoldenDifference(*expected, actual) : "there was no golden file";
+  if (!RegeneratingGolden()) {
+    ADD_FAILURE() << relative << ": " << difference;
+    return;
+  }
+  std::filesystem::create_directories(std::filesystem::path(GoldenPath(relative)).parent_path());
+  std::ofstream out(GoldenPath(relative), std::ios::binary | std::ios::trunc);
+  out.write(actual.data(), static_cast<std::streamsize>(actual.size()));
+  EXPECT_TRUE(out.good()) << "cannot write " << GoldenPath(relative);
+  ADD_FAILURE() << relative << " rewritten from what the program wrote now, which it did not "
+                << "hold: read the difference and git diff tests/golden before taking it, then "
+                << "run again without QUILL_REGENERATE_GOLDEN.\n"
+                << difference;
 }
 
 // The host game's and the program's files every golden run starts from, in tests/golden/host/:
@@ -118,7 +145,8 @@ inline bool PromptShownAfter(const std::string& output, size_t from) {
 // ended, its input is closed: a program still running drops the line there. The steps are sent
 // one by one so that a run that goes astray stops at the step where it did.
 inline GoldenRun RunOnPipes(HostFixture& host, const std::vector<std::string>& steps) {
-  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  PipedProgram program(ProgramCommand({InstallBinary(host.ProgramDir()), "1", host.HostDir()}),
+                       host.Root());
   GoldenRun run;
   const auto waiting = [&run](const std::string& output) {
     return PromptShownAfter(output, run.last_step_at);

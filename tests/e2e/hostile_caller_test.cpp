@@ -163,9 +163,15 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
     EXPECT_LT(sent, kFlood) << "the program went on taking keys it could not answer";
     // The output has made no progress for the inactivity time: a dropped line, the record saved.
     EXPECT_EQ(run.WaitExitUnread(30000), 0);
-    EXPECT_NE(run.Program().Log().find("Carrier Dropped, returning to BBS."), std::string::npos)
-        << run.Program().Log() << "\n"
-        << run.Received().substr(run.Received().size() - 300);
+    // Beside a socket, standard error is the sysop's log; on standard input and output it may
+    // reach the caller too, and gets nothing.
+    if (mode == Mode::kSocket) {
+      EXPECT_NE(run.Program().Log().find("Carrier Dropped, returning to BBS."), std::string::npos)
+          << run.Program().Log() << "\n"
+          << run.Received().substr(run.Received().size() - 300);
+    } else {
+      EXPECT_EQ(run.Program().Log(), "");
+    }
     ExpectTheRecordSaved(host, c.name);
     const int64_t peak_kb = run.Program().PeakResidentKb();
     EXPECT_LT(peak_kb - idle_kb, kMoreThanIdleKb)

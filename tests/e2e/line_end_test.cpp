@@ -55,7 +55,8 @@ TEST(LineEndTest, EndOfInputOnStdioIsADroppedLine) {
   SpoilTheRecordOnDisk(host);
   program.CloseInput();
   EXPECT_EQ(program.WaitExit(), 0);
-  EXPECT_EQ(program.Log(), std::string("\r\n") + kCarrierDropped + "\r\n");
+  EXPECT_EQ(program.Log(), "") << "standard error may reach the caller too";
+  EXPECT_EQ(program.Output().find(kCarrierDropped), std::string::npos);
   ExpectTheRecordSaved(host, "end of input");
 }
 

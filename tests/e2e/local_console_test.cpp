@@ -78,6 +78,34 @@ TEST(LocalConsoleTest, TheConsolesLocaleChoosesTheCharset) {
   }
 }
 
+TEST(LocalConsoleTest, ADropFileOfALocalCallerWithoutAModeGivesNoStatusLineAndNoSysopKeys) {
+  // Synchronet writes comm type 0 and handle -1 for a door on standard input and output: the
+  // terminal is the caller's, far from the sysop.
+  HostFixture host;
+  host.WriteFile(
+      "host/DOOR32.SYS",
+      "0\r\n-1\r\n115200\r\nSynchronet\r\n1\r\nRita Real\r\nRita\r\n100\r\n30\r\n1\r\n1\r\n");
+  host.WriteFile("host/node1.dat", "DROPFILE " + host.HostDir() + "DOOR32.SYS\r\n");
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  WalkIntoTheSquare(term);
+  EXPECT_EQ(term.Row(kStatusRow), "") << term.ScreenText();
+  EXPECT_EQ(term.RawOutput().find("The Quillabyrne - Node"), std::string::npos);
+  term.Send("\x1b[20~");  // F9
+  term.Send("\x1b[18~");  // F7
+  term.Send("u");
+  EXPECT_TRUE(term.WaitFor("Can I help you sir?")) << term.ScreenText();
+  EXPECT_EQ(term.RawOutput().find(kEject), std::string::npos);
+  term.Send("l");
+  ASSERT_TRUE(term.WaitFor("MORE")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitFor("What do you wish to do? [G]:")) << term.ScreenText();
+  EXPECT_EQ(term.Row(kStatusRow), "") << term.ScreenText();
+  term.Send("g");
+  EXPECT_TRUE(term.WaitFor("You leave the quillabyrne")) << term.ScreenText();
+  term.Send(" ");
+  EXPECT_EQ(term.WaitExit(), 0);
+}
+
 TEST(LocalConsoleTest, ALoneEscapeIsAKey) {
   HostFixture host;
   PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());

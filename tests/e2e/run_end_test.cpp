@@ -18,6 +18,7 @@ namespace quill::testing {
 namespace {
 
 constexpr const char* kCarrierDropped = "Carrier Dropped, returning to BBS.";
+
 constexpr const char* kStdio = "STDIO\r\nTELNET OFF\r\n";
 // Every menu's prompt begins so (its default key follows in colour).
 constexpr const char* kMenu = "What do you wish to do?";
@@ -84,7 +85,7 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
     const auto& s = signals[i];
     const bool interrupt = s.signal_number == SIGINT;
     EXPECT_EQ(programs[i]->WaitExit(20000), interrupt ? 255 : 0) << s.name;
-    EXPECT_EQ(programs[i]->Log().find(kCarrierDropped) != std::string::npos, !interrupt) << s.name;
+    EXPECT_EQ(programs[i]->Log(), "") << s.name << ": standard error may reach the caller too";
     EXPECT_EQ(RecordsAt(hosts[i]->PlayerFileBytes(), "", 0).player, expected.player)
         << s.name << ": the record was not saved";
     EXPECT_FALSE(hosts[i]->Exists("host/player.daX")) << s.name;
@@ -108,7 +109,7 @@ TEST(RunEndTest, AStdioOutputClosedAfterAPurchaseIsADroppedLineThatSaves) {
   program.CloseOutput();
   program.Send("r");  // the pet shop's greeting finds no reader
   EXPECT_EQ(program.WaitExit(20000), 0);
-  EXPECT_NE(program.Log().find(kCarrierDropped), std::string::npos) << program.Log();
+  EXPECT_EQ(program.Log(), "") << "standard error may reach the caller too";
   const PlayerRecord saved = host.ReadPlayer(0);
   EXPECT_EQ(saved.Gold, 800);
   EXPECT_EQ(saved.WeaponNumber, 1);
@@ -195,7 +196,7 @@ TEST(RunEndTest, ASignalDuringALockWaitEndsTheRunThere) {
                 });
   ASSERT_TRUE(signalled);
   EXPECT_EQ(end.exit_code, 0);
-  EXPECT_NE(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << host.ReadFile("log");
+  // Ended in the wait: the other run's lock was never taken over.
   EXPECT_EQ(host.ReadFile("host/player.daX"), "another run's");
 }
 
@@ -227,10 +228,9 @@ TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
     int write;              // the how-manyth
     std::string keys;
     std::string played;  // what the records show
-    bool carrier_dropped;
   } cases[] = {
-      {"leaving the bank", "/bank.jnl", 1, to_bank_leave + after, to_bank_leave, true},
-      {"the end's save", "/player.dat", 2, to_bank_leave + "gk", to_bank_leave + "gk", false},
+      {"leaving the bank", "/bank.jnl", 1, to_bank_leave + after, to_bank_leave},
+      {"the end's save", "/player.dat", 2, to_bank_leave + "gk", to_bank_leave + "gk"},
   };
   for (const auto& c : cases) {
     HostFixture host;
@@ -249,8 +249,8 @@ TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
     EXPECT_EQ(end.exit_code, 0) << c.name;
     EXPECT_EQ(RecordsAt(host.PlayerFileBytes(), host.ReadFile("program/bank.dat"), 0), expected)
         << c.name;
-    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped) != std::string::npos, c.carrier_dropped)
-        << c.name;
+    // Standard output and error are the caller's: the kit's notice goes to neither.
+    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << c.name;
     EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
   }
 }

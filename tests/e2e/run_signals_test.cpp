@@ -44,8 +44,9 @@ TEST(RunSignalsTest, ASignalBeforeTheLineIsOpenEndsTheRunThroughTheExitProcedure
     ASSERT_TRUE(signalled) << c.name;
     EXPECT_FALSE(end.killed) << c.name;
     EXPECT_EQ(end.exit_code, c.exit_code) << c.name << "\n" << host.ReadFile("log");
-    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped) != std::string::npos, c.exit_code == 0)
-        << c.name;
+    // Before the kit knows the line, standard output and error may be the caller's: the notice
+    // goes to neither.
+    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << c.name;
     EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
   }
 }

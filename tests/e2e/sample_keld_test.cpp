@@ -2,6 +2,7 @@
 // writes plays, and it never writes over a KELD directory or a bank.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "e2e_support.h"
@@ -9,26 +10,17 @@
 namespace quill::testing {
 namespace {
 
-// The tool is built beside QUILLABY; a copy in the program directory takes that directory as
-// the one it puts bank.dat in.
-std::string InstallSampleTool(const std::string& program_dir) {
-  const std::string target = program_dir + "/make-sample-keld";
-  std::filesystem::copy_file(std::filesystem::path(QUILL_BINARY).parent_path() / "make-sample-keld",
-                             target);
-  std::filesystem::permissions(target, std::filesystem::perms::owner_all);
-  return target;
-}
-
 TEST(SampleKeldTest, ASampleDirectoryPlaysAndNoKeldDirectoryOrBankIsWrittenOver) {
   HostFixture fixture;
   const std::string program = fixture.Path("try/quillaby"), keld = fixture.Path("try/keld");
   std::filesystem::create_directories(program);
-  const std::string tool = InstallSampleTool(program);
+  const std::string tool = InstallProgram(program, "make-sample-keld");
   const std::string quillaby = InstallBinary(program);
 
   PipedProgram first({tool, keld}, fixture.Root());
   EXPECT_EQ(first.WaitExit(), 0) << first.Log();
-  for (const char* name : {"player.dat", "info.1", "node1.dat", "lognow.txt", "3rdparty.dat"}) {
+  for (const char* name : {"player.dat", "info.1", "node1.dat", "lognow.txt", "3rdparty.dat",
+                           "node1-stdio.dat", "node1-socket.dat", "DOOR32.SYS"}) {
     EXPECT_TRUE(fixture.Exists(std::string("try/keld/") + name)) << name;
   }
   EXPECT_EQ(fixture.ReadFile("try/quillaby/bank.dat"), "");
@@ -36,6 +28,8 @@ TEST(SampleKeldTest, ASampleDirectoryPlaysAndNoKeldDirectoryOrBankIsWrittenOver)
   {
     PtyTerminal term({quillaby, "1", keld + "/"}, keld);
     WalkIntoTheSquare(term);
+    // The LOCAL node file names the caller for the status line.
+    EXPECT_EQ(term.Row(24).substr(0, 11), " Gwendolyn ") << term.ScreenText();
     term.Send("g");
     ASSERT_TRUE(term.WaitFor("<MORE>")) << term.ScreenText();
     term.Send(" ");
@@ -43,6 +37,20 @@ TEST(SampleKeldTest, ASampleDirectoryPlaysAndNoKeldDirectoryOrBankIsWrittenOver)
   }
   const std::string players = fixture.ReadFile("try/keld/player.dat");
   EXPECT_EQ(players.size(), 5u * kPlayerRecordSize);
+
+  // The STDIO example over node1.dat plays, its caller and time taken from the DOOR32.SYS.
+  fixture.WriteFile("try/keld/node1.dat", fixture.ReadFile("try/keld/node1-stdio.dat"));
+  {
+    PipedProgram stdio({quillaby, "1", keld + "/"}, keld);
+    ASSERT_TRUE(stdio.WaitFor("Shall you enter?")) << stdio.Output();
+    stdio.Send("n ");
+    EXPECT_EQ(stdio.WaitExit(), 0);
+    EXPECT_EQ(stdio.Log(), "");
+  }
+  EXPECT_FALSE(fixture.Exists("try/keld/QUILLABY.LOG"))
+      << fixture.ReadFile("try/keld/QUILLABY.LOG");
+  EXPECT_NE(fixture.ReadFile("try/keld/node1-socket.dat").find("\r\nSOCKET 3\r\nTELNET ON\r\n"),
+            std::string::npos);
 
   // A bank that holds records, and the directory again: refused, nothing touched.
   const std::string bank("\x01\x00\x02\x00\x03\x00", 6);
@@ -68,7 +76,7 @@ TEST(SampleKeldTest, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
   HostFixture fixture;
   const std::string program = fixture.Path("try/quillaby");
   std::filesystem::create_directories(program);
-  const std::string tool = InstallSampleTool(program);
+  const std::string tool = InstallProgram(program, "make-sample-keld");
   const std::string keld = fixture.Path("try/keld");
   const std::string usage = "usage: make-sample-keld <directory> [0-4]\n";
   const struct {
@@ -97,7 +105,55 @@ TEST(SampleKeldTest, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
     EXPECT_EQ(other, "") << c.name;
     EXPECT_FALSE(fixture.Exists("try/keld")) << c.name << ": it wrote the directory";
     EXPECT_FALSE(fixture.Exists("try/quillaby/bank.dat")) << c.name << ": it wrote the bank";
+    if (c.exit_code == 0) {
+      // Who the callers are.
+      EXPECT_NE(with_usage.find("\n  0  Gwendolyn, level 4, 2500 gold (the default)\n"),
+                std::string::npos)
+          << with_usage;
+      EXPECT_NE(with_usage.find("\n  4  Pip, level 2, 0 gold\n"), std::string::npos) << with_usage;
+    }
   }
+}
+
+TEST(SampleKeldTest, WhatCannotBeWrittenIsNamedWithTheSystemsReason) {
+  HostFixture fixture;
+  const std::string program = fixture.Path("try/quillaby");
+  std::filesystem::create_directories(program);
+  const std::string tool = InstallProgram(program, "make-sample-keld");
+  fixture.WriteFile("try/file", "");
+  PipedProgram under_a_file({tool, fixture.Path("try/file/keld")}, fixture.Root());
+  EXPECT_EQ(under_a_file.WaitExit(), 1);
+  EXPECT_EQ(under_a_file.Log(), "make-sample-keld: cannot make the directory " +
+                                    fixture.Path("try/file/keld/") + ": Not a directory\n");
+}
+
+// cmake --install fills the program directory, printing each file's own path, and creates an
+// empty bank.dat where there is none, never replacing one.
+TEST(InstallTest, TheProgramDirectoryGetsAnEmptyBankOnceAndCleanPaths) {
+  HostFixture fixture;
+  const std::string prefix = fixture.Path("opt/keld/quillaby");
+  const std::string command = std::string("'") + QUILL_CMAKE + "' --install '" + QUILL_BUILD_DIR +
+                              "' --prefix '" + prefix + "' 2>&1";
+  auto install = [&] {
+    std::string out;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    char chunk[256];
+    while (const size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+    EXPECT_EQ(::pclose(pipe), 0) << out;
+    return out;
+  };
+  const std::string first = install();
+  EXPECT_EQ(first.find("/./"), std::string::npos) << first;
+  for (const char* name : {"QUILLABY", "names.txt", "make-sample-keld", "quill-records"}) {
+    EXPECT_NE(first.find("Installing: " + prefix + "/" + name + "\n"), std::string::npos)
+        << name << "\n"
+        << first;
+  }
+  EXPECT_EQ(fixture.ReadFile("opt/keld/quillaby/bank.dat"), "");
+  const std::string bank("\x01\x00\x02\x00\x03\x00", 6);
+  fixture.WriteFile("opt/keld/quillaby/bank.dat", bank);
+  const std::string again = install();
+  EXPECT_EQ(fixture.ReadFile("opt/keld/quillaby/bank.dat"), bank) << again;
 }
 
 }  // namespace

@@ -144,14 +144,19 @@ TEST_F(SetupTest, InvalidAsksAgainAndAPathGetsItsFinalSlash) {
   EXPECT_EQ(term.Row(5), "Path is...INVALID");
   EXPECT_EQ(term.ForegroundAt(5, 10), kRed);
   ASSERT_TRUE(term.WaitUntil([&] { return Count(term.ScreenText(), "Please enter") == 2; }));
-  EXPECT_EQ(term.Row(6), "");
-  EXPECT_TRUE(term.Row(7).starts_with("  Please enter your KELD path ("));
+  // The file that is not there, by its path.
+  EXPECT_EQ(term.Row(6),
+            host_.Root() + "/3rdparty.dat is not there: KELD's module list, in its directory");
+  EXPECT_EQ(term.Row(7), "");
+  EXPECT_TRUE(term.Row(8).starts_with("  Please enter your KELD path ("));
 
   Answer(host_.Root() + "/none", "INVALID");
-  EXPECT_EQ(term.Row(9), "Path is...INVALID");
+  EXPECT_EQ(term.Row(10), "Path is...INVALID");
+  EXPECT_EQ(term.Row(11),
+            host_.Root() + "/none/3rdparty.dat is not there: KELD's module list, in its directory");
   const std::string without_slash = host_path_.substr(0, host_path_.size() - 1);
   Answer(without_slash);
-  EXPECT_EQ(term.Row(13), "Path is...VERIFIED!");
+  EXPECT_EQ(term.Row(15), "Path is...VERIFIED!");
   ASSERT_TRUE(term.WaitFor("Installed!"));
   EXPECT_EQ(List(), "A\r\n" + Entry());
   term.Send("x");

@@ -300,6 +300,37 @@ TEST(SocketTest, TheStatusLineKeepsToTheBottomRowInItsColours) {
   EXPECT_EQ(sysop.Row(29), "");
 }
 
+TEST(SocketTest, TheCallersTerminalKeysOverTelnetChangeNothing) {
+  // As terminals send them; F9 and F10 are the sysop's keys only on the local keyboard.
+  const std::string keys[] = {"\x1b[A",   "\x1b[D", "\x1bOB",  "\x1b[H", "\x1b[K", "\x1b[4~",
+                              "\x1b[11~", "\x1bOP", "\x1b[[A", kF9,      kF10,     "\x1b[20;2~"};
+  HostFixture host;
+  SocketDoor door(host);
+  TelnetClient& caller = *door.caller;
+  ASSERT_TRUE(caller.WaitFor("Shall you enter? [N]:")) << caller.ScreenText();
+  caller.Send("y");
+  ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.ScreenText();
+  for (const std::string& key : keys) {
+    caller.Send(key);
+    ::poll(nullptr, 0, 20);
+  }
+  ::poll(nullptr, 0, 300);
+  EXPECT_FALSE(caller.WaitFor("What do you wish to do?", 0)) << "a key answered the MORE prompt";
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitFor("What do you wish to do? [G]:")) << caller.ScreenText();
+  for (const std::string& key : keys) {
+    caller.Send(key);
+    ::poll(nullptr, 0, 20);
+  }
+  ::poll(nullptr, 0, 300);
+  caller.Send("u");
+  EXPECT_TRUE(caller.WaitFor("Can I help you sir?")) << caller.ScreenText();
+  EXPECT_EQ(caller.Data().find("You leave the quillabyrne"), std::string::npos);
+  EXPECT_EQ(caller.Data().find("The SYSOP has terminated"), std::string::npos);
+  caller.Close();
+  EXPECT_EQ(door.sysop->WaitExit(), 0);
+}
+
 TEST(SocketTest, PlainCallersGetNoEscapeSequences) {
   struct Case {
     const char* name;

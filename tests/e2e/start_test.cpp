@@ -1,7 +1,13 @@
 // The real QUILLABY started as a sysop or the host game starts it, read off a terminal emulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "testing/host_fixture.h"
+#include "testing/piped_program.h"
 #include "testing/pty_terminal.h"
 
 namespace quill::testing {
@@ -21,6 +27,56 @@ TEST(StartTest, WithoutParametersShowsTheUsageInItsColours) {
   EXPECT_EQ(term.ForegroundAt(0, 4), 4);    // "Ashen Wyrm"
   EXPECT_EQ(term.ForegroundAt(0, 15), 15);  // "Quillabyrne!"
   EXPECT_EQ(term.ForegroundAt(3, 0), 15);   // the colour stays for the next line
+}
+
+// The names in a directory, "." and ".." left out.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(StartTest, HelpVersionAndAWordThatIsNoNodeOpenNoFile) {
+  struct Case {
+    std::vector<std::string> words;
+    int exit_code;
+    std::string out_starts, err_starts;  // "" where nothing may come
+  } cases[] = {
+      {{"--help"}, 0, "QUILLABY " QUILL_VERSION ", the Ashen Wyrm", ""},
+      {{"-h"}, 0, "QUILLABY " QUILL_VERSION ", the Ashen Wyrm", ""},
+      {{"--version", "1"},
+       0,
+       "QUILLABY " QUILL_VERSION ", the Ashen Wyrm Quillabyrne: a market "
+       "for KELD\n",
+       ""},
+      {{"--hlep"}, 2, "", "usage: QUILLABY <node>"},
+      {{"node1", "host/"}, 2, "", "usage: QUILLABY <node>"},
+      {{"-1", "host/"}, 2, "", "usage: QUILLABY <node>"},
+      {{"", "host/"}, 2, "", "usage: QUILLABY <node>"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.words[0];
+    HostFixture host;
+    std::vector<std::string> argv = {InstallBinary(host.ProgramDir())};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    const auto before = Names(host.Root()), host_before = Names(host.HostDir());
+    PipedProgram program(argv, host.Root());
+    EXPECT_EQ(program.WaitExit(), c.exit_code) << name;
+    EXPECT_EQ(program.Output().substr(0, c.out_starts.size()), c.out_starts) << name;
+    EXPECT_EQ(program.Output().empty(), c.out_starts.empty()) << name << program.Output();
+    EXPECT_EQ(program.Log().substr(0, c.err_starts.size()), c.err_starts) << name;
+    EXPECT_EQ(program.Log().empty(), c.err_starts.empty()) << name << program.Log();
+    if (name == "--help") {
+      EXPECT_NE(program.Output().find("\nusage: QUILLABY <node> <KELD's directory>/"),
+                std::string::npos);
+      EXPECT_NE(program.Output().find("QUILLABY CONFIG"), std::string::npos);
+    }
+    EXPECT_EQ(Names(host.Root()), before) << name << ": a file was written";
+    EXPECT_EQ(Names(host.HostDir()), host_before) << name << ": a file was written";
+  }
 }
 
 TEST(StartTest, DoorModeShowsTheEntranceAndRefusingEndsWithExitCodeZero) {

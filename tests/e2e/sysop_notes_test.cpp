@@ -1,6 +1,9 @@
 // What the sysop learns when a run cannot start or ends with an error: the file and the system's
 // reason in QUILLABY.LOG always, on the local console where that is not the caller's screen, and
 // the caller's screen and the standard reports as they always were.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,16 +24,18 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
     void (*spoil)(HostFixture& host);
     bool host_dir_without_slash;
     int exit_code;
-    const char* standard;  // the standard text on the caller's screen, if any
-    std::string note;      // in the log, after the host directory's path
+    // The standard text on the caller's screen, if any; "" where the screen stays blank, as
+    // before the kit knows the line this terminal may be a remote caller's.
+    const char* standard;
+    std::string note;  // in the log, after the host directory's path
   } cases[] = {
-      {"info.1 missing", [](HostFixture& h) { h.Remove("host/info.1"); }, false, 2,
-       "Runtime error 2 at ", "info.1: No such file or directory"},
-      {"the host directory without its final /", [](HostFixture&) {}, true, 2,
-       "Runtime error 2 at ", "info.1: No such file or directory"},
+      {"info.1 missing", [](HostFixture& h) { h.Remove("host/info.1"); }, false, 2, "",
+       "info.1: No such file or directory"},
+      {"the host directory without its final /", [](HostFixture&) {}, true, 2, "",
+       "info.1: No such file or directory"},
       {"a word where info.1 has its number",
-       [](HostFixture& h) { h.WriteFile("host/info.1", "five\r\n"); }, false, 106,
-       "Runtime error 106 at ", "info.1: a number line holds \"five\""},
+       [](HostFixture& h) { h.WriteFile("host/info.1", "five\r\n"); }, false, 106, "",
+       "info.1: a number line holds \"five\""},
       {"player.dat missing", [](HostFixture& h) { h.Remove("host/player.dat"); }, false, 0,
        "player.dat does not exist!", "player.dat: No such file or directory"},
       {"player.dat empty", [](HostFixture& h) { h.WriteFile("host/player.dat", ""); }, false, 100,
@@ -46,10 +51,17 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
        false, 100, "Exitcode = 100",
        "player.dat: it ends at byte 300, before the 236 bytes from byte 236"},
       {"a misspelt mode", [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOKAL ; here\r\n"); },
-       false, 0, nullptr, "node1.dat line 1: \"LOKAL\" is no keyword of the kit's"},
-      {"a bad value",
+       false, 0, "", "node1.dat line 1: \"LOKAL\" is no keyword of the kit's"},
+      // Where the file names LOCAL, the sysop at this terminal is pointed at the log.
+      {"a bad value beside LOCAL",
        [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOCAL\r\nANSI yes please\r\n"); }, false,
-       0, nullptr, "node1.dat line 2: ANSI is ON or OFF, not \"yes please\""},
+       0, "The door kit cannot start; the reason is in QUILLABY.LOG.",
+       "node1.dat line 2: ANSI is ON or OFF, not \"yes please\""},
+      {"a misspelt keyword beside LOCAL",
+       [](HostFixture& h) { h.WriteFile("host/node1.dat", "LOCAL\r\nDROPFLIE x\r\n"); }, false, 0,
+       "The door kit cannot start; the reason is in QUILLABY.LOG.",
+       "node1.dat line 2: \"DROPFLIE\" is no keyword of the kit's; it looks like DROPFILE "
+       "misspelt"},
   };
   for (const Case& c : cases) {
     HostFixture host;
@@ -62,8 +74,11 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
     EXPECT_NE(log.find(host_dir + c.note), std::string::npos) << c.name << "\n" << log;
     EXPECT_EQ(log.find("node 1: "), 20u) << c.name << ": dated and with its node\n" << log;
     // In LOCAL mode the console is the caller's screen: it keeps its standard texts.
-    if (c.standard) {
+    if (*c.standard) {
       EXPECT_NE(term.ScreenText().find(c.standard), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(term.ScreenText().find_first_not_of('\n'), std::string::npos) << c.name << "\n"
+                                                                              << term.ScreenText();
     }
     EXPECT_EQ(term.ScreenText().find(c.note), std::string::npos) << c.name << "\n"
                                                                  << term.ScreenText();
@@ -125,15 +140,59 @@ TEST(SysopNotesTest, Addr2lineTurnsTheErrorAddressIntoTheFailingLine) {
   }
 }
 
-TEST(SysopNotesTest, OnStdioTheNoteGoesToAStandardErrorOfItsOwnAndNeverToTheCaller) {
-  HostFixture host;
-  host.WriteFile("host/node1.dat", "STDIO\r\nTELNET maybe\r\n");
-  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-  EXPECT_EQ(program.WaitExit(), 0);
-  const std::string note = host.HostDir() + "node1.dat line 2: TELNET is ON or OFF, not \"maybe\"";
-  EXPECT_EQ(program.Output(), "") << "the caller got the sysop's note";
-  EXPECT_EQ(program.Log(), "The door kit cannot start: " + note + "\r\n");
-  EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
+// BBSes relay a door's standard error to the caller as well (Synchronet, ENiGMA, WWIV): a start
+// that fails on standard input and output writes on neither.
+TEST(SysopNotesTest, OnStdioAFailedStartWritesNothingToStandardOutputOrError) {
+  struct Case {
+    const char* name;
+    void (*spoil)(HostFixture& host);
+    int exit_code;
+    std::string note;  // in the log, after the host directory's path
+  } cases[] = {
+      {"a bad value",
+       [](HostFixture& h) { h.WriteFile("host/node1.dat", "STDIO\r\nTELNET maybe\r\n"); }, 0,
+       "node1.dat line 2: TELNET is ON or OFF, not \"maybe\""},
+      {"a drop file that is not there",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "STDIO\r\nDROPFILE " + h.HostDir() + "DOOR32.SYS\r\n");
+       },
+       0, "DOOR32.SYS: No such file or directory"},
+      {"a drop file and no mode, not there",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "DROPFILE " + h.HostDir() + "DOOR32.SYS\r\n");
+       },
+       0, "DOOR32.SYS: No such file or directory"},
+      {"info.1 missing",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "STDIO\r\n");
+         h.Remove("host/info.1");
+       },
+       2, "info.1: No such file or directory"},
+      {"player.dat missing",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "STDIO\r\n");
+         h.Remove("host/player.dat");
+       },
+       0, "player.dat: No such file or directory"},
+      {"a run-time error after the start",
+       [](HostFixture& h) {
+         h.WriteFile("host/node1.dat", "STDIO\r\n");
+         h.WriteFile("host/player.dat", "");
+       },
+       100, "player.dat: it ends at byte 0"},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    c.spoil(host);
+    PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+    EXPECT_EQ(program.WaitExit(), c.exit_code) << c.name;
+    EXPECT_EQ(program.Output().find(host.HostDir()), std::string::npos)
+        << c.name << ": the caller got the sysop's note\n"
+        << program.Output();
+    EXPECT_EQ(program.Log(), "") << c.name;
+    EXPECT_NE(SysopLog(host).find(host.HostDir() + c.note), std::string::npos) << c.name << "\n"
+                                                                               << SysopLog(host);
+  }
 }
 
 TEST(SysopNotesTest, OnStdioInAPseudoTerminalTheNoteIsOnlyInTheLog) {
@@ -158,9 +217,97 @@ TEST(SysopNotesTest, AnUnknownKeywordBesideAModeIsNotedAndTheRunGoesOn) {
   EXPECT_EQ(program.WaitExit(), 0);
   const std::string note =
       host.HostDir() + "node1.dat line 2: \"COLOUR\" is no keyword of the kit's (LOCAL,";
-  EXPECT_EQ(program.Log().find(note), 0u) << program.Log();
+  EXPECT_EQ(program.Log(), "");
   EXPECT_EQ(program.Output().find("COLOUR"), std::string::npos);
   EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
+}
+
+// The screen's text with its rows run together, as a long line wraps.
+std::string Unwrapped(std::string text) {
+  std::erase(text, '\n');
+  return text;
+}
+
+// QUILLABY.LOG as a FIFO that nobody reads: the note is never waited for, and goes where the
+// sysop may see it instead.
+TEST(SysopNotesTest, ALogThatIsAFifoNobodyReadsHoldsNothingUp) {
+  struct Case {
+    const char* name;
+    const char* control_file;  // nullptr: info.1 missing, before the kit starts
+    int exit_code;
+  } cases[] = {
+      {"a bad value beside LOCAL", "LOCAL\r\nANSI maybe\r\n", 0},
+      {"a misspelt mode", "LOKAL\r\n", 0},
+      {"info.1 missing", nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    HostFixture host;
+    ASSERT_EQ(::mkfifo(host.Path("QUILLABY.LOG").c_str(), 0666), 0);
+    if (c.control_file) {
+      host.WriteFile("host/node1.dat", c.control_file);
+    } else {
+      host.Remove("host/info.1");
+    }
+    PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+    EXPECT_EQ(term.WaitExit(10000), c.exit_code) << c.name << "\n" << term.ScreenText();
+  }
+  // At a LOCAL terminal the note the log did not take is shown.
+  HostFixture host;
+  ASSERT_EQ(::mkfifo(host.Path("QUILLABY.LOG").c_str(), 0666), 0);
+  host.WriteFile("host/node1.dat", "LOCAL\r\nANSI maybe\r\n");
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  EXPECT_EQ(term.WaitExit(10000), 0);
+  EXPECT_NE(Unwrapped(term.ScreenText()).find("node1.dat line 2: ANSI is ON or OFF, not \"maybe\""),
+            std::string::npos)
+      << term.ScreenText();
+  // On standard input and output, neither stream gets it.
+  HostFixture stdio;
+  ASSERT_EQ(::mkfifo(stdio.Path("QUILLABY.LOG").c_str(), 0666), 0);
+  stdio.WriteFile("host/node1.dat", "STDIO\r\nANSI maybe\r\n");
+  PipedProgram program({InstallBinary(stdio.ProgramDir()), "1", stdio.HostDir()}, stdio.Root());
+  EXPECT_EQ(program.WaitExit(10000), 0);
+  EXPECT_EQ(program.Output(), "");
+  EXPECT_EQ(program.Log(), "");
+}
+
+// The BBS's user may not write the program directory (or KELD's): the lock file's reason
+// reaches the sysop, in QUILLABY.LOG, or at the LOCAL terminal where the log cannot be written
+// either; the exit codes stay what they are.
+TEST(SysopNotesTest, AnUnwritableDirectoryIsNamedWithTheSystemsReason) {
+  if (::access("/usr/bin/setpriv", X_OK) != 0 || ::geteuid() != 0) {
+    GTEST_SKIP() << "runs the module as nobody through setpriv, as root";
+  }
+  for (const bool log_writable : {true, false}) {
+    SCOPED_TRACE(log_writable ? "QUILLABY.LOG writable" : "the current directory read-only");
+    HostFixture host;
+    const std::string binary = InstallBinary(host.ProgramDir());
+    // Everything readable for the BBS's user; KELD's files writable, the program directory not.
+    for (const char* dir : {"host"}) ::chmod(host.Path(dir).c_str(), 0777);
+    for (const char* file : {"host/player.dat", "host/info.1", "host/node1.dat", "host/lognow.txt",
+                             "program/bank.dat", "program/names.txt"}) {
+      ::chmod(host.Path(file).c_str(), 0666);
+    }
+    ::chmod(host.Path("program").c_str(), 0555);
+    ::chmod(host.Root().c_str(), log_writable ? 0777 : 0555);
+    PtyTerminal term({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                      binary, "1", host.HostDir()},
+                     host.Root());
+    const int exit_code = term.WaitExit(15000);
+    const std::string note =
+        "making or removing the lock file " + host.ProgramDir() + "/bank.daX: Permission denied";
+    if (log_writable) {
+      EXPECT_EQ(exit_code, 5) << term.ScreenText();
+      EXPECT_NE(SysopLog(host).find(note), std::string::npos) << SysopLog(host);
+      EXPECT_NE(term.ScreenText().find("Exitcode = 5"), std::string::npos) << term.ScreenText();
+    } else {
+      // ERROR.LOG cannot be opened either: its own run-time error.
+      EXPECT_EQ(exit_code, 105) << term.ScreenText();
+      EXPECT_FALSE(host.Exists("QUILLABY.LOG"));
+      EXPECT_NE(Unwrapped(term.ScreenText()).find(note), std::string::npos) << term.ScreenText();
+    }
+    ::chmod(host.Root().c_str(), 0700);
+    ::chmod(host.Path("program").c_str(), 0755);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -98,6 +99,11 @@ class TelnetClient {
     fd_ = -1;
   }
 
+  // Reads at most that many bytes of what is there now, as a slow connection does; returns how
+  // many came.
+  size_t ReadSome(size_t most) { return Pump(0, most); }
+  bool Closed() const { return closed_; }
+
   const VirtualScreen& Screen() const { return screen_; }
   std::string ScreenText() const { return screen_.ScreenText(); }
   std::string Row(int row) const { return screen_.Row(row); }
@@ -108,20 +114,21 @@ class TelnetClient {
   const std::string& Commands() const { return commands_; }
 
  private:
-  void Pump(int timeout_ms) {
+  size_t Pump(int timeout_ms, size_t most = 4096) {
     pollfd wait{fd_, POLLIN, 0};
-    if (::poll(&wait, 1, timeout_ms) <= 0) return;
+    if (::poll(&wait, 1, timeout_ms) <= 0) return 0;
     char chunk[4096];
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    const ssize_t n = ::recv(fd_, chunk, std::min(sizeof chunk, most), 0);
     if (n <= 0) {
       closed_ = true;
-      return;
+      return 0;
     }
     wire_.append(chunk, static_cast<size_t>(n));
     std::string data;
     for (ssize_t i = 0; i < n; ++i) Decode(static_cast<unsigned char>(chunk[i]), &data);
     data_ += data;
     screen_.Feed(data);
+    return static_cast<size_t>(n);
   }
 
   void Answer(unsigned char verb, unsigned char option) {

@@ -1,0 +1,41 @@
+// A run's seams in one place: the clock and its pauses, the file operations, where the sysop's
+// notes go, the run's signals and the door kit's backend. The program's entry makes the real one
+// and hands it down (the Run and the kit reach it); a test hands in its own. Besides the seams it
+// keeps the little a run's files share between calls: an error held from an untested lock
+// operation.
+#pragma once
+
+#include <string>
+
+#include "base/clock.h"
+#include "base/file_system.h"
+#include "base/note_sink.h"
+#include "base/signal_wait.h"
+
+namespace quill {
+
+struct DoorBackend;  // doorkit/door_kit.h
+struct Kit;          // doorkit/door_kit.h
+
+struct Env {
+  Env(Clock& time, FileSystem& files) : Time(time), Files(files) {}
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
+
+  Clock& Time;  // every wait and timeout; PauseMs (base/signal_wait.h) waits on it
+  FileSystem& Files;
+  NoteSink Notes;
+  // The kit's backend: the real line in production, a scripted door in tests.
+  DoorBackend* Door = nullptr;
+  // The kit in force, from KitStart to the kit's end step.
+  Kit* DoorKit = nullptr;
+  // The run's signals, which every wait watches and acts on (base/signal_wait.h).
+  SignalSource Signals;
+
+  // An errno of a lock file's creation or removal, not tested on the spot, and the file: the next
+  // checked operation reports it (hostfiles/checked_file.h).
+  int HeldError = 0;
+  std::string HeldErrorPath;
+};
+
+}  // namespace quill

@@ -1,0 +1,33 @@
+#include "base/file_system.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quill {
+
+int SystemFiles::Open(const std::string& path, int flags, mode_t mode) {
+  return ::open(path.c_str(), flags, mode);
+}
+int SystemFiles::Close(int fd) { return ::close(fd); }
+ssize_t SystemFiles::Read(int fd, void* out, size_t size) { return ::read(fd, out, size); }
+ssize_t SystemFiles::ReadAt(int fd, void* out, size_t size, off_t offset) {
+  return ::pread(fd, out, size, offset);
+}
+ssize_t SystemFiles::WriteAt(int fd, const void* data, size_t size, off_t offset) {
+  return ::pwrite(fd, data, size, offset);
+}
+ssize_t SystemFiles::Write(int fd, const void* data, size_t size) {
+  return ::write(fd, data, size);
+}
+int SystemFiles::Stat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int SystemFiles::Stat(const std::string& path, struct stat* info) {
+  return ::stat(path.c_str(), info);
+}
+int SystemFiles::LinkStat(const std::string& path, struct stat* info) {
+  return ::lstat(path.c_str(), info);
+}
+int SystemFiles::Truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
+int SystemFiles::Sync(int fd) { return ::fsync(fd); }
+int SystemFiles::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+
+}  // namespace quill

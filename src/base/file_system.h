@@ -1,0 +1,48 @@
+// The file operations under the checked files, the lock files and the journal, as one small
+// interface in the run's Env: the system's own in production, an in-memory one in tests that
+// can cut the power. Each takes and returns what its system call does (a result of -1 sets
+// errno), so the checked layer above keeps its one errno mapping.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace quill {
+
+struct FileSystem {
+  virtual ~FileSystem() = default;
+  virtual int Open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual int Close(int fd) = 0;
+  virtual ssize_t Read(int fd, void* out, size_t size) = 0;  // at the position
+  virtual ssize_t ReadAt(int fd, void* out, size_t size, off_t offset) = 0;
+  virtual ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) = 0;
+  virtual ssize_t Write(int fd, const void* data, size_t size) = 0;  // at the position (the end
+                                                                     // with O_APPEND)
+  virtual int Stat(int fd, struct stat* info) = 0;
+  virtual int Stat(const std::string& path, struct stat* info) = 0;
+  virtual int LinkStat(const std::string& path, struct stat* info) = 0;  // not following a link
+  virtual int Truncate(int fd, off_t size) = 0;
+  // File data (or, for a directory opened with O_DIRECTORY, its entries) made durable.
+  virtual int Sync(int fd) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+};
+
+// The system's own calls.
+struct SystemFiles : FileSystem {
+  int Open(const std::string& path, int flags, mode_t mode) override;
+  int Close(int fd) override;
+  ssize_t Read(int fd, void* out, size_t size) override;
+  ssize_t ReadAt(int fd, void* out, size_t size, off_t offset) override;
+  ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override;
+  ssize_t Write(int fd, const void* data, size_t size) override;
+  int Stat(int fd, struct stat* info) override;
+  int Stat(const std::string& path, struct stat* info) override;
+  int LinkStat(const std::string& path, struct stat* info) override;
+  int Truncate(int fd, off_t size) override;
+  int Sync(int fd) override;
+  int Unlink(const std::string& path) override;
+};
+
+}  // namespace quill

@@ -1,0 +1,218 @@
+#include "testing/power_cut_files.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quill::testing {
+
+PowerCutFiles::PowerCutFiles(std::vector<std::string> directories)
+    : directories_(directories.begin(), directories.end()) {
+  directories_.insert(".");
+}
+
+void PowerCutFiles::Put(const std::string& path, const std::string& content) {
+  auto node = std::make_shared<Node>(Node{content, content});
+  names_[path] = node;
+  durable_[path] = node;
+}
+
+std::optional<std::string> PowerCutFiles::Content(const std::string& path) const {
+  const auto named = names_.find(path);
+  if (named == names_.end()) return std::nullopt;
+  return named->second->data;
+}
+
+std::unique_ptr<PowerCutFiles> PowerCutFiles::Survivors() const {
+  auto survivors = std::make_unique<PowerCutFiles>(
+      std::vector<std::string>(directories_.begin(), directories_.end()));
+  for (const auto& [path, node] : durable_) survivors->Put(path, node->synced);
+  return survivors;
+}
+
+bool PowerCutFiles::Step() {
+  if (!cut_ && cut_after_ && steps_ >= *cut_after_) cut_ = true;
+  ++steps_;
+  if (cut_) errno = EIO;
+  return !cut_;
+}
+
+PowerCutFiles::OpenFile* PowerCutFiles::Find(int fd) {
+  const auto found = open_.find(fd);
+  return found == open_.end() ? nullptr : &found->second;
+}
+
+std::string PowerCutFiles::DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+}
+
+void PowerCutFiles::FillStat(const Node* node, struct stat* info) {
+  *info = {};
+  info->st_mode = node ? S_IFREG | 0644 : S_IFDIR | 0755;
+  info->st_nlink = 1;
+  info->st_size = node ? static_cast<off_t>(node->data.size()) : 0;
+}
+
+int PowerCutFiles::Open(const std::string& path, int flags, mode_t) {
+  if (!Step()) return -1;
+  const int access = flags & O_ACCMODE;
+  if (directories_.contains(path)) {
+    if (access != O_RDONLY) {
+      errno = EISDIR;
+      return -1;
+    }
+    open_[next_fd_] = {nullptr, path, flags, 0};
+    return next_fd_++;
+  }
+  if ((flags & O_DIRECTORY) || !directories_.contains(DirectoryOf(path))) {
+    errno = (flags & O_DIRECTORY) && names_.contains(path) ? ENOTDIR : ENOENT;
+    return -1;
+  }
+  auto named = names_.find(path);
+  if (named != names_.end() && (flags & O_CREAT) && (flags & O_EXCL)) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (named == names_.end()) {
+    if (!(flags & O_CREAT)) {
+      errno = ENOENT;
+      return -1;
+    }
+    named = names_.emplace(path, std::make_shared<Node>()).first;
+  }
+  if ((flags & O_TRUNC) && access != O_RDONLY) named->second->data.clear();
+  open_[next_fd_] = {named->second, path, flags, 0};
+  return next_fd_++;
+}
+
+int PowerCutFiles::Close(int fd) {
+  // A descriptor goes whatever the power does: the process lets go of it.
+  const bool powered = Step();
+  if (open_.erase(fd) == 0) {
+    errno = EBADF;
+    return -1;
+  }
+  return powered ? 0 : -1;
+}
+
+ssize_t PowerCutFiles::Read(int fd, void* out, size_t size) {
+  OpenFile* file = Find(fd);
+  const ssize_t n = ReadAt(fd, out, size, file ? static_cast<off_t>(file->position) : 0);
+  if (n > 0) file->position += static_cast<uint64_t>(n);
+  return n;
+}
+
+ssize_t PowerCutFiles::ReadAt(int fd, void* out, size_t size, off_t offset) {
+  if (!Step()) return -1;
+  OpenFile* file = Find(fd);
+  if (file == nullptr || (file->flags & O_ACCMODE) == O_WRONLY) {
+    errno = EBADF;
+    return -1;
+  }
+  if (!file->node) {
+    errno = EISDIR;
+    return -1;
+  }
+  const std::string& data = file->node->data;
+  const size_t from = std::min(data.size(), static_cast<size_t>(offset));
+  const size_t n = std::min(size, data.size() - from);
+  std::memcpy(out, data.data() + from, n);
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t PowerCutFiles::WriteAt(int fd, const void* data, size_t size, off_t offset) {
+  if (!Step()) return -1;
+  OpenFile* file = Find(fd);
+  if (file == nullptr || !file->node || (file->flags & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return -1;
+  }
+  std::string& content = file->node->data;
+  const size_t at = static_cast<size_t>(offset);
+  if (content.size() < at + size) content.resize(at + size, '\0');
+  std::memcpy(content.data() + at, data, size);
+  return static_cast<ssize_t>(size);
+}
+
+ssize_t PowerCutFiles::Write(int fd, const void* data, size_t size) {
+  OpenFile* file = Find(fd);
+  if (file && file->node && (file->flags & O_APPEND)) file->position = file->node->data.size();
+  const ssize_t n = WriteAt(fd, data, size, file ? static_cast<off_t>(file->position) : 0);
+  if (n > 0) file->position += static_cast<uint64_t>(n);
+  return n;
+}
+
+int PowerCutFiles::Stat(int fd, struct stat* info) {
+  if (!Step()) return -1;
+  const OpenFile* file = Find(fd);
+  if (file == nullptr) {
+    errno = EBADF;
+    return -1;
+  }
+  FillStat(file->node.get(), info);
+  return 0;
+}
+
+int PowerCutFiles::Stat(const std::string& path, struct stat* info) {
+  if (!Step()) return -1;
+  if (directories_.contains(path)) {
+    FillStat(nullptr, info);
+    return 0;
+  }
+  const auto named = names_.find(path);
+  if (named == names_.end()) {
+    errno = ENOENT;
+    return -1;
+  }
+  FillStat(named->second.get(), info);
+  return 0;
+}
+
+int PowerCutFiles::LinkStat(const std::string& path, struct stat* info) {
+  return Stat(path, info);  // no links here
+}
+
+int PowerCutFiles::Truncate(int fd, off_t size) {
+  if (!Step()) return -1;
+  OpenFile* file = Find(fd);
+  if (file == nullptr || !file->node || (file->flags & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return -1;
+  }
+  file->node->data.resize(static_cast<size_t>(size), '\0');
+  return 0;
+}
+
+int PowerCutFiles::Sync(int fd) {
+  if (!Step()) return -1;
+  const OpenFile* file = Find(fd);
+  if (file == nullptr) {
+    errno = EBADF;
+    return -1;
+  }
+  if (file->node) {
+    file->node->synced = file->node->data;
+    return 0;
+  }
+  // A directory's sync makes its names as they are now the disk's: new ones, and none removed.
+  std::erase_if(durable_,
+                [&](const auto& entry) { return DirectoryOf(entry.first) == file->path; });
+  for (const auto& [path, node] : names_) {
+    if (DirectoryOf(path) == file->path) durable_[path] = node;
+  }
+  return 0;
+}
+
+int PowerCutFiles::Unlink(const std::string& path) {
+  if (!Step()) return -1;
+  if (names_.erase(path) == 0) {
+    errno = directories_.contains(path) ? EISDIR : ENOENT;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace quill::testing

@@ -1,0 +1,15 @@
+// An Env on the system's clock and files whose notes go nowhere, for tests that need the seams
+// but play no fault through them.
+#pragma once
+
+#include "base/env.h"
+
+namespace quill::testing {
+
+struct SystemEnv {
+  SystemClock clock;
+  SystemFiles files;
+  Env env{clock, files};
+};
+
+}  // namespace quill::testing
