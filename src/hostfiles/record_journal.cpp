@@ -135,7 +135,7 @@ JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now
 void SaveRecords(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
   run.BankSaveUnfinished = true;
-  const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run.ProgramDir);
+  const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run);
   Env& env = run.Environment;
   RequireFile(env, player_path, say_on_console);
   RequireFile(env, bank_path, say_on_console);
@@ -191,7 +191,7 @@ bool FinishInterruptedSave(Run& run) {
   PlayerBytes player_now;
   // A player record that player.dat no longer holds is left for the read that follows to report.
   if (player_file.ReadUpTo(PlayerRecordOffset(run), player_now) < kPlayerRecordSize) return false;
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run.ProgramDir));
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
   const JournalRepair repair = RepairFor(*entry, player_now, ReadBankBytes(run, bank_file));
   if (repair.bank) bank_file.WriteAt(BankRecordOffset(run), *repair.bank);
   if (repair.player) player_file.OverwriteAt(PlayerRecordOffset(run), *repair.player);
