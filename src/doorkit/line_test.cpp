@@ -383,13 +383,13 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
   LineChild child(kPlainStdio, [&](Kit& kit) {
     KitWriteLine(kit, "ready");
     KitReadKey(kit);  // the log's reader is gone now
-    ConsoleWriteLine("to the log");
+    ConsoleWriteLine(kit.Environment, "to the log");
     KitPause(kit, 10);  // the write that finds no reader
     int files[kFiles];
     for (int i = 0; i < kFiles; ++i) {
       files[i] = ::open((dir + "/" + std::to_string(i)).c_str(), O_RDWR | O_CREAT, 0600);
     }
-    ConsoleNote("a late console line");
+    ConsoleNote(kit.Environment, "a late console line");
     for (const int fd : files) ::close(fd);
     KitWriteLine(kit, "done");
     KitReadKey(kit);
@@ -418,7 +418,7 @@ TEST(LineTest, AGoneLogHoldsNoText) {
     KitReadKey(kit);  // the log's reader is gone now
     const std::string megabyte(1024 * 1024, 'x');
     for (int i = 0; i < kMegabytes; ++i) {
-      ConsoleWrite(megabyte);
+      ConsoleWrite(kit.Environment, megabyte);
       KitPause(kit, 0);
     }
     KitWriteLine(kit, "done");

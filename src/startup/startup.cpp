@@ -39,10 +39,10 @@ std::string DirectoryOf(std::string path) {
 }
 
 void ShowUsage(Env& env) {
-  LocalWriteLn("`%The `4Ashen Wyrm `%Quillabyrne!");
-  LocalWriteLn("");
-  LocalWriteLn("`%You must run this with the CONFIG parameter to configure.");
-  LocalWriteLn("Otherwise just run it through KELD.");
+  LocalWriteLn(env, "`%The `4Ashen Wyrm `%Quillabyrne!");
+  LocalWriteLn(env, "");
+  LocalWriteLn(env, "`%You must run this with the CONFIG parameter to configure.");
+  LocalWriteLn(env, "Otherwise just run it through KELD.");
   ConsolePause(env, 1000);
   EndProgram(0);
 }
@@ -97,7 +97,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   run.NodeNumber = node;
   SetSysopNoteNode(env, run.NodeNumber);
   // The caller may be on this terminal: until the kit knows, notes go only to the logs.
-  SetConsoleViewer(ConsoleViewer::kCaller);
+  SetConsoleViewer(env, ConsoleViewer::kCaller);
   ReadNodeInfo(run);
 
   KitStart(kit, NodeControlPath(run), exits);
@@ -157,7 +157,8 @@ int StartUp(int argc, char** argv) {
   // save and the kit they still write through.
   SystemClock clock;
   SystemFiles files;
-  Env env(clock, files);
+  Console console;
+  Env env(clock, files, &console);
   const std::unique_ptr<DoorBackend> line = NewRealLine(env);
   env.Door = line.get();
   Kit kit(env);
@@ -166,9 +167,9 @@ int StartUp(int argc, char** argv) {
       [&](ExitProcedures& exits) {
         // The last exit procedure: what the console still holds comes before any run-time error
         // report, which is shown only where no caller may see it (the note has it in the log).
-        exits.Install([](ProgramEnding& ending) {
-          ConsoleFlush();
-          if (CurrentConsoleViewer() == ConsoleViewer::kCaller) ending.fault.reset();
+        exits.Install([&env](ProgramEnding& ending) {
+          ConsoleFlush(env);
+          if (CurrentConsoleViewer(env) == ConsoleViewer::kCaller) ending.fault.reset();
         });
         PrepareStandardStreams(env.Signals);
         env.Notes.Write = SysopNote;
