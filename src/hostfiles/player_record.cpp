@@ -43,7 +43,7 @@ uint64_t PlayerRecordOffset(const Run& run) {
 
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes) {
   PlayerRecord record;
-  record.raw = bytes;
+  record.Raw = bytes;
   for (const auto& [offset, field] : kShortFields) record.*field = GetI16(bytes, offset);
   for (const auto& [offset, field] : kLongFields) record.*field = GetI32(bytes, offset);
   for (const auto& [offset, field] : kNameFields) {
@@ -54,7 +54,7 @@ PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& by
 }
 
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record) {
-  std::array<uint8_t, kPlayerRecordSize> bytes = record.raw;
+  std::array<uint8_t, kPlayerRecordSize> bytes = record.Raw;
   for (const auto& [offset, field] : kShortFields) PutI16(bytes, offset, record.*field);
   for (const auto& [offset, field] : kLongFields) PutI32(bytes, offset, record.*field);
   for (const auto& [offset, field] : kNameFields) {
@@ -81,7 +81,7 @@ void WritePlayerRecord(Run& run) {
   file.OverwriteAt(PlayerRecordOffset(run), bytes);
   file.Sync();
   file.Close();
-  run.Player.raw = bytes;
+  run.Player.Raw = bytes;
 }
 
 }  // namespace quill

@@ -33,7 +33,7 @@ constexpr uint8_t kFemale = 5;
 
 struct PlayerRecord {
   std::array<uint8_t, kPlayerRecordSize>
-      raw{};  // the record as player.dat holds it: read, or written
+      Raw{};  // the record as player.dat holds it: read, or written
   int16_t HitPoints = 0;
   int16_t MaxHitPoints = 0;
   int16_t WeaponNumber = 0;

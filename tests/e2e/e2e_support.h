@@ -26,7 +26,7 @@ inline void WalkIntoTheSquare(PtyTerminal& term) {
 inline void SpoilTheRecordOnDisk(HostFixture& host) {
   PlayerRecord spoilt = host.ReadPlayer(0);
   spoilt.Gold = 1;
-  spoilt.raw = EncodePlayerRecord(spoilt);
+  spoilt.Raw = EncodePlayerRecord(spoilt);
   host.WritePlayer(0, spoilt);
 }
 
