@@ -434,11 +434,10 @@ std::string BackUpAndEmpty(Env& env, const std::string& path, const std::string&
   return backup;
 }
 
-void SayOnStderr(std::string_view line) {
+// The tool's console and its notes: standard error.
+void SayOnStderr(Env&, std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
-
-void NoteOnStderr(Env&, std::string_view line) { SayOnStderr(line); }
 
 int NewGame(Env& env, const Options& options) {
   const std::string players = ResolveFileCase(options.keld_dir + "player.dat");
@@ -449,7 +448,7 @@ int NewGame(Env& env, const Options& options) {
                  bank.c_str());
     return 2;
   }
-  env.Notes.Write = NoteOnStderr;
+  env.Notes.Write = SayOnStderr;
   return RunProgram([&](ExitProcedures&) {
     // As a save does: player.dat's lock, then bank.dat's, so that no run saves meanwhile.
     const bool player_lock = FileExists(env, players);
@@ -506,7 +505,7 @@ int main(int argc, char** argv) {
   }
   quill::SystemClock clock;
   quill::SystemFiles files;
-  quill::Env env(clock, files);
+  quill::Env env(clock, files, nullptr);  // no console: the tool speaks on standard error
   if (options->new_game) return quill::NewGame(env, *options);
   const quill::Report report = quill::Inspect(env, *options);
   if (options->json) {

@@ -45,6 +45,9 @@ int ReadBoundedFile(FileSystem& files, const std::string& path, size_t bound,
     if (n < 0) return errno;
     if (n == 0) break;
     done += static_cast<size_t>(n);
+    // A read that stops short just where the file's size said it ends is at its end: a regular
+    // file's reads come short only there. (Files of /proc show no size and come in pieces.)
+    if (done == static_cast<size_t>(info.st_size) && info.st_size > 0) break;
   }
   text.resize(done);
   *content = std::move(text);

@@ -1,8 +1,8 @@
 // A run's seams in one place: the clock and its pauses, the file operations, where the sysop's
-// notes go, the run's signals and the door kit's backend. The program's entry makes the real one
-// and hands it down (the Run and the kit reach it); a test hands in its own. Besides the seams it
-// keeps the little a run's files share between calls: an error held from an untested lock
-// operation.
+// notes go, the run's signals, the local console and the door kit's backend. The program's entry
+// makes the real one and hands it down (the Run and the kit reach it); a test hands in its own.
+// Besides the seams it keeps the little a run's files share between calls: an error held from an
+// untested lock operation.
 #pragma once
 
 #include <string>
@@ -16,9 +16,10 @@ namespace quill {
 
 struct DoorBackend;  // doorkit/door_kit.h
 struct Kit;          // doorkit/door_kit.h
+struct Console;      // doorkit/local_console.h
 
 struct Env {
-  Env(Clock& time, FileSystem& files) : Time(time), Files(files) {}
+  Env(Clock& time, FileSystem& files, Console* screen) : Time(time), Files(files), Screen(screen) {}
   Env(const Env&) = delete;
   Env& operator=(const Env&) = delete;
 
@@ -29,6 +30,9 @@ struct Env {
   DoorBackend* Door = nullptr;
   // The kit in force, from KitStart to the kit's end step.
   Kit* DoorKit = nullptr;
+  // The local console: the sysop's screen and keyboard, or the caller's where they share it. None
+  // for a tool on the record files alone, which says nothing through it.
+  Console* const Screen;
   // The run's signals, which every wait watches and acts on (base/signal_wait.h).
   SignalSource Signals;
 

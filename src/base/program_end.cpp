@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "base/dos_error.h"
@@ -14,8 +15,10 @@
 #include "base/note_sink.h"
 #include "base/signal_wait.h"
 
-// Provided by the linker: the first byte of the image, where its ELF header lies.
-extern "C" const Elf64_Ehdr __executable_start;
+// Provided by the linker: the first byte of the image, where its ELF header lies (the 32-bit
+// form on a 32-bit machine).
+using ElfHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Ehdr, Elf32_Ehdr>;
+extern "C" const ElfHeader __executable_start;
 
 namespace quill {
 namespace {
@@ -75,8 +78,13 @@ FaultLocation FaultLocationOf(const void* code_address) {
 
 void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
                        std::string_view cause) {
-  // A return address: the call just before it is the failing operation's line.
-  const auto address = reinterpret_cast<uintptr_t>(fault_address);
+  // A return address: the call just before it is the failing operation's line. In 32-bit ARM's
+  // Thumb code the address's lowest bit only marks the instruction set; with it the byte before
+  // would be the next instruction's, a line after the call.
+  auto address = reinterpret_cast<uintptr_t>(fault_address);
+#if defined(__thumb__)
+  address &= ~uintptr_t{1};
+#endif
   const FaultLocation fault =
       FaultLocationOf(reinterpret_cast<const void*>(address == 0 ? 0 : address - 1));
   // The address as the standard report and ERROR.LOG give it, then what failed.

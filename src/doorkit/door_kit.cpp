@@ -51,8 +51,9 @@ void KitFailToOpen(Env& env, std::string_view why) {
   const bool logged = SysopNoteLogged(env, "The door kit cannot start: " + std::string(why));
   // At a LOCAL terminal the sysop would otherwise see 3 blank seconds; the note itself is shown
   // there only when the log lost it.
-  if (logged && CurrentConsoleViewer() == ConsoleViewer::kLocalCaller) {
-    ConsoleNote("The door kit cannot start; the reason is in " + std::string(kSysopLogName) + ".");
+  if (logged && CurrentConsoleViewer(env) == ConsoleViewer::kLocalCaller) {
+    ConsoleNote(env,
+                "The door kit cannot start; the reason is in " + std::string(kSysopLogName) + ".");
   }
   ConsolePause(env, 3000);
   EndProgram(0);
@@ -72,18 +73,18 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings, &seen);
   if (!settings) {
     // The line the file meant is unknown; only a LOCAL it names is this terminal's for certain.
-    if (seen.mode == LineMode::kLocal) SetConsoleViewer(ConsoleViewer::kLocalCaller);
+    if (seen.mode == LineMode::kLocal) SetConsoleViewer(env, ConsoleViewer::kLocalCaller);
     KitFailToOpen(env, control_file_path + " " + error);
   }
   // Until the line is open, the kit's notes show here only where none but the sysop sees it.
-  SetConsoleViewer(ViewerOf(*settings));
+  SetConsoleViewer(env, ViewerOf(*settings));
   for (const std::string& warning : warnings) SysopNote(env, control_file_path + " " + warning);
   if (!settings->drop_file.empty()) {
     const std::optional<DropFileInfo> drop_file =
         ReadDropFile(env.Files, settings->drop_file, &error);
     if (!drop_file) KitFailToOpen(env, error);
     ApplyDropFile(*drop_file, *settings);
-    SetConsoleViewer(ViewerOf(*settings));
+    SetConsoleViewer(env, ViewerOf(*settings));
   }
   if (settings->node.empty()) {
     settings->node = ShownName(NodeOfControlFile(control_file_path), kMaxNodeChars);

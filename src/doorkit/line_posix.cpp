@@ -117,9 +117,10 @@ void Open(Line& line, const KitSettings& settings) {
   line.timers =
       StartTimers(SecondsLeft(settings), settings.inactivity_seconds, line.env->Time.NowMs());
   line.caller.progress_ms = line.env->Time.NowMs();
-  ConsoleUse(&LineConsole(line), line.mode == LineMode::kLocal   ? ConsoleViewer::kLocalCaller
-                                 : line.mode == LineMode::kStdio ? ConsoleViewer::kCaller
-                                                                 : ConsoleViewer::kSysop);
+  ConsoleUse(*line.env, &LineConsole(line),
+             line.mode == LineMode::kLocal   ? ConsoleViewer::kLocalCaller
+             : line.mode == LineMode::kStdio ? ConsoleViewer::kCaller
+                                             : ConsoleViewer::kSysop);
   ShowStatusLine(line);
   ClearScreens(line);
 }
@@ -157,7 +158,7 @@ void End(Line& line) {
   line.caller.stream.writer = line.local.stream.writer = nullptr;
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
   if (line.caller.is_socket) ::close(line.caller.input_fd);
-  ConsoleUse(nullptr, CurrentConsoleViewer());
+  ConsoleUse(*line.env, nullptr, CurrentConsoleViewer(*line.env));
 }
 
 // The real line as the kit's backend.

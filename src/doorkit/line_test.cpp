@@ -2,8 +2,10 @@
 // pipes: what the caller types, what the caller gets, and how the line ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,13 +30,23 @@ struct LineRun {
   std::string err;  // the local log
 };
 
+// The caller's end and the line's end of a connected socket pair, for a control file that says
+// "SOCKET {line}": the child takes the line's end, the test talks through the caller's.
+struct SocketEnds {
+  int caller = -1, line = -1;
+};
+
 // The body on the real line with a node control file, in a forked child on pipes that starts
 // with the signals a BBS gives a door: the process's first steps as start-up takes them, the
-// kit's start, then the body with the run's exit procedures.
+// kit's start, then the body with the run's exit procedures. Where the control file says
+// "SOCKET {line}", the caller is on a socket and standard error is the local log.
 class LineChild {
  public:
   LineChild(std::string_view control_file, std::function<void(Kit&, ExitProcedures&)> body)
-      : dir_(MakeDirectory(control_file)), program_([this, body = std::move(body)] {
+      : sockets_(MakeSockets(control_file)),
+        dir_(MakeDirectory(control_file, sockets_)),
+        program_([this, body = std::move(body)] {
+          if (sockets_.caller >= 0) ::close(sockets_.caller);
           testing::SystemEnv system;
           const std::unique_ptr<DoorBackend> line = NewRealLine(system.env);
           system.env.Door = line.get();
@@ -50,9 +62,16 @@ class LineChild {
   LineChild(std::string_view control_file, std::function<void(Kit&)> body)
       : LineChild(control_file,
                   [body = std::move(body)](Kit& kit, ExitProcedures&) { body(kit); }) {}
-  ~LineChild() { std::filesystem::remove_all(dir_); }
+  ~LineChild() {
+    if (sockets_.caller >= 0) ::close(sockets_.caller);
+    std::filesystem::remove_all(dir_);
+  }
 
-  void Type(std::string_view bytes) { program_.Send(bytes); }
+  void Type(std::string_view bytes) {
+    if (sockets_.caller < 0) return program_.Send(bytes);
+    ASSERT_EQ(::send(sockets_.caller, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
   // Types what the child's input takes now; returns the bytes taken.
   size_t TypeSome(std::string_view bytes) { return program_.SendSome(bytes); }
   void CloseInput() { program_.CloseInput(); }
@@ -61,7 +80,13 @@ class LineChild {
   void Signal(int signal_number) { program_.Signal(signal_number); }
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
-    return program_.WaitFor(text, timeout_ms);
+    if (sockets_.caller < 0) return program_.WaitFor(text, timeout_ms);
+    const int64_t deadline = testing::SteadyMs() + timeout_ms;
+    while (socket_out_.find(text) == std::string::npos) {
+      const int64_t left = deadline - testing::SteadyMs();
+      if (left <= 0 || !ReadSocket(static_cast<int>(left))) return false;
+    }
+    return true;
   }
   bool WaitForLog(std::string_view text, int timeout_ms = 5000) {
     return program_.WaitForLog(text, timeout_ms);
@@ -71,23 +96,58 @@ class LineChild {
     const int exit_code =
         unread ? program_.WaitExitUnread(timeout_ms) : program_.WaitExit(timeout_ms);
     if (exit_code < 0) ADD_FAILURE() << "the child did not end";
-    return {exit_code, program_.Output(), program_.Log()};
+    if (sockets_.caller < 0) return {exit_code, program_.Output(), program_.Log()};
+    while (ReadSocket(0)) {
+    }
+    return {exit_code, socket_out_, program_.Log()};
   }
 
  private:
+  static constexpr std::string_view kLineFd = "{line}";
+
+  static SocketEnds MakeSockets(std::string_view control_file) {
+    if (control_file.find(kLineFd) == std::string_view::npos) return {};
+    int ends[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    return {ends[0], ends[1]};
+  }
+
   // A directory for the control file, which the child's kit start reads.
-  static std::string MakeDirectory(std::string_view control_file) {
+  static std::string MakeDirectory(std::string_view control_file, const SocketEnds& sockets) {
     char dir[] = "/tmp/quill-line-XXXXXX";
     EXPECT_NE(::mkdtemp(dir), nullptr);
-    std::ofstream(std::string(dir) + "/node1.dat", std::ios::binary) << control_file;
+    std::string content(control_file);
+    if (const size_t at = content.find(kLineFd); at != std::string::npos) {
+      content.replace(at, kLineFd.size(), std::to_string(sockets.line));
+    }
+    std::ofstream(std::string(dir) + "/node1.dat", std::ios::binary) << content;
     return dir;
   }
 
+  // Reads what the socket has within the time; false at its end or when nothing came.
+  bool ReadSocket(int timeout_ms) {
+    if (sockets_.line >= 0) {
+      ::close(sockets_.line);  // the child's now: its end ends the connection
+      sockets_.line = -1;
+    }
+    pollfd fd{sockets_.caller, POLLIN, 0};
+    if (::poll(&fd, 1, timeout_ms) <= 0) return false;
+    char chunk[4096];
+    const ssize_t n = ::read(sockets_.caller, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    socket_out_.append(chunk, static_cast<size_t>(n));
+    return true;
+  }
+
+  SocketEnds sockets_;
   std::string dir_;
   testing::PipedProgram program_;
+  std::string socket_out_;
 };
 
 constexpr const char* kPlainStdio = "STDIO\r\nANSI OFF\r\n";
+// A caller on a socket without telnet: standard error is the local log, a place of the sysop's.
+constexpr const char* kPlainSocket = "SOCKET {line}\r\nTELNET OFF\r\nANSI OFF\r\n";
 
 // Reads numbers until the line drops, writing each as "[n]".
 void ReadNumbersForEver(Kit& kit) {
@@ -380,16 +440,16 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
   ASSERT_NE(::mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
   constexpr int kFiles = 8;
-  LineChild child(kPlainStdio, [&](Kit& kit) {
+  LineChild child(kPlainSocket, [&](Kit& kit) {
     KitWriteLine(kit, "ready");
     KitReadKey(kit);  // the log's reader is gone now
-    ConsoleWriteLine("to the log");
+    ConsoleWriteLine(kit.Environment, "to the log");
     KitPause(kit, 10);  // the write that finds no reader
     int files[kFiles];
     for (int i = 0; i < kFiles; ++i) {
       files[i] = ::open((dir + "/" + std::to_string(i)).c_str(), O_RDWR | O_CREAT, 0600);
     }
-    ConsoleNote("a late console line");
+    ConsoleNote(kit.Environment, "a late console line");
     for (const int fd : files) ::close(fd);
     KitWriteLine(kit, "done");
     KitReadKey(kit);
@@ -413,12 +473,12 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
 // bounded however much the console says.
 TEST(LineTest, AGoneLogHoldsNoText) {
   constexpr int kMegabytes = 64;
-  LineChild child(kPlainStdio, [](Kit& kit) {
+  LineChild child(kPlainSocket, [](Kit& kit) {
     KitWriteLine(kit, "ready");
     KitReadKey(kit);  // the log's reader is gone now
     const std::string megabyte(1024 * 1024, 'x');
     for (int i = 0; i < kMegabytes; ++i) {
-      ConsoleWrite(megabyte);
+      ConsoleWrite(kit.Environment, megabyte);
       KitPause(kit, 0);
     }
     KitWriteLine(kit, "done");

@@ -16,8 +16,6 @@ namespace quill {
 // code page 437 for any other.
 Charset LocalCharset();
 
-// The stream that console output goes to.
-TerminalStream& ConsoleStream();
 // Who sees the console.
 enum class ConsoleViewer {
   kSysop,        // the sysop alone: outside door mode, and beside a socket line
@@ -25,26 +23,40 @@ enum class ConsoleViewer {
   kCaller,       // a caller elsewhere, or may be: door mode until the kit knows the line, STDIO
 };
 
-// Makes console output go to another stream (the kit does this when it starts).
-void ConsoleUse(TerminalStream* stream, ConsoleViewer viewer = ConsoleViewer::kSysop);
-void SetConsoleViewer(ConsoleViewer viewer);
-ConsoleViewer CurrentConsoleViewer();
+// The console of a run, in its Env (Env::Screen): where its output goes and who sees it.
+struct Console {
+  Console();  // the process's own terminal: standard output, in the locale's character set
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
-void ConsoleWrite(std::string_view text);
-void ConsoleWriteLine(std::string_view text);
+  TerminalStream Own;
+  TerminalStream* Stream = nullptr;  // another stream in use (the kit's line); none: Own
+  ConsoleViewer Viewer = ConsoleViewer::kSysop;
+  bool InputEnded = false;  // a read has found the console's input at its end
+};
+
+// The stream that console output goes to.
+TerminalStream& ConsoleStream(Env& env);
+// Makes console output go to another stream (the kit does this when it starts).
+void ConsoleUse(Env& env, TerminalStream* stream, ConsoleViewer viewer = ConsoleViewer::kSysop);
+void SetConsoleViewer(Env& env, ConsoleViewer viewer);
+ConsoleViewer CurrentConsoleViewer(Env& env);
+
+void ConsoleWrite(Env& env, std::string_view text);
+void ConsoleWriteLine(Env& env, std::string_view text);
 // Foreground colour 0-15; nothing is sent when it is already in force.
-void ConsoleSetColor(int color);
-void ConsoleClearScreen();
-void ConsoleFlush();
+void ConsoleSetColor(Env& env, int color);
+void ConsoleClearScreen(Env& env);
+void ConsoleFlush(Env& env);
 // A line of the module's own, on the screen at once.
-void ConsoleNote(std::string_view line);
+void ConsoleNote(Env& env, std::string_view line);
 // A typed line with the terminal's own echo and editing, at most max_length characters kept.
 // A signal that ends the run ends the wait for it, as every wait's does.
 std::string ConsoleReadLine(Env& env, size_t max_length);
 // One key, without echo or Enter; 255 when there is no more input.
 int ConsoleReadKey(Env& env);
 // True once a read has found the console's input at its end.
-bool ConsoleInputEnded();
+bool ConsoleInputEnded(Env& env);
 // Writes what was gathered, then waits.
 void ConsolePause(Env& env, int milliseconds);
 

@@ -26,20 +26,6 @@ bool LocaleIsUtf8() {
   return true;
 }
 
-TerminalStream& OwnStream() {
-  static TerminalStream stream = [] {
-    TerminalStream own;
-    own.fd = STDOUT_FILENO;
-    own.charset = LocalCharset();
-    return own;
-  }();
-  return stream;
-}
-
-TerminalStream* g_stream = nullptr;
-ConsoleViewer g_viewer = ConsoleViewer::kSysop;
-bool g_input_ended = false;
-
 // One byte from the keyboard, 0 at its end. A signal that ends the run ends the wait.
 ssize_t ReadKeyboardByte(SignalSource& signals, char* c) {
   for (;;) {
@@ -60,42 +46,50 @@ ssize_t ReadKeyboardByte(SignalSource& signals, char* c) {
 
 Charset LocalCharset() { return LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
-TerminalStream& ConsoleStream() { return g_stream ? *g_stream : OwnStream(); }
-
-void ConsoleUse(TerminalStream* stream, ConsoleViewer viewer) {
-  g_stream = stream;
-  g_viewer = viewer;
+Console::Console() {
+  Own.fd = STDOUT_FILENO;
+  Own.charset = LocalCharset();
 }
 
-void SetConsoleViewer(ConsoleViewer viewer) { g_viewer = viewer; }
-
-ConsoleViewer CurrentConsoleViewer() { return g_viewer; }
-
-void ConsoleWrite(std::string_view text) { StreamText(ConsoleStream(), text); }
-
-void ConsoleWriteLine(std::string_view text) {
-  StreamText(ConsoleStream(), text);
-  StreamLineEnd(ConsoleStream());
+TerminalStream& ConsoleStream(Env& env) {
+  Console& console = *env.Screen;
+  return console.Stream ? *console.Stream : console.Own;
 }
 
-void ConsoleSetColor(int color) { StreamColor(ConsoleStream(), color); }
-
-void ConsoleClearScreen() { StreamClearScreen(ConsoleStream()); }
-
-void ConsoleNote(std::string_view line) {
-  ConsoleWriteLine(line);
-  ConsoleFlush();
+void ConsoleUse(Env& env, TerminalStream* stream, ConsoleViewer viewer) {
+  env.Screen->Stream = stream;
+  env.Screen->Viewer = viewer;
 }
 
-void ConsoleFlush() { StreamFlush(ConsoleStream()); }
+void SetConsoleViewer(Env& env, ConsoleViewer viewer) { env.Screen->Viewer = viewer; }
+
+ConsoleViewer CurrentConsoleViewer(Env& env) { return env.Screen->Viewer; }
+
+void ConsoleWrite(Env& env, std::string_view text) { StreamText(ConsoleStream(env), text); }
+
+void ConsoleWriteLine(Env& env, std::string_view text) {
+  StreamText(ConsoleStream(env), text);
+  StreamLineEnd(ConsoleStream(env));
+}
+
+void ConsoleSetColor(Env& env, int color) { StreamColor(ConsoleStream(env), color); }
+
+void ConsoleClearScreen(Env& env) { StreamClearScreen(ConsoleStream(env)); }
+
+void ConsoleNote(Env& env, std::string_view line) {
+  ConsoleWriteLine(env, line);
+  ConsoleFlush(env);
+}
+
+void ConsoleFlush(Env& env) { StreamFlush(ConsoleStream(env)); }
 
 std::string ConsoleReadLine(Env& env, size_t max_length) {
-  ConsoleFlush();
+  ConsoleFlush(env);
   std::string line;
   char c;
   for (;;) {
     const ssize_t n = ReadKeyboardByte(env.Signals, &c);
-    if (n <= 0) g_input_ended = true;
+    if (n <= 0) env.Screen->InputEnded = true;
     if (n <= 0 || c == '\n') break;
     if (c == '\r') continue;
     if (line.size() < max_length) line += c;
@@ -114,7 +108,7 @@ int ConsoleReadKey(Env& env) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
   // Shown only once the echo is off, so that a key typed at the prompt never appears.
-  ConsoleFlush();
+  ConsoleFlush(env);
   char key = '\xFF';
   ssize_t n;
   try {
@@ -125,17 +119,17 @@ int ConsoleReadKey(Env& env) {
     throw;
   }
   if (n <= 0) {
-    g_input_ended = true;
+    env.Screen->InputEnded = true;
     key = '\xFF';
   }
   if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return static_cast<unsigned char>(key);
 }
 
-bool ConsoleInputEnded() { return g_input_ended; }
+bool ConsoleInputEnded(Env& env) { return env.Screen->InputEnded; }
 
 void ConsolePause(Env& env, int milliseconds) {
-  ConsoleFlush();
+  ConsoleFlush(env);
   PauseMs(env.Time, env.Signals, milliseconds);
 }
 

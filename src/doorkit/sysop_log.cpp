@@ -82,11 +82,11 @@ bool SysopNoteLogged(Env& env, std::string_view text) {
   const bool logged = AppendToLog(env, note);
   if (!logged) SystemLogNote(kSystemLogSocket, note);
   // A LOCAL caller sits at the sysop's terminal: the note shows there only when the log lost it.
-  const ConsoleViewer viewer = CurrentConsoleViewer();
+  const ConsoleViewer viewer = CurrentConsoleViewer(env);
   if (viewer == ConsoleViewer::kSysop || (viewer == ConsoleViewer::kLocalCaller && !logged)) {
     // It goes out with the console's next output, through the line where the line has it.
-    StreamText(ConsoleStream(), shown);
-    StreamLineEnd(ConsoleStream());
+    StreamText(ConsoleStream(env), shown);
+    StreamLineEnd(ConsoleStream(env));
   }
   return logged;
 }

@@ -2,10 +2,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 
 #include "doorkit/terminal.h"
 
 namespace quill {
+namespace {
+
+// The modes set with the one call they take: glibc's tcsetattr reads them back before and
+// after its ioctl, three calls at the start and three at the end. TCSETS reads the leading
+// fields of the C library's termios (the four flag words, the line discipline, the first
+// control characters), which the kernel's own lays out alike.
+static_assert(offsetof(termios, c_cc) == 17 && NCCS >= 19);
+int SetModes(int fd, const termios& modes) { return ::ioctl(fd, TCSETS, &modes); }
+
+}  // namespace
 
 SavedTerminal MakeTerminalRaw(int fd) {
   SavedTerminal saved;
@@ -16,13 +27,13 @@ SavedTerminal MakeTerminalRaw(int fd) {
   raw.c_oflag &= ~OPOST;  // the kit sends CR LF itself
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd, TCSANOW, &raw) == 0) saved.fd = fd;
+  if (SetModes(fd, raw) == 0) saved.fd = fd;
   return saved;
 }
 
 void RestoreTerminal(SavedTerminal& saved) {
   if (saved.fd < 0) return;
-  while (::tcsetattr(saved.fd, TCSANOW, &saved.modes) != 0 && errno == EINTR) {
+  while (SetModes(saved.fd, saved.modes) != 0 && errno == EINTR) {
   }
   saved.fd = -1;
 }

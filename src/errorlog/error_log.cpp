@@ -149,9 +149,9 @@ int OpenLog(Env& env) {
   }
 }
 
-void ShowOnConsole(std::initializer_list<std::string> lines) {
-  for (const std::string& line : lines) ConsoleWriteLine(line);
-  ConsoleFlush();
+void ShowOnConsole(Env& env, std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) ConsoleWriteLine(env, line);
+  ConsoleFlush(env);
 }
 
 }  // namespace
@@ -199,10 +199,10 @@ void WriteErrorLog(Env& env, ProgramEnding& ending) {
     const int fd = OpenLog(env);
     std::string file;
     for (const std::string& line : screen) {
-      ConsoleWriteLine(line);
+      ConsoleWriteLine(env, line);
       file += line + "\r\n";
     }
-    ConsoleFlush();
+    ConsoleFlush(env);
     file += std::string(48, '-') + "\r\n";
     AppendToLog(env, fd, file);
   } else if (exit_code != 0) {
@@ -210,7 +210,7 @@ void WriteErrorLog(Env& env, ProgramEnding& ending) {
     const std::string date = DateLine();
     const int fd = OpenLog(env);
     if (fd < 0) AppendToLog(env, fd, "");
-    ShowOnConsole({date, " ", "Program Termination", reason});
+    ShowOnConsole(env, {date, " ", "Program Termination", reason});
     AppendToLog(env, fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
     env.Time.SleepMs(kTerminationPauseMs, SignalWakeFd(env.Signals));
   }

@@ -21,10 +21,10 @@ struct Ended {
 
 // Ends a program with an exit code (and a fault location when given) in the fixture's
 // directory, with WriteErrorLog as its exit procedure.
-Ended EndWith(const testing::HostFixture& host, int exit_code, bool fault) {
+Ended EndWith(const testing::HostFixture& host, Console& console, int exit_code, bool fault) {
   testing::FakeClock clock;
   SystemFiles files;
-  Env env(clock, files);
+  Env env(clock, files, &console);
   char cwd[4096];
   EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(::chdir(host.Root().c_str()), 0);
@@ -66,8 +66,9 @@ TEST(ErrorLogTest, DescriptionsFromTheTables) {
 TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
   testing::HostFixture host;
   host.WriteFile("ERROR.LOG", "older entry\r\n");
-  testing::ConsoleCapture console;
-  const Ended end = EndWith(host, 2, true);
+  Console screen;
+  testing::ConsoleCapture console(screen);
+  const Ended end = EndWith(host, screen, 2, true);
   EXPECT_EQ(end.exit_code, 2);
   const std::string log = host.ReadFile("ERROR.LOG");
   const std::string entry =
@@ -86,8 +87,9 @@ TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
 
 TEST(ErrorLogTest, ANonzeroExitCodeWritesATerminationEntryAndPauses) {
   testing::HostFixture host;
-  testing::ConsoleCapture console;
-  const Ended end = EndWith(host, 255, false);
+  Console screen;
+  testing::ConsoleCapture console(screen);
+  const Ended end = EndWith(host, screen, 255, false);
   EXPECT_EQ(end.exit_code, 255);
   const std::string log = host.ReadFile("ERROR.LOG");
   ASSERT_EQ(log.substr(0, 5), "\r\n \r\n");
@@ -100,8 +102,9 @@ TEST(ErrorLogTest, ANonzeroExitCodeWritesATerminationEntryAndPauses) {
 
 TEST(ErrorLogTest, ANormalEndTouchesNothing) {
   testing::HostFixture host;
-  testing::ConsoleCapture console;
-  const Ended end = EndWith(host, 0, false);
+  Console screen;
+  testing::ConsoleCapture console(screen);
+  const Ended end = EndWith(host, screen, 0, false);
   EXPECT_EQ(end.exit_code, 0);
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
   EXPECT_EQ(console.Text(), "");
@@ -113,8 +116,9 @@ TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
   for (const testing::BadFile kind : {testing::BadFile::kDirectory, testing::BadFile::kFifo}) {
     testing::HostFixture host;
     host.PlaceBadFile("ERROR.LOG", kind, 0);
-    testing::ConsoleCapture console;
-    const Ended end = EndWith(host, 255, false);
+    Console screen;
+    testing::ConsoleCapture console(screen);
+    const Ended end = EndWith(host, screen, 255, false);
     EXPECT_EQ(end.exit_code, 105) << BadFileName(kind);
     EXPECT_EQ(console.Text(), "") << BadFileName(kind);  // a termination entry shows nothing first
     EXPECT_EQ(end.report.rfind("Runtime error 105 at ", 0), 0u) << end.report;
@@ -124,8 +128,9 @@ TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
 TEST(ErrorLogTest, AnyCaseOfTheNameIsTheSameLog) {
   testing::HostFixture host;
   host.WriteFile("error.log", "missing-file note\r\n");
-  testing::ConsoleCapture console;
-  EndWith(host, 3, false);
+  Console screen;
+  testing::ConsoleCapture console(screen);
+  EndWith(host, screen, 3, false);
   EXPECT_EQ(host.ReadFile("error.log").substr(0, 19), "missing-file note\r\n");
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
 }

@@ -30,7 +30,8 @@ class BankFileTest : public ::testing::Test {
   HostFixture host_;
   testing::FakeClock clock_;
   SystemFiles files_;
-  Env env_{clock_, files_};
+  Console console_;
+  Env env_{clock_, files_, &console_};
   quill::Run run_{env_};
 };
 

@@ -69,8 +69,9 @@ int OpenChecked(Env& env, const std::string& path, int flags, const void* caller
     RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
                       Cause("opening", path, std::strerror(errno)));
   }
+  // Opened for writing, a directory already failed (EISDIR); for reading it opens.
   struct stat info;
-  if (env.Files.Stat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if ((flags & O_ACCMODE) == O_RDONLY && env.Files.Stat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     env.Files.Close(fd);
     RaiseRunTimeError(env, kFileAccessDenied, caller,
                       Cause("opening", path, std::strerror(EISDIR)));

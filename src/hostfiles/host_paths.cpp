@@ -11,10 +11,15 @@ std::string NodeInfoPath(const Run& run) {
 std::string NodeControlPath(const Run& run) {
   return ResolveFileCase(run.HostDir + "node" + run.NodeNumber + ".dat");
 }
-std::string PlayerFilePath(const Run& run) { return ResolveFileCase(run.HostDir + "player.dat"); }
+std::string PlayerFilePath(const Run& run) {
+  return run.PlayerFile.empty() ? ResolveFileCase(run.HostDir + "player.dat") : run.PlayerFile;
+}
 std::string NewsFilePath(const Run& run) { return ResolveFileCase(run.HostDir + "lognow.txt"); }
 std::string BankFilePath(const std::string& program_dir) {
   return ResolveFileCase(program_dir + "/bank.dat");
+}
+std::string BankFilePath(const Run& run) {
+  return run.BankFile.empty() ? BankFilePath(run.ProgramDir) : run.BankFile;
 }
 std::string NamesFilePath(const Run& run) { return ResolveFileCase(run.ProgramDir + "/names.txt"); }
 

@@ -13,6 +13,7 @@ std::string NodeControlPath(const Run& run);               // HostDir + "node" +
 std::string PlayerFilePath(const Run& run);                // HostDir + "player.dat"
 std::string NewsFilePath(const Run& run);                  // HostDir + "lognow.txt"
 std::string BankFilePath(const std::string& program_dir);  // program_dir + "/bank.dat"
+std::string BankFilePath(const Run& run);                  // BankFilePath(ProgramDir)
 std::string NamesFilePath(const Run& run);                 // ProgramDir + "/names.txt"
 
 }  // namespace quill

@@ -27,7 +27,7 @@ bool FileExists(Env& env, const std::string& path);
 // The lock file's path for a data file's path.
 std::string LockFilePath(const std::string& path);
 // Says a line on the local console: the floor that owns the console hands its writer in.
-using ConsoleLine = void (*)(std::string_view line);
+using ConsoleLine = void (*)(Env& env, std::string_view line);
 
 // A missing file: named through say_on_console and in error.log, and the program ends with exit
 // code 0. Otherwise takes the file's lock, waiting for it as above.

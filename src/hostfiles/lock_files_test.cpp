@@ -45,7 +45,8 @@ class LockTest : public ::testing::Test {
   std::string lock = host.Path("host/player.daX");
   testing::FakeClock clock;
   WatchedFiles files;
-  Env env{clock, files};
+  Console console;
+  Env env{clock, files, &console};
 };
 
 TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
@@ -188,12 +189,12 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   HostFixture host;
   host.Remove("host/player.dat");
   host.WriteFile("error.log", "an older entry\r\n");
-  testing::ConsoleCapture console;
+  testing::SystemEnv system;
+  testing::ConsoleCapture console(system.console);
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   const std::string path = host.HostDir() + "player.dat";
-  testing::SystemEnv system;
   system.env.Notes.Write = SysopNote;  // as start-up does
   const int code = RunProgram([&](ExitProcedures&) { RequireFile(system.env, path, ConsoleNote); });
   ASSERT_EQ(::chdir(cwd), 0);

@@ -177,7 +177,7 @@ JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now
 void SaveRecords(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
   run.BankSaveUnfinished = true;
-  const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run.ProgramDir);
+  const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run);
   Env& env = run.Environment;
   RequireFile(env, player_path, say_on_console);
   RequireFile(env, bank_path, say_on_console);
@@ -227,7 +227,7 @@ bool FinishInterruptedSave(Run& run) {
   Env& env = run.Environment;
   if (!FileExists(env, JournalFilePath(run.ProgramDir))) return false;
   CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run.ProgramDir));
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
   CheckedFile journal = OpenJournal(run, player_file, bank_file, nullptr);
   std::array<uint8_t, kJournalSlotSize> slot{};
   journal.ReadUpTo(SlotOffset(run), slot);

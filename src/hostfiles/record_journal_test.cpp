@@ -186,7 +186,8 @@ class SaveTest : public ::testing::Test {
   HostFixture host_;
   testing::FakeClock clock_;
   TearingFiles files_;
-  Env env_{clock_, files_};
+  Console console_;
+  Env env_{clock_, files_, &console_};
   quill::Run run_{env_};
 };
 

@@ -23,6 +23,9 @@ struct Run {
   std::string HostDir;     // the host game's directory as the command line gives it, ending '/'
   std::string ProgramDir;  // the directory of the executable, without a trailing '/'
   std::string NodeNumber;  // as text, used only in file names
+  // player.dat's and bank.dat's paths, resolved for case once start-up has found them (a run
+  // that has not, resolves them at each use: hostfiles/host_paths.h).
+  std::string PlayerFile, BankFile;
 
   // From the node information file.
   uint16_t PlayerIndex = 0;  // the caller's record in player.dat and in bank.dat

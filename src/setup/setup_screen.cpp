@@ -42,27 +42,28 @@ std::string WorkingDirectory(Env& env) {
 std::string AskHostPath(Env& env) {
   const std::string default_path = WorkingDirectory(env);
   for (;;) {
-    LocalWriteLn("");
-    LocalWrite("  `2Please enter your KELD path `0(`$" + default_path + "`0)`!:`% ");
+    LocalWriteLn(env, "");
+    LocalWrite(env, "  `2Please enter your KELD path `0(`$" + default_path + "`0)`!:`% ");
     std::string path = ConsoleReadLine(env, kMaxPathLength);
     // Without a console there is nobody to ask again.
-    if (path.empty() && ConsoleInputEnded()) EndProgram(0);
+    if (path.empty() && ConsoleInputEnded(env)) EndProgram(0);
     if (path.empty()) path = default_path;
-    LocalWriteLn("");
-    LocalWrite("`2Path is...");
+    LocalWriteLn(env, "");
+    LocalWrite(env, "`2Path is...");
     if (!path.ends_with('/')) path += '/';
     if (FileExists(env, ModuleListPath(path))) {
-      LocalWriteLn("`0VERIFIED!");
+      LocalWriteLn(env, "`0VERIFIED!");
       return path;
     }
-    LocalWriteLn("`4INVALID");
+    LocalWriteLn(env, "`4INVALID");
     // The path is shown as typed, never read as colour codes.
-    ConsoleWriteLine(ModuleListPath(path) + " is not there: KELD's module list, in its directory");
+    ConsoleWriteLine(env,
+                     ModuleListPath(path) + " is not there: KELD's module list, in its directory");
   }
 }
 
 void WaitForMore(Env& env) {
-  LocalWriteLn("`2<`0MORE`2>");
+  LocalWriteLn(env, "`2<`0MORE`2>");
   ConsoleReadKey(env);
 }
 
@@ -79,9 +80,9 @@ void Register(Env& env, const std::string& program_dir, const std::string& host_
       ListWithEntry(ReadModuleList(env, list_path), EntryCommandLine(program_dir, host_path));
   if (!registered) return;  // registered before: nothing written, nothing shown
   WriteModuleList(env, list_path, *registered);
-  LocalWriteLn("");
-  LocalWriteLn("`%Installed!");
-  LocalWriteLn("");
+  LocalWriteLn(env, "");
+  LocalWriteLn(env, "`%Installed!");
+  LocalWriteLn(env, "");
   WaitForMore(env);
 }
 
@@ -89,19 +90,19 @@ void Unregister(Env& env, const std::string& host_path) {
   const std::string list_path = ModuleListPath(host_path);
   const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(env, list_path));
   if (!removed) {
-    LocalWriteLn("The Quillabyrne has not been installed yet!");
+    LocalWriteLn(env, "The Quillabyrne has not been installed yet!");
     EndProgram(0);
   }
   WriteModuleList(env, list_path, *removed);
-  LocalWriteLn("`%Uninstalled!");
+  LocalWriteLn(env, "`%Uninstalled!");
   WaitForMore(env);
 }
 
 [[noreturn]] void Menu(Env& env, const std::string& host_path) {
   for (;;) {
-    ConsoleClearScreen();
-    LocalWriteLn("`0(`2U`0)`2ninstall Quillabyrne");
-    LocalWriteLn("`0(`2Q`0)`2uit CONFIG");
+    ConsoleClearScreen(env);
+    LocalWriteLn(env, "`0(`2U`0)`2ninstall Quillabyrne");
+    LocalWriteLn(env, "`0(`2Q`0)`2uit CONFIG");
     switch (ConsoleReadKey(env)) {
       case 'Q':
       case 'q':
@@ -120,9 +121,9 @@ void Unregister(Env& env, const std::string& host_path) {
 }  // namespace
 
 void SetupScreen(Env& env, const std::string& program_dir) {
-  ConsoleClearScreen();
-  LocalWriteLn("`%The `4Ashen Wyrm`% Quillabyrne Setup!");
-  LocalWriteLn("");
+  ConsoleClearScreen(env);
+  LocalWriteLn(env, "`%The `4Ashen Wyrm`% Quillabyrne Setup!");
+  LocalWriteLn(env, "");
   const std::string host_path = AskHostPath(env);
   Register(env, program_dir, host_path);
   Menu(env, host_path);

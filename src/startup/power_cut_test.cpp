@@ -69,7 +69,8 @@ PowerCutFiles Disk() {
 // Door mode for node 1 on the files, on a scripted door and a clock whose waits take no time.
 int Play(PowerCutFiles& files, std::string_view keys) {
   testing::FakeClock clock;
-  Env env(clock, files);
+  Console console;
+  Env env(clock, files, &console);
   testing::ScriptedDoor door(keys);
   env.Door = &door;
   Kit kit(env);

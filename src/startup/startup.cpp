@@ -39,10 +39,10 @@ std::string DirectoryOf(std::string path) {
 }
 
 void ShowUsage(Env& env) {
-  LocalWriteLn("`%The `4Ashen Wyrm `%Quillabyrne!");
-  LocalWriteLn("");
-  LocalWriteLn("`%You must run this with the CONFIG parameter to configure.");
-  LocalWriteLn("Otherwise just run it through KELD.");
+  LocalWriteLn(env, "`%The `4Ashen Wyrm `%Quillabyrne!");
+  LocalWriteLn(env, "");
+  LocalWriteLn(env, "`%You must run this with the CONFIG parameter to configure.");
+  LocalWriteLn(env, "Otherwise just run it through KELD.");
   ConsolePause(env, 1000);
   EndProgram(0);
 }
@@ -97,7 +97,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   run.NodeNumber = node;
   SetSysopNoteNode(env, run.NodeNumber);
   // The caller may be on this terminal: until the kit knows, notes go only to the logs.
-  SetConsoleViewer(ConsoleViewer::kCaller);
+  SetConsoleViewer(env, ConsoleViewer::kCaller);
   ReadNodeInfo(run);
 
   KitStart(kit, NodeControlPath(run), exits);
@@ -108,10 +108,13 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
 
   InstallSaveOnExit(run, exits);
 
-  RequireFile(env, PlayerFilePath(run), ConsoleNote);
+  // Each data file's name is found once: every later use takes the same path.
+  run.PlayerFile = PlayerFilePath(run);
+  RequireFile(env, run.PlayerFile, ConsoleNote);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
-  RequireFile(env, BankFilePath(run.ProgramDir), ConsoleNote);
+  run.BankFile = BankFilePath(run);
+  RequireFile(env, run.BankFile, ConsoleNote);
   // A save that a killed run of this player left half done is finished before the records count.
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
@@ -154,7 +157,8 @@ int StartUp(int argc, char** argv) {
   // save and the kit they still write through.
   SystemClock clock;
   SystemFiles files;
-  Env env(clock, files);
+  Console console;
+  Env env(clock, files, &console);
   const std::unique_ptr<DoorBackend> line = NewRealLine(env);
   env.Door = line.get();
   Kit kit(env);
@@ -163,9 +167,9 @@ int StartUp(int argc, char** argv) {
       [&](ExitProcedures& exits) {
         // The last exit procedure: what the console still holds comes before any run-time error
         // report, which is shown only where no caller may see it (the note has it in the log).
-        exits.Install([](ProgramEnding& ending) {
-          ConsoleFlush();
-          if (CurrentConsoleViewer() == ConsoleViewer::kCaller) ending.fault.reset();
+        exits.Install([&env](ProgramEnding& ending) {
+          ConsoleFlush(env);
+          if (CurrentConsoleViewer(env) == ConsoleViewer::kCaller) ending.fault.reset();
         });
         PrepareStandardStreams(env.Signals);
         env.Notes.Write = SysopNote;

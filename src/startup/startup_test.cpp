@@ -45,7 +45,7 @@ TEST(StartupTest, ANodeFileOfTheWrongKindEndsTheRunAtOnce) {
       if (file.drop_file) host.WriteFile("host/node1.dat", "LOCAL\r\nDROPFILE " + path + "\r\n");
       host.PlaceBadFile(file.relative, kind, file.bound);
       const std::string before = host.PlayerFileBytes();
-      testing::ConsoleCapture console;
+      testing::ConsoleCapture console(host.Screen());
       const int exit_code = host.RunDoor("");
 
       if (!file.kit_says) {

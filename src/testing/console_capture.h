@@ -1,4 +1,4 @@
-// Catches what the module writes on the local console, as plain text, while it lives.
+// Catches what the module writes on a run's local console, as plain text, while it lives.
 #pragma once
 
 #include <cstdio>
@@ -10,13 +10,13 @@ namespace quill::testing {
 
 class ConsoleCapture {
  public:
-  ConsoleCapture() : file_(std::tmpfile()) {
+  explicit ConsoleCapture(Console& console) : console_(console), file_(std::tmpfile()) {
     stream_.fd = ::fileno(file_);
     stream_.ansi = false;
-    ConsoleUse(&stream_);
+    console_.Stream = &stream_;
   }
   ~ConsoleCapture() {
-    ConsoleUse(nullptr);
+    console_.Stream = nullptr;
     std::fclose(file_);
   }
   ConsoleCapture(const ConsoleCapture&) = delete;
@@ -24,7 +24,7 @@ class ConsoleCapture {
 
   // Everything written so far.
   std::string Text() {
-    ConsoleFlush();
+    StreamFlush(stream_);
     std::string text;
     std::rewind(file_);
     char chunk[4096];
@@ -33,6 +33,7 @@ class ConsoleCapture {
   }
 
  private:
+  Console& console_;
   FILE* file_;
   TerminalStream stream_;
 };

@@ -196,7 +196,7 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
 
 int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
   door_.Script(keys, std::move(at_end));
-  Env env(clock_, files_);
+  Env env(clock_, files_, &console_);
   env.Door = &door_;
   Kit kit(env);
   char cwd[4096];

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doorkit/local_console.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/player_record.h"
 #include "testing/fake_clock.h"
@@ -70,12 +71,15 @@ class HostFixture {
   // What the last RunDoor wrote (scripted_door.h).
   const std::string& Transcript() const { return door_.Transcript(); }
   const ScriptedDoor& Door() const { return door_; }
+  // The runs' local console.
+  Console& Screen() { return console_; }
 
  private:
   std::string root_, host_dir_, program_dir_;
   ScriptedDoor door_;
   FakeClock clock_;
   SystemFiles files_;
+  Console console_;
 };
 
 }  // namespace quill::testing

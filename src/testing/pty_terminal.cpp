@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -387,14 +388,32 @@ termios PtyTerminal::CurrentTermios() const {
   return now;
 }
 
-std::string InstallBinary(const std::string& program_dir) {
-  const std::string target = program_dir + "/QUILLABY";
-  std::filesystem::copy_file(QUILL_BINARY, target,
+std::string ProgramFile(std::string_view name) {
+  const char* programs = std::getenv("QUILL_TEST_PROGRAMS");
+  const std::filesystem::path directory = programs != nullptr
+                                              ? std::filesystem::path(programs)
+                                              : std::filesystem::path(QUILL_BINARY).parent_path();
+  return (directory / name).string();
+}
+
+std::vector<std::string> ProgramCommand(std::vector<std::string> argv) {
+  const char* emulator = std::getenv("QUILL_TEST_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0') argv.insert(argv.begin(), emulator);
+  return argv;
+}
+
+std::string InstallProgram(const std::string& program_dir, std::string_view name) {
+  const std::string target = program_dir + "/" + std::string(name);
+  std::filesystem::copy_file(ProgramFile(name), target,
                              std::filesystem::copy_options::overwrite_existing);
   if (::chmod(target.c_str(), 0755) != 0) {
     throw std::runtime_error("chmod " + target + ": " + std::strerror(errno));
   }
   return target;
+}
+
+std::string InstallBinary(const std::string& program_dir) {
+  return InstallProgram(program_dir, "QUILLABY");
 }
 
 bool SameTerminalModes(const termios& a, const termios& b) {

@@ -134,9 +134,23 @@ class PtyTerminal {
   std::string raw_;
 };
 
-// Copies the built QUILLABY into the directory (made executable) and returns its path. The
-// program takes its ProgramDir from where the copy lies, so each test has its own.
-std::string InstallBinary(const std::string& program_dir);
+// The executables under test are the build's, QUILLABY, make-sample-keld and quill-records with
+// names.txt beside them. Two settings in the environment check others, those of an unpacked
+// release archive: QUILL_TEST_PROGRAMS=<directory> takes the files from that directory, and
+// QUILL_TEST_EMULATOR=<path> runs the executables through the command at that path
+// (/usr/bin/qemu-aarch64-static for another machine's).
+//
+// The file of that name under test.
+std::string ProgramFile(std::string_view name);
+// The command that runs an executable under test with these arguments: the emulator first, where
+// one is set.
+std::vector<std::string> ProgramCommand(std::vector<std::string> argv);
+
+// Copies the executable of that name under test into the directory (made executable) and returns
+// its path. QUILLABY takes its ProgramDir from where the copy lies, so each test has its own;
+// make-sample-keld puts bank.dat there.
+std::string InstallProgram(const std::string& program_dir, std::string_view name);
+std::string InstallBinary(const std::string& program_dir);  // QUILLABY
 
 // The termios fields that raw mode changes, equal in both.
 bool SameTerminalModes(const termios& a, const termios& b);

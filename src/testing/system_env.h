@@ -3,13 +3,15 @@
 #pragma once
 
 #include "base/env.h"
+#include "doorkit/local_console.h"
 
 namespace quill::testing {
 
 struct SystemEnv {
   SystemClock clock;
   SystemFiles files;
-  Env env{clock, files};
+  Console console;
+  Env env{clock, files, &console};
 };
 
 }  // namespace quill::testing

@@ -28,6 +28,13 @@ std::string_view DoorWriteRuns(Kit& kit, std::string_view text) {
       [&](int color) { KitSetColor(kit, color); });
 }
 
+// Sends the runs and colours of a console text up to its last run, which it returns.
+std::string_view LocalWriteRuns(Env& env, std::string_view text) {
+  return WalkColorCodes(
+      text, [&](std::string_view run) { ConsoleWrite(env, run); },
+      [&](int color) { ConsoleSetColor(env, color); });
+}
+
 }  // namespace
 
 std::optional<int> ColorOfCode(char code) {
@@ -45,12 +52,10 @@ void DoorWriteLn(Kit& kit, std::string_view text) { KitWriteLine(kit, DoorWriteR
 
 // The console's texts always follow a backtick with a code; any other pair is dropped as the
 // door writers drop it.
-void LocalWrite(std::string_view text) {
-  ConsoleWrite(WalkColorCodes(text, ConsoleWrite, ConsoleSetColor));
-}
+void LocalWrite(Env& env, std::string_view text) { ConsoleWrite(env, LocalWriteRuns(env, text)); }
 
-void LocalWriteLn(std::string_view text) {
-  ConsoleWriteLine(WalkColorCodes(text, ConsoleWrite, ConsoleSetColor));
+void LocalWriteLn(Env& env, std::string_view text) {
+  ConsoleWriteLine(env, LocalWriteRuns(env, text));
 }
 
 std::string StripColorCodes(std::string_view text) {

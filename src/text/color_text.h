@@ -15,6 +15,7 @@
 
 namespace quill {
 
+struct Env;
 struct Kit;
 
 // The colour a code character selects, if it is one.
@@ -22,8 +23,8 @@ std::optional<int> ColorOfCode(char code);
 
 void DoorWriteLn(Kit& kit, std::string_view text);
 void DoorWrite(Kit& kit, std::string_view text);
-void LocalWriteLn(std::string_view text);
-void LocalWrite(std::string_view text);
+void LocalWriteLn(Env& env, std::string_view text);
+void LocalWrite(Env& env, std::string_view text);
 
 // The text without its colour codes: each backtick goes with the character after it.
 std::string StripColorCodes(std::string_view text);

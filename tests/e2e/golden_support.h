@@ -25,8 +25,12 @@
 
 namespace quill::testing {
 
+// QUILL_GOLDEN_DIR=<directory> in the environment compares with the golden files there instead.
 inline std::string GoldenPath(std::string_view relative) {
-  return std::string(QUILL_SOURCE_DIR) + "/tests/golden/" + std::string(relative);
+  const char* directory = std::getenv("QUILL_GOLDEN_DIR");
+  return (directory != nullptr ? std::string(directory)
+                               : std::string(QUILL_SOURCE_DIR) + "/tests/golden") +
+         "/" + std::string(relative);
 }
 
 inline bool RegeneratingGolden() {
@@ -141,7 +145,8 @@ inline bool PromptShownAfter(const std::string& output, size_t from) {
 // ended, its input is closed: a program still running drops the line there. The steps are sent
 // one by one so that a run that goes astray stops at the step where it did.
 inline GoldenRun RunOnPipes(HostFixture& host, const std::vector<std::string>& steps) {
-  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  PipedProgram program(ProgramCommand({InstallBinary(host.ProgramDir()), "1", host.HostDir()}),
+                       host.Root());
   GoldenRun run;
   const auto waiting = [&run](const std::string& output) {
     return PromptShownAfter(output, run.last_step_at);

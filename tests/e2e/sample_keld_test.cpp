@@ -10,21 +10,11 @@
 namespace quill::testing {
 namespace {
 
-// The tool is built beside QUILLABY; a copy in the program directory takes that directory as
-// the one it puts bank.dat in.
-std::string InstallSampleTool(const std::string& program_dir) {
-  const std::string target = program_dir + "/make-sample-keld";
-  std::filesystem::copy_file(std::filesystem::path(QUILL_BINARY).parent_path() / "make-sample-keld",
-                             target);
-  std::filesystem::permissions(target, std::filesystem::perms::owner_all);
-  return target;
-}
-
 TEST(SampleKeldTest, ASampleDirectoryPlaysAndNoKeldDirectoryOrBankIsWrittenOver) {
   HostFixture fixture;
   const std::string program = fixture.Path("try/quillaby"), keld = fixture.Path("try/keld");
   std::filesystem::create_directories(program);
-  const std::string tool = InstallSampleTool(program);
+  const std::string tool = InstallProgram(program, "make-sample-keld");
   const std::string quillaby = InstallBinary(program);
 
   PipedProgram first({tool, keld}, fixture.Root());
@@ -86,7 +76,7 @@ TEST(SampleKeldTest, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
   HostFixture fixture;
   const std::string program = fixture.Path("try/quillaby");
   std::filesystem::create_directories(program);
-  const std::string tool = InstallSampleTool(program);
+  const std::string tool = InstallProgram(program, "make-sample-keld");
   const std::string keld = fixture.Path("try/keld");
   const std::string usage = "usage: make-sample-keld <directory> [0-4]\n";
   const struct {
@@ -129,7 +119,7 @@ TEST(SampleKeldTest, WhatCannotBeWrittenIsNamedWithTheSystemsReason) {
   HostFixture fixture;
   const std::string program = fixture.Path("try/quillaby");
   std::filesystem::create_directories(program);
-  const std::string tool = InstallSampleTool(program);
+  const std::string tool = InstallProgram(program, "make-sample-keld");
   fixture.WriteFile("try/file", "");
   PipedProgram under_a_file({tool, fixture.Path("try/file/keld")}, fixture.Root());
   EXPECT_EQ(under_a_file.WaitExit(), 1);
