@@ -48,7 +48,7 @@ uint64_t PlayerRecordOffset(const Run& run) {
 
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes) {
   PlayerRecord record;
-  record.raw = bytes;
+  record.Raw = bytes;
   for (const auto& [offset, field, counted] : kShortFields) record.*field = GetI16(bytes, offset);
   for (const auto& [offset, field, counted] : kLongFields) record.*field = GetI32(bytes, offset);
   for (const auto& [offset, field, counted] : kNameFields) {
@@ -59,7 +59,7 @@ PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& by
 }
 
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record) {
-  std::array<uint8_t, kPlayerRecordSize> bytes = record.raw;
+  std::array<uint8_t, kPlayerRecordSize> bytes = record.Raw;
   for (const auto& [offset, field, counted] : kShortFields) PutI16(bytes, offset, record.*field);
   for (const auto& [offset, field, counted] : kLongFields) PutI32(bytes, offset, record.*field);
   for (const auto& [offset, field, counted] : kNameFields) {
@@ -71,7 +71,7 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
 
 std::array<uint8_t, kPlayerRecordSize> MergeChanges(
     const PlayerRecord& changed, const std::array<uint8_t, kPlayerRecordSize>& now) {
-  const PlayerRecord base = DecodePlayerRecord(changed.raw);
+  const PlayerRecord base = DecodePlayerRecord(changed.Raw);
   PlayerRecord merged = DecodePlayerRecord(now);
   auto merge = [&](const auto& fields) {
     for (const auto& [offset, field, counted] : fields) {

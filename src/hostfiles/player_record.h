@@ -33,7 +33,7 @@ constexpr uint8_t kFemale = 5;
 
 struct PlayerRecord {
   std::array<uint8_t, kPlayerRecordSize>
-      raw{};  // the record as player.dat holds it: read, or written
+      Raw{};  // the record as player.dat holds it: read, or written
   int16_t HitPoints = 0;
   int16_t MaxHitPoints = 0;
   int16_t WeaponNumber = 0;
@@ -64,7 +64,7 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
 // file holds plus the run's change to it, held within its range; each other field the run changed
 // (an item's number or name, the sex, the horse) gets the run's value, the last writer's; every
 // field the run did not change, and every byte the module does not use, keeps what the file
-// holds. changed.raw is the record as the run read it or last wrote it.
+// holds. changed.Raw is the record as the run read it or last wrote it.
 std::array<uint8_t, kPlayerRecordSize> MergeChanges(
     const PlayerRecord& changed, const std::array<uint8_t, kPlayerRecordSize>& now);
 

@@ -76,7 +76,7 @@ TEST(PlayerRecordTest, TheRunsChangesGoOntoTheRecordAsTheFileHoldsItNow) {
   PlayerRecord read = DecodePlayerRecord(read_bytes);
   read.Gold = 500, read.BankGold = 100, read.HitPoints = 40, read.Strength = 10;
   read.WeaponNumber = 0, read.WeaponName = "", read.Kids = 32767, read.Experience = 5;
-  read.raw = EncodePlayerRecord(read);
+  read.Raw = EncodePlayerRecord(read);
 
   // This run: bought a weapon (gold out, strength up), deposited gold, a child past the cap.
   PlayerRecord changed = read;
@@ -98,8 +98,8 @@ TEST(PlayerRecordTest, TheRunsChangesGoOntoTheRecordAsTheFileHoldsItNow) {
   EXPECT_EQ(merged.WeaponNumber, 2);
   EXPECT_EQ(merged.WeaponName, "Snake");
   EXPECT_EQ(merged.Kids, 32767);
-  EXPECT_EQ(merged.raw[3], now[3]) << "a byte the module does not use is the file's";
-  EXPECT_EQ(merged.raw[235], now[235]);
+  EXPECT_EQ(merged.Raw[3], now[3]) << "a byte the module does not use is the file's";
+  EXPECT_EQ(merged.Raw[235], now[235]);
 
   // A field that only the file changed keeps the file's value, a name and a number too; a count
   // that would pass its range stays at its end.

@@ -48,8 +48,8 @@ constexpr std::array<uint8_t, kJournalSlotSize> kClearedSlot{};
 // Writes the after state: bank.dat first, then player.dat, then both synced.
 void WriteAfter(const Run& run, const JournalEntry& entry, CheckedFile& player_file,
                 CheckedFile& bank_file) {
-  bank_file.WriteAt(BankRecordOffset(run), entry.bank_after);
-  player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_after);
+  bank_file.WriteAt(BankRecordOffset(run), entry.BankAfter);
+  player_file.OverwriteAt(PlayerRecordOffset(run), entry.PlayerAfter);
   bank_file.Sync();
   player_file.Sync();
 }
@@ -70,13 +70,13 @@ bool SlotHoldsEntry(const Run& run, CheckedFile& journal) {
 void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, CheckedFile& bank_file,
              CheckedFile& journal) {
   try {
-    if (ReadBankBytes(run, bank_file) != entry.bank_before) {
-      bank_file.WriteAt(BankRecordOffset(run), entry.bank_before);
+    if (ReadBankBytes(run, bank_file) != entry.BankBefore) {
+      bank_file.WriteAt(BankRecordOffset(run), entry.BankBefore);
     }
     PlayerBytes player_now;
     player_file.ReadAt(PlayerRecordOffset(run), player_now);
-    if (player_now != entry.player_before) {
-      player_file.OverwriteAt(PlayerRecordOffset(run), entry.player_before);
+    if (player_now != entry.PlayerBefore) {
+      player_file.OverwriteAt(PlayerRecordOffset(run), entry.PlayerBefore);
     }
     bank_file.Sync();
     player_file.Sync();
@@ -136,11 +136,11 @@ std::string JournalFilePath(const std::string& program_dir) {
 std::array<uint8_t, kJournalSlotSize> EncodeJournalEntry(const JournalEntry& entry) {
   std::array<uint8_t, kJournalSlotSize> slot{};
   PutI32(slot, 0, kMagic);
-  PutI16(slot, kIndexAt, static_cast<int16_t>(entry.player_index));
-  PutBytes(slot, kPlayerBeforeAt, entry.player_before);
-  PutBytes(slot, kPlayerAfterAt, entry.player_after);
-  PutBytes(slot, kBankBeforeAt, entry.bank_before);
-  PutBytes(slot, kBankAfterAt, entry.bank_after);
+  PutI16(slot, kIndexAt, static_cast<int16_t>(entry.PlayerIndex));
+  PutBytes(slot, kPlayerBeforeAt, entry.PlayerBefore);
+  PutBytes(slot, kPlayerAfterAt, entry.PlayerAfter);
+  PutBytes(slot, kBankBeforeAt, entry.BankBefore);
+  PutBytes(slot, kBankAfterAt, entry.BankAfter);
   PutI32(slot, kChecksumAt,
          static_cast<int32_t>(Crc32(std::span<const uint8_t>(slot).first(kChecksumAt))));
   return slot;
@@ -154,23 +154,23 @@ std::optional<JournalEntry> DecodeJournalEntry(std::span<const uint8_t> slot,
     return std::nullopt;
   }
   JournalEntry entry;
-  entry.player_index = player_index;
-  entry.player_before = GetBytes<kPlayerRecordSize>(slot, kPlayerBeforeAt);
-  entry.player_after = GetBytes<kPlayerRecordSize>(slot, kPlayerAfterAt);
-  entry.bank_before = GetBytes<kBankRecordSize>(slot, kBankBeforeAt);
-  entry.bank_after = GetBytes<kBankRecordSize>(slot, kBankAfterAt);
+  entry.PlayerIndex = player_index;
+  entry.PlayerBefore = GetBytes<kPlayerRecordSize>(slot, kPlayerBeforeAt);
+  entry.PlayerAfter = GetBytes<kPlayerRecordSize>(slot, kPlayerAfterAt);
+  entry.BankBefore = GetBytes<kBankRecordSize>(slot, kBankBeforeAt);
+  entry.BankAfter = GetBytes<kBankRecordSize>(slot, kBankAfterAt);
   return entry;
 }
 
 JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now,
                         const BankBytes& bank_now) {
-  if (!BetweenStates(player_now, entry.player_before, entry.player_after) ||
-      !BetweenStates(bank_now, entry.bank_before, entry.bank_after)) {
+  if (!BetweenStates(player_now, entry.PlayerBefore, entry.PlayerAfter) ||
+      !BetweenStates(bank_now, entry.BankBefore, entry.BankAfter)) {
     return {};
   }
   JournalRepair repair;
-  if (player_now != entry.player_after) repair.player = entry.player_after;
-  if (bank_now != entry.bank_after) repair.bank = entry.bank_after;
+  if (player_now != entry.PlayerAfter) repair.Player = entry.PlayerAfter;
+  if (bank_now != entry.BankAfter) repair.Bank = entry.BankAfter;
   return repair;
 }
 
@@ -205,8 +205,8 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
     PutBack(run, entry, player_file, bank_file, journal);
     throw;
   }
-  run.Player = DecodePlayerRecord(entry.player_after);
-  run.BankAccount = run.BankAccountOnDisk = DecodeBankRecord(entry.bank_after);
+  run.Player = DecodePlayerRecord(entry.PlayerAfter);
+  run.BankAccount = run.BankAccountOnDisk = DecodeBankRecord(entry.BankAfter);
   run.BankSaveUnfinished = false;
   // Not synced: a cleared slot that a power loss brings back finds both files in their after
   // state, which a repair leaves as they are.
@@ -238,8 +238,8 @@ bool FinishInterruptedSave(Run& run) {
   // A player record that player.dat no longer holds is left for the read that follows to report.
   if (player_file.ReadUpTo(PlayerRecordOffset(run), player_now) < kPlayerRecordSize) return false;
   const JournalRepair repair = RepairFor(*entry, player_now, ReadBankBytes(run, bank_file));
-  if (repair.bank) bank_file.WriteAt(BankRecordOffset(run), *repair.bank);
-  if (repair.player) player_file.OverwriteAt(PlayerRecordOffset(run), *repair.player);
+  if (repair.Bank) bank_file.WriteAt(BankRecordOffset(run), *repair.Bank);
+  if (repair.Player) player_file.OverwriteAt(PlayerRecordOffset(run), *repair.Player);
   bank_file.Sync();
   player_file.Sync();
   journal.WriteAt(SlotOffset(run), kClearedSlot);
@@ -247,7 +247,7 @@ bool FinishInterruptedSave(Run& run) {
   journal.Close();
   bank_file.Close();
   player_file.Close();
-  return repair.player || repair.bank;
+  return repair.Player || repair.Bank;
 }
 
 }  // namespace quill

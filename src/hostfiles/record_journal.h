@@ -40,9 +40,9 @@ using PlayerBytes = std::array<uint8_t, kPlayerRecordSize>;
 using BankBytes = std::array<uint8_t, kBankRecordSize>;
 
 struct JournalEntry {
-  uint16_t player_index = 0;
-  PlayerBytes player_before{}, player_after{};
-  BankBytes bank_before{}, bank_after{};
+  uint16_t PlayerIndex = 0;
+  PlayerBytes PlayerBefore{}, PlayerAfter{};
+  BankBytes BankBefore{}, BankAfter{};
 };
 
 // The slot's checksum: CRC-32 as zlib and PNG have it (reflected polynomial 0xEDB88320, all
@@ -57,8 +57,8 @@ std::optional<JournalEntry> DecodeJournalEntry(std::span<const uint8_t> slot,
 
 // What finishing an interrupted save writes, given what the files hold now.
 struct JournalRepair {
-  std::optional<PlayerBytes> player;
-  std::optional<BankBytes> bank;
+  std::optional<PlayerBytes> Player;
+  std::optional<BankBytes> Bank;
 };
 // Each file's record may hold its before state, its after state or, after a power loss, a mix of
 // the two: the save is then finished, both files going to their after state. A record that is

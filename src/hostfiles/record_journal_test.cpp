@@ -74,13 +74,13 @@ std::string Bytes(const BankRecord& record) { return Text(EncodeBankRecord(recor
 
 JournalEntry SampleEntry() {
   JournalEntry entry;
-  entry.player_index = 513;
+  entry.PlayerIndex = 513;
   for (size_t i = 0; i < kPlayerRecordSize; ++i) {
-    entry.player_before[i] = static_cast<uint8_t>(i);
-    entry.player_after[i] = static_cast<uint8_t>(255 - i);
+    entry.PlayerBefore[i] = static_cast<uint8_t>(i);
+    entry.PlayerAfter[i] = static_cast<uint8_t>(255 - i);
   }
-  entry.bank_before = EncodeBankRecord({1, 2, 3});
-  entry.bank_after = EncodeBankRecord({4, 5, 6});
+  entry.BankBefore = EncodeBankRecord({1, 2, 3});
+  entry.BankAfter = EncodeBankRecord({4, 5, 6});
   return entry;
 }
 
@@ -95,8 +95,8 @@ TEST(JournalEntryTest, TheSlotLayoutByHand) {
   const JournalEntry entry = SampleEntry();
   const auto slot = EncodeJournalEntry(entry);
   EXPECT_EQ(Text(std::span(slot).first(8)), std::string("QJNL\x01\x02\0\0", 8));
-  EXPECT_EQ(Text(std::span(slot).subspan(8, 236)), Text(entry.player_before));
-  EXPECT_EQ(Text(std::span(slot).subspan(244, 236)), Text(entry.player_after));
+  EXPECT_EQ(Text(std::span(slot).subspan(8, 236)), Text(entry.PlayerBefore));
+  EXPECT_EQ(Text(std::span(slot).subspan(244, 236)), Text(entry.PlayerAfter));
   EXPECT_EQ(Text(std::span(slot).subspan(480, 6)), Bytes({1, 2, 3}));
   EXPECT_EQ(Text(std::span(slot).subspan(486, 6)), Bytes({4, 5, 6}));
   const uint32_t crc = Crc32(std::span(slot).first(492));
@@ -107,10 +107,10 @@ TEST(JournalEntryTest, TheSlotLayoutByHand) {
 
   const std::optional<JournalEntry> decoded = DecodeJournalEntry(slot, 513);
   ASSERT_TRUE(decoded.has_value());
-  EXPECT_EQ(decoded->player_before, entry.player_before);
-  EXPECT_EQ(decoded->player_after, entry.player_after);
-  EXPECT_EQ(decoded->bank_before, entry.bank_before);
-  EXPECT_EQ(decoded->bank_after, entry.bank_after);
+  EXPECT_EQ(decoded->PlayerBefore, entry.PlayerBefore);
+  EXPECT_EQ(decoded->PlayerAfter, entry.PlayerAfter);
+  EXPECT_EQ(decoded->BankBefore, entry.BankBefore);
+  EXPECT_EQ(decoded->BankAfter, entry.BankAfter);
   EXPECT_FALSE(DecodeJournalEntry(slot, 512).has_value()) << "another player's slot";
 }
 
@@ -132,11 +132,11 @@ TEST(JournalEntryTest, ATornOrDamagedSlotIsNoEntry) {
 
 TEST(JournalRepairTest, EachFileGoesToItsAfterStateUnlessARecordWasRewrittenSince) {
   const JournalEntry e = SampleEntry();
-  PlayerBytes torn_player = e.player_before;
-  std::copy_n(e.player_after.begin(), 100, torn_player.begin());
-  BankBytes torn_bank = e.bank_before;
-  std::copy_n(e.bank_after.begin(), 3, torn_bank.begin());
-  PlayerBytes rewritten_player = e.player_after;
+  PlayerBytes torn_player = e.PlayerBefore;
+  std::copy_n(e.PlayerAfter.begin(), 100, torn_player.begin());
+  BankBytes torn_bank = e.BankBefore;
+  std::copy_n(e.BankAfter.begin(), 3, torn_bank.begin());
+  PlayerBytes rewritten_player = e.PlayerAfter;
   rewritten_player[72] = 0x77;  // the host game changed the hit points since
   BankBytes other_bank = EncodeBankRecord({9, 9, 9});
   const struct {
@@ -145,24 +145,24 @@ TEST(JournalRepairTest, EachFileGoesToItsAfterStateUnlessARecordWasRewrittenSinc
     BankBytes bank;
     bool player_written, bank_written;
   } cases[] = {
-      {"killed before either write", e.player_before, e.bank_before, true, true},
-      {"killed between the two writes", e.player_before, e.bank_after, true, false},
-      {"bank.dat lost by a power loss", e.player_after, e.bank_before, false, true},
-      {"killed before the journal was cleared", e.player_after, e.bank_after, false, false},
-      {"player.dat torn by a power loss", torn_player, e.bank_before, true, true},
-      {"bank.dat torn by a power loss", e.player_after, torn_bank, false, true},
-      {"the host game rewrote the player record", rewritten_player, e.bank_before, false, false},
-      {"a bank record in neither state", e.player_before, other_bank, false, false},
+      {"killed before either write", e.PlayerBefore, e.BankBefore, true, true},
+      {"killed between the two writes", e.PlayerBefore, e.BankAfter, true, false},
+      {"bank.dat lost by a power loss", e.PlayerAfter, e.BankBefore, false, true},
+      {"killed before the journal was cleared", e.PlayerAfter, e.BankAfter, false, false},
+      {"player.dat torn by a power loss", torn_player, e.BankBefore, true, true},
+      {"bank.dat torn by a power loss", e.PlayerAfter, torn_bank, false, true},
+      {"the host game rewrote the player record", rewritten_player, e.BankBefore, false, false},
+      {"a bank record in neither state", e.PlayerBefore, other_bank, false, false},
   };
   for (const auto& c : cases) {
     const JournalRepair repair = RepairFor(e, c.player, c.bank);
-    EXPECT_EQ(repair.player.has_value(), c.player_written) << c.name;
-    EXPECT_EQ(repair.bank.has_value(), c.bank_written) << c.name;
-    if (repair.player) {
-      EXPECT_EQ(*repair.player, e.player_after) << c.name;
+    EXPECT_EQ(repair.Player.has_value(), c.player_written) << c.name;
+    EXPECT_EQ(repair.Bank.has_value(), c.bank_written) << c.name;
+    if (repair.Player) {
+      EXPECT_EQ(*repair.Player, e.PlayerAfter) << c.name;
     }
-    if (repair.bank) {
-      EXPECT_EQ(*repair.bank, e.bank_after) << c.name;
+    if (repair.Bank) {
+      EXPECT_EQ(*repair.Bank, e.BankAfter) << c.name;
     }
   }
 }
@@ -224,7 +224,7 @@ TEST_F(SaveTest, BothRecordsAreWrittenEachAtItsOwnOffsetAndNothingElse) {
     expected_players.replace(c.index * kPlayerRecordSize, kPlayerRecordSize, Text(player_after));
     EXPECT_EQ(host_.PlayerFileBytes(), expected_players) << c.name;
     EXPECT_EQ(run_.BankAccountOnDisk, run_.BankAccount) << c.name;
-    EXPECT_EQ(run_.Player.raw, player_after) << c.name;
+    EXPECT_EQ(run_.Player.Raw, player_after) << c.name;
     EXPECT_FALSE(run_.BankSaveUnfinished) << c.name;
     EXPECT_TRUE(JournalClear()) << c.name;
     EXPECT_FALSE(host_.Exists("program/bank.daX")) << c.name << ": bank.dat's lock released";
@@ -287,13 +287,13 @@ TEST_F(SaveTest, TheNextRunFinishesAnInterruptedSave) {
   host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}));
   Load(1);
   JournalEntry entry;
-  entry.player_index = 1;
-  entry.player_before = run_.Player.raw;
+  entry.PlayerIndex = 1;
+  entry.PlayerBefore = run_.Player.Raw;
   PlayerRecord after = run_.Player;
   after.HitPoints -= 5;
-  entry.player_after = EncodePlayerRecord(after);
-  entry.bank_before = EncodeBankRecord({});
-  entry.bank_after = EncodeBankRecord({0, 0, 5});
+  entry.PlayerAfter = EncodePlayerRecord(after);
+  entry.BankBefore = EncodeBankRecord({});
+  entry.BankAfter = EncodeBankRecord({0, 0, 5});
   PlayerRecord rewritten = run_.Player;
   rewritten.Experience += 1000;  // the host game played on with the record
   const std::string bank_before = Bytes({1, 2, 3});
@@ -306,9 +306,9 @@ TEST_F(SaveTest, TheNextRunFinishesAnInterruptedSave) {
     std::string bank_then;
     bool written;
   } cases[] = {
-      {"neither written", entry.player_before, bank_before, entry.player_after, bank_after, true},
-      {"bank.dat written", entry.player_before, bank_after, entry.player_after, bank_after, true},
-      {"both written", entry.player_after, bank_after, entry.player_after, bank_after, false},
+      {"neither written", entry.PlayerBefore, bank_before, entry.PlayerAfter, bank_after, true},
+      {"bank.dat written", entry.PlayerBefore, bank_after, entry.PlayerAfter, bank_after, true},
+      {"both written", entry.PlayerAfter, bank_after, entry.PlayerAfter, bank_after, false},
       {"the host game's record since", EncodePlayerRecord(rewritten), bank_before,
        EncodePlayerRecord(rewritten), bank_before, false},
   };
@@ -456,7 +456,7 @@ TEST_F(SaveTest, OnePlayerOnTwoNodesCreatesNoValueAndLosesNoChange) {
   EXPECT_EQ(bank.BankForestFights, 10 + 5 - 7);
   EXPECT_EQ(player.Gold, start.Gold - 140);
   // Each node's own record of it is what the file holds, ready for its next change.
-  EXPECT_EQ(run_.Player.raw, EncodePlayerRecord(player));
+  EXPECT_EQ(run_.Player.Raw, EncodePlayerRecord(player));
   EXPECT_TRUE(JournalClear());
 }
 

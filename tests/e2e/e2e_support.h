@@ -30,7 +30,7 @@ inline void WalkIntoTheSquare(PtyTerminal& term) {
 inline void SpoilTheRecordOnDisk(HostFixture& host) {
   PlayerRecord spoilt = host.ReadPlayer(0);
   spoilt.Gold = 1;
-  spoilt.raw = EncodePlayerRecord(spoilt);
+  spoilt.Raw = EncodePlayerRecord(spoilt);
   host.WritePlayer(0, spoilt);
   const timespec long_ago[2] = {{1, 0}, {1, 0}};
   ::utimensat(AT_FDCWD, host.Path("host/player.dat").c_str(), long_ago, 0);
