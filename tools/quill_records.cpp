@@ -252,7 +252,7 @@ void CheckJournal(Report& report) {
         report.journal.path + " slot " + std::to_string(slot) + " is not cleared: a save of " +
         "player " + std::to_string(slot) + " that a run left unfinished; " +
         (!uncleared.player_present ? "player.dat no longer holds that record, so no run finishes it"
-         : uncleared.repair.player || uncleared.repair.bank
+         : uncleared.repair.Player || uncleared.repair.Bank
              ? "the player's next run finishes it"
              : "the files have moved on since, so the player's next run only clears it"));
     report.uncleared.push_back(uncleared);
@@ -349,9 +349,9 @@ void PrintTable(const Report& report) {
     std::printf(
         "\nUncleared journal slot %u, as the save found the records:\n  %s\n"
         "and as it was to leave them:\n  %s\n",
-        e.player_index,
-        SaveFields(DecodePlayerRecord(e.player_before), DecodeBankRecord(e.bank_before)).c_str(),
-        SaveFields(DecodePlayerRecord(e.player_after), DecodeBankRecord(e.bank_after)).c_str());
+        e.PlayerIndex,
+        SaveFields(DecodePlayerRecord(e.PlayerBefore), DecodeBankRecord(e.BankBefore)).c_str(),
+        SaveFields(DecodePlayerRecord(e.PlayerAfter), DecodeBankRecord(e.BankAfter)).c_str());
   }
   std::printf("\n");
   if (report.problems.empty()) std::printf("The files fit each other.\n");
@@ -392,12 +392,12 @@ void PrintJson(const Report& report) {
   for (size_t i = 0; i < report.uncleared.size(); ++i) {
     const UnclearedSlot& slot = report.uncleared[i];
     const JournalEntry& e = slot.entry;
-    out += std::string(i == 0 ? "" : ",") + "\n    {\"player\": " + std::to_string(e.player_index) +
+    out += std::string(i == 0 ? "" : ",") + "\n    {\"player\": " + std::to_string(e.PlayerIndex) +
            ", \"next_run_finishes_it\": " +
-           (slot.repair.player || slot.repair.bank ? "true" : "false") + ",\n     \"before\": " +
-           SaveFieldsJson(DecodePlayerRecord(e.player_before), DecodeBankRecord(e.bank_before)) +
+           (slot.repair.Player || slot.repair.Bank ? "true" : "false") + ",\n     \"before\": " +
+           SaveFieldsJson(DecodePlayerRecord(e.PlayerBefore), DecodeBankRecord(e.BankBefore)) +
            ",\n     \"after\": " +
-           SaveFieldsJson(DecodePlayerRecord(e.player_after), DecodeBankRecord(e.bank_after)) + "}";
+           SaveFieldsJson(DecodePlayerRecord(e.PlayerAfter), DecodeBankRecord(e.BankAfter)) + "}";
   }
   out += std::string(report.uncleared.empty() ? "" : "\n  ") + "],\n  \"problems\": [";
   for (size_t i = 0; i < report.problems.size(); ++i) {

@@ -129,7 +129,7 @@ TEST(RareItemsShopTest, OrdersChargeThePriceAndApplyTheEffect) {
     EXPECT_EQ(visit.find(kThanks) != std::string::npos, c.bought) << c.name;
     PlayerRecord expected = before;
     c.change(expected);
-    EXPECT_EQ(host.ReadPlayer(0).raw, EncodePlayerRecord(expected)) << c.name;
+    EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected)) << c.name;
     EXPECT_EQ(host.ReadFile("host/lognow.txt"), c.news) << c.name;
   }
 }

@@ -140,7 +140,7 @@ TEST(RestaurantTest, OrdersChargeThePriceAndApplyTheEffect) {
     EXPECT_EQ(visit.find("You eat the food and:") != std::string::npos, c.bought) << c.name;
     PlayerRecord expected = before;
     c.change(expected);
-    EXPECT_EQ(host.ReadPlayer(0).raw, EncodePlayerRecord(expected)) << c.name;
+    EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected)) << c.name;
   }
 }
 

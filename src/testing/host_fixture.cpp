@@ -46,7 +46,7 @@ PlayerRecord SamplePlayer(uint32_t seed) {
   player.HasHorse = 0;
   player.Kids = 0;
   // The raw bytes must agree with the fields, so that an unchanged run writes them back as is.
-  player.raw = EncodePlayerRecord(player);
+  player.Raw = EncodePlayerRecord(player);
   return player;
 }
 

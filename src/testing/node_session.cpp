@@ -62,7 +62,7 @@ std::vector<PlayerRecord> RichPlayers(int count) {
     PlayerRecord player = SamplePlayer(static_cast<uint32_t>(1000 + i));
     player.Gold = 100000 + i;
     player.HitPoints = static_cast<int16_t>(40 + i % 7);
-    player.raw = EncodePlayerRecord(player);
+    player.Raw = EncodePlayerRecord(player);
     players.push_back(player);
   }
   return players;

@@ -89,7 +89,7 @@ TEST(CounterShopsEndToEnd, ACheeseburgerWithFriesAtLevelTwo) {
   expected.Gold = 550;
   expected.MaxHitPoints += 1;
   expected.Experience += 10;
-  EXPECT_EQ(host.ReadPlayer(0).raw, EncodePlayerRecord(expected));
+  EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected));
   EXPECT_EQ(host.ReadFile("host/lognow.txt"), "");
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
 }
@@ -133,7 +133,7 @@ TEST(CounterShopsEndToEnd, AKidNamedFromTheListAndAnnouncedInTheNews) {
   PlayerRecord expected = player;
   expected.Gold = 0;
   expected.Kids = 1;
-  EXPECT_EQ(host.ReadPlayer(0).raw, EncodePlayerRecord(expected));
+  EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected));
   EXPECT_EQ(host.ReadFile("host/lognow.txt"),
             earlier +
                 "  `5Grimwald`2 bought a kid named `!`#Pip`2 from `6Carl.\r\n"

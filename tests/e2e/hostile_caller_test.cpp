@@ -431,13 +431,13 @@ void ExpectOnlyWhatTheShopsMake(const HostFixture& host, const PlayerRecord& sta
   // Every byte no shop writes is as it was: the fields put back, the record must be the
   // start's, but for what lies behind a name's characters (a longer name may have been there).
   PlayerRecord put_back = start;
-  put_back.raw = now.raw;
+  put_back.Raw = now.Raw;
   const auto bytes = EncodePlayerRecord(put_back);
   for (size_t offset = 0; offset < kPlayerRecordSize; ++offset) {
     const bool behind_a_name = (offset > 82 + start.WeaponName.size() && offset <= 82 + 20) ||
                                (offset > 131 + start.ArmorName.size() && offset <= 131 + 20);
     if (!behind_a_name) {
-      EXPECT_EQ(bytes[offset], start.raw[offset]) << context << ", offset " << offset;
+      EXPECT_EQ(bytes[offset], start.Raw[offset]) << context << ", offset " << offset;
     }
   }
   EXPECT_EQ(host.PlayerFileBytes().substr(kPlayerRecordSize), other_records)

@@ -55,11 +55,11 @@ std::string BankBytes(const std::vector<BankRecord>& records) {
 std::string JournalWith(uint16_t index, const PlayerRecord& before, const PlayerRecord& after,
                         const BankRecord& bank_before, const BankRecord& bank_after) {
   JournalEntry entry;
-  entry.player_index = index;
-  entry.player_before = EncodePlayerRecord(before);
-  entry.player_after = EncodePlayerRecord(after);
-  entry.bank_before = EncodeBankRecord(bank_before);
-  entry.bank_after = EncodeBankRecord(bank_after);
+  entry.PlayerIndex = index;
+  entry.PlayerBefore = EncodePlayerRecord(before);
+  entry.PlayerAfter = EncodePlayerRecord(after);
+  entry.BankBefore = EncodeBankRecord(bank_before);
+  entry.BankAfter = EncodeBankRecord(bank_after);
   const auto slot = EncodeJournalEntry(entry);
   std::string journal(index * kJournalSlotSize, '\0');
   return journal.append(slot.begin(), slot.end());

@@ -65,7 +65,7 @@ TEST(TelnetProgramTest, InetutilsTelnetBuysACheeseburgerThroughScriptsServe) {
   expected.Gold = 550;
   expected.MaxHitPoints += 1;
   expected.Experience += 10;
-  EXPECT_EQ(host.ReadPlayer(0).raw, EncodePlayerRecord(expected));
+  EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected));
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
   // What it wrote, it may replace at the next run; what it did not write, it never replaces.
   EXPECT_EQ(host.ReadFile("host/node1.dat").rfind("; written by scripts/serve", 0), 0u);
