@@ -1,6 +1,7 @@
 #include "doorkit/control_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -22,10 +23,13 @@ std::optional<bool> OnOff(std::string_view value) {
   return std::nullopt;
 }
 
+// The longest word compared with the keywords: two letters more than the longest keyword.
+constexpr size_t kLongestResemblance = 12;
+
 // How many single-letter edits (a letter added, dropped, changed, or two neighbours swapped)
-// turn one word into the other.
+// turn one word into the other; both at most kLongestResemblance letters.
 size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  std::array<std::array<size_t, kLongestResemblance + 1>, kLongestResemblance + 1> d{};
   for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
   for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
@@ -43,8 +47,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 // The keyword a word is a letter or two away from (one for the short ones, which lie close to
 // each other and to ordinary words); empty where it is none's.
 std::string_view ResembledKeyword(std::string_view word) {
-  // Longer than any keyword by more than two letters: no keyword misspelt.
-  if (word.size() > 12) return {};
+  if (word.size() > kLongestResemblance) return {};
   for (size_t start = 0; start < kKeywords.size();) {
     const size_t comma = std::min(kKeywords.find(',', start), kKeywords.size());
     const std::string_view known = kKeywords.substr(start, comma - start);

@@ -79,6 +79,23 @@ int OpenChecked(Env& env, const std::string& path, int flags, const void* caller
   return fd;
 }
 
+// The descriptor, where it is a regular file with one name; otherwise closed, and the run-time
+// error that says what it is.
+int OwnFile(Env& env, int fd, const std::string& path, const void* caller) {
+  struct stat info;
+  const char* other = nullptr;
+  if (env.Files.Stat(fd, &info) != 0) {
+    other = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    other = "not a regular file";
+  } else if (info.st_nlink != 1) {
+    other = "it has another name as well (a hard link)";
+  }
+  if (other == nullptr) return fd;
+  env.Files.Close(fd);
+  RaiseRunTimeError(env, kFileAccessDenied, caller, Cause("opening", path, other));
+}
+
 // Reads up to out.size() bytes at offset, fewer only at the end of the file. Returns 0 or the
 // errno of a failed read; *done says how much was read.
 int ReadFully(FileSystem& files, int fd, uint64_t offset, std::span<uint8_t> out, size_t* done) {
@@ -142,19 +159,28 @@ QUILL_CHECKED CheckedFile CheckedFile::Create(Env& env, const std::string& path)
       env, OpenChecked(env, path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)), path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreate(Env& env, const std::string& path,
-                                                    bool* created) {
+QUILL_CHECKED CheckedFile CheckedFile::OpenOwn(Env& env, const std::string& path) {
   const void* caller = __builtin_return_address(0);
-  // Exclusive first, so that the caller learns whether the file is new.
+  return CheckedFile(
+      env, OwnFile(env, OpenChecked(env, path, O_RDWR | O_NOFOLLOW, caller), path, caller), path);
+}
+
+QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreateOwn(Env& env, const std::string& path,
+                                                       bool* created) {
+  const void* caller = __builtin_return_address(0);
+  RaiseHeldError(env, caller);
+  // Exclusive first, so that the caller learns whether the file is new; O_EXCL makes no file at
+  // the end of a link.
   *created = true;
-  int fd = env.Files.Open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return CheckedFile(env, fd, path);
+  int fd = env.Files.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) return CheckedFile(env, OwnFile(env, fd, path, caller), path);
   if (errno != EEXIST) {
     RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
                       Cause("creating", path, std::strerror(errno)));
   }
   *created = false;
-  return CheckedFile(env, OpenChecked(env, path, O_RDWR, caller), path);
+  return CheckedFile(
+      env, OwnFile(env, OpenChecked(env, path, O_RDWR | O_NOFOLLOW, caller), path, caller), path);
 }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept
@@ -230,6 +256,15 @@ QUILL_CHECKED uint64_t CheckedFile::Size() {
   struct stat info;
   if (env_.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
   return static_cast<uint64_t>(info.st_size);
+}
+
+QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
+  QUILL_CHECK_OPEN();
+  struct stat mine, theirs;
+  if (env_.Files.Stat(fd_, &mine) != 0 || env_.Files.Stat(other.fd_, &theirs) != 0) {
+    QUILL_FAIL_ERRNO("measuring");
+  }
+  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {

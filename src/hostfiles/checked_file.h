@@ -23,9 +23,13 @@ class CheckedFile {
   static CheckedFile OpenAppend(Env& env, const std::string& path);
   // A file created anew, or emptied if it is there.
   static CheckedFile Create(Env& env, const std::string& path);
-  // For reading and writing, created empty where it is not there (never truncated); *created
-  // says which.
-  static CheckedFile OpenOrCreate(Env& env, const std::string& path, bool* created);
+  // An existing file for reading and writing that is a file of its own: a regular file with no
+  // other name. A symbolic link is never followed ("path not found", 3); a file that is no
+  // regular one or has another name too (a hard link) is "file access denied" (5). Either
+  // before anything is read or written.
+  static CheckedFile OpenOwn(Env& env, const std::string& path);
+  // As OpenOwn, created empty where it is not there (never truncated); *created says which.
+  static CheckedFile OpenOrCreateOwn(Env& env, const std::string& path, bool* created);
 
   CheckedFile(CheckedFile&& other) noexcept;
   CheckedFile& operator=(CheckedFile&&) = delete;
@@ -43,6 +47,8 @@ class CheckedFile {
   // Writes all of data at the current position (the end, for OpenAppend) in one write call.
   void Write(std::string_view data);
   uint64_t Size();
+  // Whether the other is the same file, under whatever name.
+  bool SameFileAs(const CheckedFile& other);
   // Cuts the file (or extends it with zeros) to size bytes.
   void Truncate(uint64_t size);
   // Makes what was written reach the disk.

@@ -58,13 +58,24 @@ struct PlayerRecord {
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes);
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record);
 
+// The run's changes to the caller's record, put onto the record as player.dat holds it now, so
+// that what another node saved since (the same player on two nodes) stays: each count (the hit
+// points, fights, gold in hand and in the bank, experience, the bonuses, gems, kids) gets what the
+// file holds plus the run's change to it, held within its range; each other field the run changed
+// (an item's number or name, the sex, the horse) gets the run's value, the last writer's; every
+// field the run did not change, and every byte the module does not use, keeps what the file
+// holds. changed.Raw is the record as the run read it or last wrote it.
+std::array<uint8_t, kPlayerRecordSize> MergeChanges(
+    const PlayerRecord& changed, const std::array<uint8_t, kPlayerRecordSize>& now);
+
 struct Run;
 
 // Reads record run.PlayerIndex of player.dat into run.Player (the lock is already held).
 void ReadPlayerRecord(Run& run);
-// Writes run.Player back at run.PlayerIndex, to the disk (the lock is already held), where
-// player.dat still holds that record; otherwise run-time error 100 and nothing is written.
-// run.Player's raw bytes are then what player.dat holds.
+// Writes the run's changes to run.Player onto record run.PlayerIndex as player.dat holds it
+// (MergeChanges), to the disk (the lock is already held), where player.dat still holds that
+// record; otherwise run-time error 100 and nothing is written. run.Player is then what player.dat
+// holds.
 void WritePlayerRecord(Run& run);
 // Where the caller's record begins in player.dat.
 uint64_t PlayerRecordOffset(const Run& run);

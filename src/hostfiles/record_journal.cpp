@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/dos_error.h"
 #include "base/file_case.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
@@ -53,10 +54,19 @@ void WriteAfter(const Run& run, const JournalEntry& entry, CheckedFile& player_f
   player_file.Sync();
 }
 
-// After a failed save: each record that no longer holds its before state goes back to it (a
-// write that failed may have written part of its record) and the journal is cleared, where that
-// can be done; otherwise the journal stays for the next run, and this run writes nothing more.
-// The failure reported is the save's own: the caller throws it on.
+// Whether the journal holds an entry for the caller, as a read of it finds it.
+bool SlotHoldsEntry(const Run& run, CheckedFile& journal) {
+  std::array<uint8_t, kJournalSlotSize> slot{};
+  journal.ReadUpTo(SlotOffset(run), slot);
+  return DecodeJournalEntry(slot, run.PlayerIndex).has_value();
+}
+
+// After a save that failed at any step from the journal's write on: each record that no longer
+// holds its before state goes back to it (a write that failed may have written part of its
+// record), and the caller's slot is cleared, so that no later run carries out what this one gave
+// back. Where the records cannot be put back, or a slot that holds the entry cannot be cleared,
+// the slot stays for the next run to finish the save, and this run writes no record more. The
+// failure reported is the save's own: the caller throws it on.
 void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, CheckedFile& bank_file,
              CheckedFile& journal) {
   try {
@@ -70,10 +80,42 @@ void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, Chec
     }
     bank_file.Sync();
     player_file.Sync();
-    journal.WriteAt(SlotOffset(run), kClearedSlot);
   } catch (const ProgramEnd&) {
     run.RecordsInDoubt = true;
+    return;
   }
+  try {
+    journal.WriteAt(SlotOffset(run), kClearedSlot);
+    journal.Sync();
+  } catch (const ProgramEnd&) {
+    // A slot torn or never written is no entry: only one that reads whole still counts.
+    try {
+      run.RecordsInDoubt = SlotHoldsEntry(run, journal);
+    } catch (const ProgramEnd&) {
+      run.RecordsInDoubt = true;
+    }
+  }
+}
+
+// The journal, opened as a file of its own: never through a link, and never player.dat or
+// bank.dat under another name, whose records a slot's write would destroy.
+CheckedFile OpenJournal(Run& run, CheckedFile& player_file, CheckedFile& bank_file, bool* created) {
+  Env& env = run.Environment;
+  const std::string path = JournalFilePath(run.ProgramDir);
+  CheckedFile journal =
+      created ? CheckedFile::OpenOrCreateOwn(env, path, created) : CheckedFile::OpenOwn(env, path);
+  if (journal.SameFileAs(player_file) || journal.SameFileAs(bank_file)) {
+    RaiseRunTimeError(env, kFileAccessDenied, __builtin_return_address(0),
+                      "opening " + path + ": it is " +
+                          (journal.SameFileAs(player_file) ? "player.dat" : "bank.dat") +
+                          " under another name");
+  }
+  return journal;
+}
+
+// The directory the journal's name is in, for its sync: the root where the program is there.
+std::string JournalDirectory(const Run& run) {
+  return run.ProgramDir.empty() ? "/" : run.ProgramDir;
 }
 
 }  // namespace
@@ -139,28 +181,32 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   Env& env = run.Environment;
   RequireFile(env, player_path, say_on_console);
   RequireFile(env, bank_path, say_on_console);
-  const JournalEntry entry{run.PlayerIndex, run.Player.Raw, EncodePlayerRecord(run.Player),
-                           EncodeBankRecord(run.BankAccountOnDisk),
-                           EncodeBankRecord(run.BankAccount)};
 
   CheckedFile player_file = CheckedFile::OpenReadWrite(env, player_path);
   CheckedFile bank_file = CheckedFile::OpenReadWrite(env, bank_path);
-  uint8_t probe[kPlayerRecordSize];
-  player_file.ReadAt(PlayerRecordOffset(run), probe);  // 100 where player.dat lost the record
+  // The records as the files hold them now, under their locks: another node of the same player
+  // may have saved since this run read them. 100 where player.dat lost the record.
+  PlayerBytes player_now;
+  player_file.ReadAt(PlayerRecordOffset(run), player_now);
+  const BankBytes bank_now = ReadBankBytes(run, bank_file);
+  const JournalEntry entry{run.PlayerIndex, player_now, MergeChanges(run.Player, player_now),
+                           bank_now,
+                           EncodeBankRecord(MergeBankChanges(run.BankAccount, run.BankAccountOnDisk,
+                                                             DecodeBankRecord(bank_now)))};
   bool created = false;
-  CheckedFile journal = CheckedFile::OpenOrCreate(env, JournalFilePath(run.ProgramDir), &created);
-  journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
-  journal.Sync();
-  if (created) SyncDirectory(env, run.ProgramDir);
+  CheckedFile journal = OpenJournal(run, player_file, bank_file, &created);
 
   try {
+    journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
+    journal.Sync();
+    if (created) SyncDirectory(env, JournalDirectory(run));
     WriteAfter(run, entry, player_file, bank_file);
   } catch (const ProgramEnd&) {
     PutBack(run, entry, player_file, bank_file, journal);
     throw;
   }
-  run.Player.Raw = entry.PlayerAfter;
-  run.BankAccountOnDisk = run.BankAccount;
+  run.Player = DecodePlayerRecord(entry.PlayerAfter);
+  run.BankAccount = run.BankAccountOnDisk = DecodeBankRecord(entry.BankAfter);
   run.BankSaveUnfinished = false;
   // Not synced: a cleared slot that a power loss brings back finds both files in their after
   // state, which a repair leaves as they are.
@@ -178,20 +224,19 @@ void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
 }
 
 bool FinishInterruptedSave(Run& run) {
-  const std::string journal_path = JournalFilePath(run.ProgramDir);
   Env& env = run.Environment;
-  if (!FileExists(env, journal_path)) return false;
-  CheckedFile journal = CheckedFile::OpenReadWrite(env, journal_path);
+  if (!FileExists(env, JournalFilePath(run.ProgramDir))) return false;
+  CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
+  CheckedFile journal = OpenJournal(run, player_file, bank_file, nullptr);
   std::array<uint8_t, kJournalSlotSize> slot{};
   journal.ReadUpTo(SlotOffset(run), slot);
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
 
-  CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
   PlayerBytes player_now;
   // A player record that player.dat no longer holds is left for the read that follows to report.
   if (player_file.ReadUpTo(PlayerRecordOffset(run), player_now) < kPlayerRecordSize) return false;
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
   const JournalRepair repair = RepairFor(*entry, player_now, ReadBankBytes(run, bank_file));
   if (repair.Bank) bank_file.WriteAt(BankRecordOffset(run), *repair.Bank);
   if (repair.Player) player_file.OverwriteAt(PlayerRecordOffset(run), *repair.Player);

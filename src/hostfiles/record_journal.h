@@ -70,11 +70,15 @@ JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now
 struct Run;
 
 // Saves the caller's player record and bank record together, under both files' locks (taken
-// here; bank.dat's is released, player.dat's kept), with signals held. A player record that
-// player.dat no longer holds is run-time error 100, and nothing is written. A save that fails
-// puts both files back as they were where it can; where it cannot, the journal stays for the
-// next run to finish and run.RecordsInDoubt is set. A missing file is named through
-// say_on_console.
+// here; bank.dat's is released, player.dat's kept), with signals held: the run's changes go onto
+// the records as the files hold them now (MergeChanges, MergeBankChanges), so that another node
+// of the same player keeps what it saved. A player record that player.dat no longer holds is
+// run-time error 100, and nothing is written. The journal is used only as a file of its own
+// (CheckedFile::OpenOwn, and neither data file under another name); anything else is an I/O
+// error before anything is written. A save that fails at any later step (the journal's write or
+// sync, the directory's, either record's write or sync) puts both files back as they were and
+// clears the slot where it can; where it cannot, the slot stays for the next run to finish and
+// run.RecordsInDoubt is set. A missing file is named through say_on_console.
 void SaveRecords(Run& run, ConsoleLine say_on_console);
 // Writes the caller's player record alone, under player.dat's lock (taken and kept here).
 void SavePlayerRecord(Run& run, ConsoleLine say_on_console);

@@ -1,7 +1,10 @@
 #include "hostfiles/record_journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -20,8 +23,9 @@ using testing::HostFixture;
 // bytes writes only half of them and the write after it fails with EIO. Unarmed, the system's.
 struct TearingFiles final : SystemFiles {
   ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override {
+    if (fd == journal_fd && fail == Step::kJournalWrite) return Fails(ENOSPC);
     if (fail_next) {
-      fail_next = false;
+      fail_next = keep_failing;
       errno = EIO;
       return -1;
     }
@@ -32,8 +36,36 @@ struct TearingFiles final : SystemFiles {
     }
     return SystemFiles::WriteAt(fd, data, size, offset);
   }
+  // The journal's operations and the directory's: with the step set, that step fails with the
+  // error (EMFILE for the directory's open, as a low RLIMIT_NOFILE gives), and so does every
+  // later one of the same kind while `again` is set.
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    if ((flags & O_DIRECTORY) && fail == Step::kDirectoryOpen) return Fails(EMFILE);
+    const int fd = SystemFiles::Open(path, flags, mode);
+    if (fd >= 0 && path.ends_with("bank.jnl")) journal_fd = fd;
+    if (fd >= 0 && (flags & O_DIRECTORY)) directory_fd = fd;
+    return fd;
+  }
+  int Sync(int fd) override {
+    if ((fd == journal_fd && fail == Step::kJournalSync) ||
+        (fd == directory_fd && fail == Step::kDirectorySync)) {
+      return Fails(EIO);
+    }
+    return SystemFiles::Sync(fd);
+  }
+  enum class Step { kNone, kJournalWrite, kJournalSync, kDirectoryOpen, kDirectorySync };
+  int Fails(int error) {
+    if (!again) fail = Step::kNone;
+    errno = error;
+    return -1;
+  }
+
   size_t tear_size = 0;
   bool fail_next = false;
+  bool keep_failing = false;  // after a torn write, every write fails
+  Step fail = Step::kNone;
+  bool again = false;
+  int journal_fd = -1, directory_fd = -1;
 };
 
 std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -293,6 +325,175 @@ TEST_F(SaveTest, TheNextRunFinishesAnInterruptedSave) {
   }
   host_.Remove("program/bank.jnl");
   EXPECT_FALSE(FinishInterruptedSave(run_)) << "no journal";
+}
+
+// A save that fails at a step before either record is written (the journal's write or sync,
+// the directory's, on the journal's creation) leaves no slot a later run would carry out: the
+// records stay as they were, the next run finishes nothing, and the bank's amounts go back to
+// the caller's hand. Also where the slot's clearing fails the same way.
+TEST_F(SaveTest, ASaveThatFailsAtTheJournalLeavesNoSlotToCarryOut) {
+  using Step = TearingFiles::Step;
+  const struct {
+    const char* name;
+    Step step;
+    bool again;  // the clearing of the slot meets the same failure
+  } cases[] = {
+      {"the journal's write", Step::kJournalWrite, false},
+      {"the journal's write, and its clearing", Step::kJournalWrite, true},
+      {"the journal's sync", Step::kJournalSync, false},
+      {"the journal's sync, and its clearing's", Step::kJournalSync, true},
+      {"the directory's open", Step::kDirectoryOpen, false},
+      {"the directory's sync", Step::kDirectorySync, false},
+  };
+  for (const auto& c : cases) {
+    host_.Remove("program/bank.jnl");  // created by the save: the directory is synced
+    host_.Remove("host/player.daX");
+    host_.Remove("program/bank.daX");
+    host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
+    run_.RecordsInDoubt = run_.BankSaveUnfinished = false;
+    Load(1);
+    const std::string players = host_.PlayerFileBytes();
+    const int16_t hit_points = run_.Player.HitPoints;
+    run_.Player.HitPoints -= 30;  // a deposit of 30 hit points
+    run_.BankAccount.BankHitPoints += 30;
+    files_.fail = c.step;
+    files_.again = c.again;
+    const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
+    files_.fail = Step::kNone;
+    EXPECT_NE(code, 0) << c.name;
+    EXPECT_FALSE(run_.RecordsInDoubt) << c.name;
+    EXPECT_TRUE(run_.BankSaveUnfinished) << c.name;
+    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
+    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.name;
+    EXPECT_TRUE(JournalClear()) << c.name << ": the slot is an entry still";
+    // The next run of the same player finds nothing to finish; the end puts the deposit back in
+    // the caller's hand and saves the player record alone.
+    EXPECT_FALSE(FinishInterruptedSave(run_)) << c.name;
+    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
+    run_.Player.HitPoints = hit_points;
+    run_.BankAccount = run_.BankAccountOnDisk;
+  }
+}
+
+// Where nothing can be put back (bank.dat's record torn, then every write fails), the slot
+// stays, this run writes no record more, and the next run finishes the save: the caller's
+// holdings are those after the visit, as the journal has them.
+TEST_F(SaveTest, ASaveThatCannotBePutBackIsFinishedByTheNextRun) {
+  host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
+  Load(1);
+  const int16_t hit_points = run_.Player.HitPoints;
+  run_.Player.HitPoints -= 30;
+  run_.BankAccount.BankHitPoints += 30;
+  files_.tear_size = kBankRecordSize;
+  files_.keep_failing = true;
+  EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), 0);
+  files_.keep_failing = files_.fail_next = false;
+  EXPECT_TRUE(run_.RecordsInDoubt);
+  EXPECT_FALSE(JournalClear()) << "the slot is for the next run";
+
+  quill::Run next{env_};
+  next.HostDir = run_.HostDir;
+  next.ProgramDir = run_.ProgramDir;
+  next.PlayerIndex = 1;
+  EXPECT_TRUE(FinishInterruptedSave(next));
+  EXPECT_TRUE(JournalClear());
+  EXPECT_EQ(host_.ReadPlayer(1).HitPoints, hit_points - 30);
+  EXPECT_EQ(host_.ReadBankRecord(1).BankHitPoints, 6 + 30);
+}
+
+// The same player on two nodes at once: each save puts its own run's changes onto the records as
+// the files hold them, so that neither node's deposit, purchase or withdrawal is lost, and the
+// totals in hand and in the bank are those of both visits, whichever saves last.
+TEST_F(SaveTest, OnePlayerOnTwoNodesCreatesNoValueAndLosesNoChange) {
+  host_.WriteFile("program/bank.dat", Bytes({10, 20, 30}));
+  Load(0);
+  quill::Run other{env_};
+  other.HostDir = run_.HostDir;
+  other.ProgramDir = run_.ProgramDir;
+  other.PlayerIndex = 0;
+  ReadPlayerRecord(other);
+  ReadBankRecord(other);
+  const PlayerRecord start = run_.Player;
+  const auto totals = [&] {
+    const PlayerRecord player = host_.ReadPlayer(0);
+    const BankRecord bank = host_.ReadBankRecord(0);
+    return std::array<int64_t, 4>{
+        int64_t{player.HitPoints} + bank.BankHitPoints,
+        int64_t{player.ForestFights} + bank.BankForestFights,
+        int64_t{player.PlayerFights} + bank.BankPlayerFights,
+        int64_t{player.Gold} + player.BankGold,
+    };
+  };
+  const auto before = totals();
+
+  // This node deposits 30 hit points and 5 forest fights, and leaves the bank.
+  run_.Player.HitPoints -= 30, run_.BankAccount.BankHitPoints += 30;
+  run_.Player.ForestFights -= 5, run_.BankAccount.BankForestFights += 5;
+  SaveRecords(run_, ConsoleNote);
+  host_.Remove("host/player.daX");
+  // The other withdraws 7 forest fights and buys for 100 gold, saves at the bank, then leaves
+  // last, with nothing more changed: its saves keep the first node's deposit.
+  other.BankAccount.BankForestFights -= 7, other.Player.ForestFights += 7;
+  other.Player.Gold -= 100;
+  SaveRecords(other, ConsoleNote);
+  host_.Remove("host/player.daX");
+  SavePlayerRecord(other, ConsoleNote);
+  host_.Remove("host/player.daX");
+  // And the first ends its run last of all, with a purchase after the bank.
+  run_.Player.Gold -= 40;
+  SavePlayerRecord(run_, ConsoleNote);
+
+  const auto after = totals();
+  EXPECT_EQ(after[0], before[0]) << "hit points";
+  EXPECT_EQ(after[1], before[1]) << "forest fights";
+  EXPECT_EQ(after[2], before[2]) << "user fights";
+  EXPECT_EQ(after[3], before[3] - 140) << "gold: both purchases paid";
+  const PlayerRecord player = host_.ReadPlayer(0);
+  const BankRecord bank = host_.ReadBankRecord(0);
+  EXPECT_EQ(player.HitPoints, start.HitPoints - 30);
+  EXPECT_EQ(bank.BankHitPoints, 30 + 30);
+  EXPECT_EQ(player.ForestFights, start.ForestFights - 5 + 7);
+  EXPECT_EQ(bank.BankForestFights, 10 + 5 - 7);
+  EXPECT_EQ(player.Gold, start.Gold - 140);
+  // Each node's own record of it is what the file holds, ready for its next change.
+  EXPECT_EQ(run_.Player.Raw, EncodePlayerRecord(player));
+  EXPECT_TRUE(JournalClear());
+}
+
+// bank.jnl as another name of player.dat, a symbolic link or a hard link: the save is an I/O
+// error before anything is written, and so is the next run's look for an unfinished save; every
+// record of both files is as it was, byte for byte.
+TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
+  const struct {
+    const char* name;
+    bool symbolic;
+    int error;
+  } cases[] = {{"a symbolic link", true, 3}, {"a hard link", false, 5}};
+  for (const auto& c : cases) {
+    host_.Remove("program/bank.jnl");
+    host_.Remove("host/player.daX");
+    host_.Remove("program/bank.daX");
+    host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
+    const std::string target = host_.Path("host/player.dat");
+    const std::string journal = host_.Path("program/bank.jnl");
+    ASSERT_EQ(c.symbolic ? ::symlink(target.c_str(), journal.c_str())
+                         : ::link(target.c_str(), journal.c_str()),
+              0)
+        << c.name;
+    Load(1);
+    const std::string players = host_.PlayerFileBytes();
+    run_.Player.HitPoints -= 30;
+    run_.BankAccount.BankHitPoints += 30;
+    EXPECT_EQ(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), c.error)
+        << c.name;
+    EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.name << ": player.dat written";
+    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.name;
+    EXPECT_FALSE(run_.RecordsInDoubt) << c.name;
+    // A slot-sized entry written into player.dat for the next run to find is refused as well.
+    EXPECT_EQ(RunProgram([&](ExitProcedures&) { FinishInterruptedSave(run_); }), c.error) << c.name;
+    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
+    host_.Remove("program/bank.jnl");
+  }
 }
 
 }  // namespace

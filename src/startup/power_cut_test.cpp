@@ -124,5 +124,43 @@ TEST(PowerCutTest, AfterACutAtAnyStepOfAVisitTheNextStartFindsTheHoldingsBeforeO
   EXPECT_GT(after, 0);
 }
 
+// The journal's entry for the caller (player 0), as the disk kept it.
+bool JournalHoldsAnEntry(const PowerCutFiles& files) {
+  const std::string journal = files.Content(std::string(kProgramDir) + "/bank.jnl").value_or("");
+  return journal.starts_with("QJNL");
+}
+
+// The next start finishes a save the cut left in the journal; the power may go during that too,
+// and the start after it finds the holdings whole all the same.
+TEST(PowerCutTest, ACutWhileTheNextStartFinishesTheSaveLeavesItWholeForTheStartAfter) {
+  PowerCutFiles whole = Disk();
+  ASSERT_EQ(Play(whole, kVisit), 0);
+  const int steps = whole.Steps();
+
+  int entries = 0;
+  for (int cut = 0; cut < steps; ++cut) {
+    PowerCutFiles disk = Disk();
+    disk.CutAfter(cut);
+    Play(disk, kVisit);
+    const auto left = disk.Survivors();
+    if (!JournalHoldsAnEntry(*left)) continue;
+    ++entries;
+    const auto uncut = left->Survivors();
+    Play(*uncut, kNextStart);
+    for (int next_cut = 0; next_cut < uncut->Steps(); ++next_cut) {
+      const auto next = left->Survivors();
+      next->CutAfter(next_cut);
+      Play(*next, kNextStart);
+      const auto after_that = next->Survivors();
+      EXPECT_EQ(Play(*after_that, kNextStart), 0);
+      const Holdings found = Stored(*after_that);
+      EXPECT_TRUE(found == kBefore || found == kAfter)
+          << "cut after " << cut << " steps of the visit and " << next_cut
+          << " of the next start: " << found;
+    }
+  }
+  EXPECT_GT(entries, 0) << "no cut left an entry in the journal";
+}
+
 }  // namespace
 }  // namespace quill

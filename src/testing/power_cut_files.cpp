@@ -53,6 +53,8 @@ void PowerCutFiles::FillStat(const Node* node, struct stat* info) {
   *info = {};
   info->st_mode = node ? S_IFREG | 0644 : S_IFDIR | 0755;
   info->st_nlink = 1;
+  // Each file its own: the node stands for the inode.
+  info->st_ino = static_cast<ino_t>(reinterpret_cast<uintptr_t>(node));
   info->st_size = node ? static_cast<off_t>(node->data.size()) : 0;
 }
 

@@ -2,7 +2,9 @@
 // proving that the caller's record was written back.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -21,17 +23,24 @@ inline void WalkIntoTheSquare(PtyTerminal& term) {
   ASSERT_TRUE(term.WaitFor("What do you wish to do? [G]:")) << term.ScreenText();
 }
 
-// While the program runs, the caller's record on disk is spoilt; only the program's own write at
-// its end can put the record it holds back. Player 0 starts with 1000 gold.
+// While the program runs, another node changes the caller's record on disk (player 0 starts with
+// 1000 gold, and now has 1), and player.dat is dated long ago: the program's save at its end
+// writes the record again, with its own changes put onto what the file holds, so the other
+// node's change stays and the file's date moves.
 inline void SpoilTheRecordOnDisk(HostFixture& host) {
   PlayerRecord spoilt = host.ReadPlayer(0);
   spoilt.Gold = 1;
   spoilt.Raw = EncodePlayerRecord(spoilt);
   host.WritePlayer(0, spoilt);
+  const timespec long_ago[2] = {{1, 0}, {1, 0}};
+  ::utimensat(AT_FDCWD, host.Path("host/player.dat").c_str(), long_ago, 0);
 }
 
 inline void ExpectTheRecordSaved(const HostFixture& host, const std::string& context) {
-  EXPECT_EQ(host.ReadPlayer(0).Gold, 1000) << context << ": the record was not written back";
+  struct stat info {};
+  ::stat(host.Path("host/player.dat").c_str(), &info);
+  EXPECT_GT(info.st_mtim.tv_sec, 1) << context << ": the record was not written back";
+  EXPECT_EQ(host.ReadPlayer(0).Gold, 1) << context << ": the other node's change was lost";
   EXPECT_FALSE(host.Exists("host/player.daX")) << context << ": the lock file is still there";
 }
 

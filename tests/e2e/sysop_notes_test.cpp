@@ -1,6 +1,7 @@
 // What the sysop learns when a run cannot start or ends with an error: the file and the system's
 // reason in QUILLABY.LOG always, on the local console where that is not the caller's screen, and
 // the caller's screen and the standard reports as they always were.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,9 +229,9 @@ std::string Unwrapped(std::string text) {
   return text;
 }
 
-// QUILLABY.LOG as a FIFO that nobody reads: the note is never waited for, and goes where the
+// QUILLABY.LOG as a FIFO, read or not: the note is never waited for, and goes where the
 // sysop may see it instead.
-TEST(SysopNotesTest, ALogThatIsAFifoNobodyReadsHoldsNothingUp) {
+TEST(SysopNotesTest, ALogThatIsAFifoHoldsNothingUpAndGetsNoNote) {
   struct Case {
     const char* name;
     const char* control_file;  // nullptr: info.1 missing, before the kit starts
@@ -260,6 +261,23 @@ TEST(SysopNotesTest, ALogThatIsAFifoNobodyReadsHoldsNothingUp) {
   EXPECT_NE(Unwrapped(term.ScreenText()).find("node1.dat line 2: ANSI is ON or OFF, not \"maybe\""),
             std::string::npos)
       << term.ScreenText();
+  // A FIFO that someone reads is no log either: nothing goes into it.
+  HostFixture read_fifo;
+  ASSERT_EQ(::mkfifo(read_fifo.Path("QUILLABY.LOG").c_str(), 0666), 0);
+  const int reader = ::open(read_fifo.Path("QUILLABY.LOG").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  read_fifo.WriteFile("host/node1.dat", "LOCAL\r\nANSI maybe\r\n");
+  {
+    PtyTerminal fifo_term({InstallBinary(read_fifo.ProgramDir()), "1", read_fifo.HostDir()},
+                          read_fifo.Root());
+    EXPECT_EQ(fifo_term.WaitExit(10000), 0);
+    EXPECT_NE(Unwrapped(fifo_term.ScreenText()).find("ANSI is ON or OFF, not \"maybe\""),
+              std::string::npos)
+        << fifo_term.ScreenText();
+  }
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "the note went into the FIFO";
+  ::close(reader);
   // On standard input and output, neither stream gets it.
   HostFixture stdio;
   ASSERT_EQ(::mkfifo(stdio.Path("QUILLABY.LOG").c_str(), 0666), 0);
