@@ -29,5 +29,14 @@ int SystemFiles::LinkStat(const std::string& path, struct stat* info) {
 int SystemFiles::Truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 int SystemFiles::Sync(int fd) { return ::fsync(fd); }
 int SystemFiles::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int SystemFiles::LockRange(int fd, off_t offset, off_t length) {
+  // A lock of the open file description: two openings in one process exclude each other too.
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = offset;
+  range.l_len = length;
+  return ::fcntl(fd, F_OFD_SETLK, &range);
+}
 
 }  // namespace quill

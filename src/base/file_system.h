@@ -27,6 +27,9 @@ struct FileSystem {
   // File data (or, for a directory opened with O_DIRECTORY, its entries) made durable.
   virtual int Sync(int fd) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  // A write lock on bytes of an open file, not waiting: -1 with EAGAIN where another opening
+  // holds one there. It goes with the descriptor's close (or the process's end).
+  virtual int LockRange(int fd, off_t offset, off_t length) = 0;
 };
 
 // The system's own calls.
@@ -43,6 +46,7 @@ struct SystemFiles : FileSystem {
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;
+  int LockRange(int fd, off_t offset, off_t length) override;
 };
 
 }  // namespace quill
