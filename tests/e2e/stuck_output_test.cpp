@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -46,7 +47,12 @@ TEST(StuckOutputTest, AStalledTerminalThatCannotBeOpenedAgainIsADroppedLine) {
   std::string keys;
   for (int i = 0; i < 500; ++i) keys += "s ";
   term.Send(keys);
+  const int64_t sent = SteadyMs();
   EXPECT_EQ(term.WaitExitUnread(30000), 0) << "still blocked writing to the terminal";
+  std::printf(
+      "[ figures  ] a stalled terminal of another user, INACTIVITY 3: ended %.1f s after "
+      "the keys\n",
+      static_cast<double>(SteadyMs() - sent) / 1000);
   ExpectTheRecordSaved(host, "a stalled terminal");
 }
 
