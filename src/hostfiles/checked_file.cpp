@@ -56,9 +56,11 @@ std::string WriteCause(std::string_view path, int dos_error) {
 void RaiseHeldError(Env& env, const void* caller) {
   if (env.HeldError == 0) return;
   const int error = std::exchange(env.HeldError, 0);
-  RaiseRunTimeError(env, DosErrorFromErrno(error), caller,
-                    Cause("making or removing the lock file", std::exchange(env.HeldErrorPath, {}),
-                          std::strerror(error)));
+  RaiseRunTimeError(
+      env, DosErrorFromErrno(error), caller,
+      Cause("making or removing the lock file", std::exchange(env.HeldErrorPath, {}),
+            error == kNotRegularFile ? "not a regular file: a FIFO, a socket or a device"
+                                     : std::strerror(error)));
 }
 
 int OpenChecked(Env& env, const std::string& path, int flags, const void* caller) {
