@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace quill {
 
@@ -27,6 +28,8 @@ struct FileSystem {
   // File data (or, for a directory opened with O_DIRECTORY, its entries) made durable.
   virtual int Sync(int fd) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  // The names in a directory, "." and ".." among them.
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
 };
 
 // The system's own calls.
@@ -43,6 +46,7 @@ struct SystemFiles : FileSystem {
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
 };
 
 }  // namespace quill
