@@ -365,35 +365,17 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   return counts;
 }
 
-// The planned end, from the closing pause's end to the exit less the 450 ms that the save's
-// polls on the run's own lock keep to their beat, and the fsyncs in it: strace stops the
-// program at these calls alone (seccomp), so that its own cost stays out of the rest.
-struct EndFigures {
-  std::vector<double> end_ms, fsync_ms;
-};
-
-void MeasureEnd(const Launch& launch, const std::string& log, EndFigures* figures) {
+// The fsyncs of the planned end (after the last key), as the kernel times them: strace stops the
+// program at these calls alone (seccomp).
+double EndFsyncMs(const Launch& launch, const std::string& log) {
   Launch traced = launch;
   traced.argv.insert(traced.argv.begin(), {"/usr/bin/strace", "-qq", "--seccomp-bpf", "-e",
-                                           "trace=poll,clock_nanosleep,fsync,exit_group", "-T",
-                                           "-ttt", "-o", log, "--"});
+                                           "trace=fsync", "-T", "-o", log, "--"});
   RunSession(traced);
   std::ifstream in(log);
-  double pause_end = -1, exit_at = -1, fsync = 0;
-  for (std::string line; std::getline(in, line);) {
-    const double at = std::atof(line.c_str()) * 1000;
-    const std::string call = line.substr(line.find(' ') + 1);
-    if (call.rfind("poll(", 0) == 0 &&
-        call.find(", " + Fixed(kClosingPauseMs, 0) + ")") != std::string::npos) {
-      pause_end = at + CallMs(call);
-      fsync = 0;
-    }
-    if (call.rfind("fsync(", 0) == 0) fsync += CallMs(call);
-    if (call.rfind("exit_group(", 0) == 0) exit_at = at;
-  }
-  if (pause_end < 0 || exit_at < 0) throw std::runtime_error("no closing pause or end in " + log);
-  figures->end_ms.push_back(exit_at - pause_end - kOwnLockWaitMs);
-  figures->fsync_ms.push_back(fsync);
+  double fsync = 0;
+  for (std::string line; std::getline(in, line);) fsync = CallMs(line);  // the last: the end's
+  return fsync;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -616,7 +598,8 @@ int Main(int argc, char** argv) {
   bench.Use(kCp437);
   struct Timed {
     std::vector<double> exec, key, exit, rss, bank_leaving;
-  } timed[3];  // QUILLABY, static, dynamic
+    std::vector<double> end;  // the closing lines shown to the exit, less the prescribed waits
+  } timed[3];                 // QUILLABY, static, dynamic
   // The bank's save follows its leaving screen's MORE key.
   const size_t bank_leaving =
       static_cast<size_t>(
@@ -634,6 +617,8 @@ int Main(int argc, char** argv) {
       timed[which].exec.push_back(run.step_us.front());
       timed[which].key.push_back(MedianOf(keys));
       timed[which].exit.push_back(run.exit_us);
+      timed[which].end.push_back((run.exit_us - run.step_us.back()) / 1000 - kClosingPauseMs -
+                                 kOwnLockWaitMs);
       timed[which].rss.push_back(static_cast<double>(run.max_rss_kib));
       timed[which].bank_leaving.push_back(run.step_us[bank_leaving]);
     }
@@ -668,9 +653,9 @@ int Main(int argc, char** argv) {
       CountSyscalls(bench.Minimal(cp437_screens_file, true), logs + "/strace-dynamic.log");
   const SyscallCounts protocol_calls =
       CountSyscalls(bench.Minimal(cp437_screens_file, false, true), logs + "/strace-protocol.log");
-  EndFigures end;
+  std::vector<double> end_fsync;
   for (int r = 0; r < std::min(runs, 10); ++r)
-    MeasureEnd(bench.Door(), logs + "/strace-end.log", &end);
+    end_fsync.push_back(EndFsyncMs(bench.Door(), logs + "/strace-end.log"));
   const StatusFigures status = MeasureStatusLine(bench);
 
   // The table.
@@ -708,14 +693,15 @@ int Main(int argc, char** argv) {
   Add({"key to the next screen (us, median over the session's keys)", Shown(key[0], 0),
        Shown(key[1], 0), Shown(key[2], 0), Ratio(key[0].median, key[1].median), "<= 1.1 x",
        "leaving the bank is a row of its own below"});
-  const Spread end_ms = spread(end.end_ms), fsync_ms = spread(end.fsync_ms);
+  const Spread end_ms = spread(timed[0].end), fsync_ms = spread(end_fsync);
   Add({"key to exit less the prescribed waits (ms)", Shown(exit_less, 2), Shown(exit[1], 2),
        Shown(exit[2], 2), Ratio(exit_less.median, exit[1].median),
        "<= 2 x + the fsync (" + Fixed(2 * exit[1].median + fsync_ms.median, 2) + " ms)",
-       "the last key's screen, the pauses' and polls' late wake-ups and the end"});
-  Add({"the planned end: the closing pause's end to the exit, less the lock's polls (ms)",
+       "the closing lines' screen, the pause's and polls' late wake-ups, the end"});
+  Add({"the planned end: the closing lines shown to the exit, less the prescribed waits (ms)",
        Shown(end_ms, 2), "-", "-", Ratio(end_ms.median, fsync_ms.median) + " the fsync",
-       "<= 1.5 x the fsync", "the fsync of player.dat: " + Shown(fsync_ms, 2) + " ms"});
+       "<= 1.5 x the fsync",
+       "the fsync of player.dat at the end (strace -T): " + Shown(fsync_ms, 2) + " ms"});
   Add({"system calls, exec to the square", Fixed(door_calls.to_square, 0),
        Fixed(min_calls.to_square, 0) + "; " + Fixed(protocol_calls.to_square, 0) +
            " with the file protocol",

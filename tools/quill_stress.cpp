@@ -1,20 +1,28 @@
-// Many nodes at once, by hand: quill_stress [N] (default 32, at most 256) runs N real QUILLABY
-// processes together on one host directory and says whether every record came out as predicted.
+// Many nodes at once, by hand: quill_stress [N] [--same-player K] (N default 32, at most 256)
+// runs N real QUILLABY processes together on one host directory and says whether every record
+// came out as predicted; with --same-player, K nodes (2 or more) play each player at once.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "testing/node_stress.h"
 
 int main(int argc, char** argv) {
   const int nodes = argc > 1 ? std::atoi(argv[1]) : 32;
-  if (nodes < 1 || nodes > 256) {
-    std::fprintf(stderr, "usage: quill_stress [nodes, 1 to 256]\n");
+  int per_player = 1;
+  if (argc == 4 && std::strcmp(argv[2], "--same-player") == 0) per_player = std::atoi(argv[3]);
+  if (nodes < 1 || nodes > 256 || (argc != 4 && argc > 2) || (argc == 4 && per_player < 2) ||
+      per_player > nodes) {
+    std::fprintf(stderr,
+                 "usage: quill_stress [nodes, 1 to 256] [--same-player nodes per player]\n");
     return 2;
   }
-  const quill::testing::NodeStressReport report = quill::testing::RunNodeStress(nodes);
-  std::printf("nodes %d: all ended in %lld ms, the slowest run %lld ms, bound %lld ms\n",
-              report.nodes, static_cast<long long>(report.all_ms),
-              static_cast<long long>(report.slowest_ms), static_cast<long long>(report.bound_ms));
+  const quill::testing::NodeStressReport report = quill::testing::RunNodeStress(nodes, per_player);
+  std::printf(
+      "nodes %d, %d for each player: all ended in %lld ms, the slowest run %lld ms, "
+      "bound %lld ms\n",
+      report.nodes, per_player, static_cast<long long>(report.all_ms),
+      static_cast<long long>(report.slowest_ms), static_cast<long long>(report.bound_ms));
   for (const std::string& fault : report.faults) std::printf("FAULT %s\n", fault.c_str());
   std::printf("%s\n", report.faults.empty() ? "every record as predicted" : "records lost");
   return report.faults.empty() ? 0 : 1;

@@ -37,5 +37,14 @@ int SystemFiles::ListDirectory(const std::string& path, std::vector<std::string>
   ::closedir(dir);
   return 0;
 }
+int SystemFiles::LockRange(int fd, off_t offset, off_t length) {
+  // A lock of the open file description: two openings in one process exclude each other too.
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = offset;
+  range.l_len = length;
+  return ::fcntl(fd, F_OFD_SETLK, &range);
+}
 
 }  // namespace quill

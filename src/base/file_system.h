@@ -30,6 +30,9 @@ struct FileSystem {
   virtual int Unlink(const std::string& path) = 0;
   // The names in a directory, "." and ".." among them.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  // A write lock on bytes of an open file, not waiting: -1 with EAGAIN where another opening
+  // holds one there. It goes with the descriptor's close (or the process's end).
+  virtual int LockRange(int fd, off_t offset, off_t length) = 0;
 };
 
 // The system's own calls.
@@ -47,6 +50,7 @@ struct SystemFiles : FileSystem {
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int LockRange(int fd, off_t offset, off_t length) override;
 };
 
 }  // namespace quill

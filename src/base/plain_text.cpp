@@ -59,4 +59,17 @@ std::vector<std::string_view> SplitLines(std::string_view content) {
   return lines;
 }
 
+std::string MarkNuls(std::string_view text) {
+  std::string marked;
+  marked.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') {
+      marked += "^@";
+    } else {
+      marked += c;
+    }
+  }
+  return marked;
+}
+
 }  // namespace quill

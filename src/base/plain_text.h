@@ -26,5 +26,8 @@ std::string_view Trim(std::string_view text, std::string_view blanks = kWhiteSpa
 // The lines of a content, each without its LF; a last line without a LF is a line, and a LF at
 // the very end starts none. An empty content has no lines. A CR stays with its line.
 std::vector<std::string_view> SplitLines(std::string_view content);
+// The text with each NUL byte shown as "^@", for quoting a line in a message: a NUL that the
+// quote dropped or a terminal hid would make "0\0" read as "0".
+std::string MarkNuls(std::string_view text);
 
 }  // namespace quill

@@ -108,7 +108,7 @@ TEST(ControlFileTest, CommentsAndBlanksAroundValuesAreNoPartOfThem) {
 TEST(ControlFileTest, WhatTheKitCannotTakeIsNamedWithWhatItAccepts) {
   struct Case {
     const char* name;
-    const char* content;
+    std::string content;
     std::string error;
   } cases[] = {
       {"socket without a number", "LOCAL\r\nSOCKET x\r\n",
@@ -145,6 +145,8 @@ TEST(ControlFileTest, WhatTheKitCannotTakeIsNamedWithWhatItAccepts) {
        "ANSI \x1b[2J\x07"
        "abcdefghijklmnopqrstuvwxyz0123456789ABCDEF\r\n",
        "line 1: ANSI is ON or OFF, not \"[2Jabcdefghijklmnopqrstuvwxyz01234567...\""},
+      {"a NUL in the value is shown", std::string("TELNET OFF\0\0\r\n", 15),
+       "line 1: TELNET is ON or OFF, not \"OFF^@^@\""},
   };
   for (const Case& c : cases) {
     std::string error;

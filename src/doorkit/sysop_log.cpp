@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "base/env.h"
+#include "base/plain_text.h"
 #include "doorkit/local_console.h"
 #include "doorkit/shown_text.h"
 
@@ -97,7 +98,7 @@ void SetSysopNoteNode(Env& env, std::string_view node) {
 
 std::string QuotedLine(std::string_view line) {
   std::string quoted(1, '"');
-  quoted += ShownText(line, Charset::kCp437, kQuotedChars);
+  quoted += ShownText(MarkNuls(line), Charset::kCp437, kQuotedChars);
   quoted += '"';
   return quoted;
 }

@@ -13,6 +13,7 @@
 #include "base/bounded_file.h"
 #include "base/dos_error.h"
 #include "base/program_end.h"
+#include "base/signal_wait.h"
 
 // Each public operation is kept out of line so that its return address names the caller's line.
 #define QUILL_CHECKED [[gnu::noinline]]
@@ -55,9 +56,11 @@ std::string WriteCause(std::string_view path, int dos_error) {
 void RaiseHeldError(Env& env, const void* caller) {
   if (env.HeldError == 0) return;
   const int error = std::exchange(env.HeldError, 0);
-  RaiseRunTimeError(env, DosErrorFromErrno(error), caller,
-                    Cause("making or removing the lock file", std::exchange(env.HeldErrorPath, {}),
-                          std::strerror(error)));
+  RaiseRunTimeError(
+      env, DosErrorFromErrno(error), caller,
+      Cause("making or removing the lock file", std::exchange(env.HeldErrorPath, {}),
+            error == kNotRegularFile ? "not a regular file: a FIFO, a socket or a device"
+                                     : std::strerror(error)));
 }
 
 int OpenChecked(Env& env, const std::string& path, int flags, const void* caller) {
@@ -256,6 +259,19 @@ QUILL_CHECKED uint64_t CheckedFile::Size() {
   struct stat info;
   if (env_.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
   return static_cast<uint64_t>(info.st_size);
+}
+
+QUILL_CHECKED void CheckedFile::LockBytes(uint64_t offset, uint64_t length) {
+  QUILL_CHECK_OPEN();
+  constexpr int kPollMs = 5;
+  for (int waited = 0; waited < kByteLockWaitMs; waited += kPollMs) {
+    if (env_.Files.LockRange(fd_, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) {
+      return;
+    }
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+      return;  // no locks here: none to wait for
+    PauseMs(env_.Time, env_.Signals, kPollMs);
+  }
 }
 
 QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {

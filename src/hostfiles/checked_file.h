@@ -13,6 +13,9 @@
 
 namespace quill {
 
+// How long LockBytes waits for another run's save.
+inline constexpr int kByteLockWaitMs = 2000;
+
 class CheckedFile {
  public:
   // An existing file, for reading and writing; never created or truncated.
@@ -47,6 +50,10 @@ class CheckedFile {
   // Writes all of data at the current position (the end, for OpenAppend) in one write call.
   void Write(std::string_view data);
   uint64_t Size();
+  // Holds bytes of the file against every other run's LockBytes, waiting for them at most
+  // kByteLockWaitMs (a run whose save takes longer than that is stuck, and its bytes are written
+  // over); held until the file is closed.
+  void LockBytes(uint64_t offset, uint64_t length);
   // Whether the other is the same file, under whatever name.
   bool SameFileAs(const CheckedFile& other);
   // Cuts the file (or extends it with zeros) to size bytes.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/bounded_file.h"
 #include "base/env.h"
 #include "base/file_case.h"
 #include "base/note_sink.h"
@@ -34,8 +35,13 @@ bool TryCreateLock(Env& env, const std::string& lock) {
   struct stat info;
   if (env.Files.LinkStat(lock, &info) != 0) return false;  // gone meanwhile: the next poll takes it
   if (S_ISREG(info.st_mode)) return false;
-  // A directory or a symbolic link (even one that leads nowhere) would never go away.
-  HoldIoError(env, S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EACCES, lock);
+  // A directory or a symbolic link (even one that leads nowhere) would never go away, nor would
+  // a FIFO, a socket or a device, which is no lock file either.
+  HoldIoError(env,
+              S_ISDIR(info.st_mode)   ? EISDIR
+              : S_ISLNK(info.st_mode) ? ELOOP
+                                      : kNotRegularFile,
+              lock);
   return true;
 }
 

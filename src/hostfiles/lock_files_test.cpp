@@ -94,33 +94,50 @@ TEST_F(LockTest, ALockBackAfterEveryBreakIsBrokenAgainAfterEveryFurtherNinePolls
   EXPECT_TRUE(host.Exists("host/player.daX"));
 }
 
+// The sysop's notes of a run, as its sink got them.
+std::string& Noted() {
+  static std::string noted;
+  return noted;
+}
+
 TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
   const struct {
     const char* name;
     std::function<void(const std::string& lock)> make;
     int exit_code;
+    const char* reason;  // as the note gives it
   } cases[] = {
-      {"a directory", [](const std::string& at) { ::mkdir(at.c_str(), 0755); }, 5},
+      {"a directory", [](const std::string& at) { ::mkdir(at.c_str(), 0755); }, 5,
+       "Is a directory"},
       {"a symbolic link that leads nowhere",
-       [](const std::string& at) { ASSERT_EQ(::symlink("no/such/file", at.c_str()), 0); }, 3},
+       [](const std::string& at) { ASSERT_EQ(::symlink("no/such/file", at.c_str()), 0); }, 3,
+       "Too many levels of symbolic links"},
       {"a symbolic link to a file",
-       [this](const std::string& at) { ASSERT_EQ(::symlink(data.c_str(), at.c_str()), 0); }, 3},
+       [this](const std::string& at) { ASSERT_EQ(::symlink(data.c_str(), at.c_str()), 0); }, 3,
+       "Too many levels of symbolic links"},
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, 5,
+       "not a regular file: a FIFO, a socket or a device"},
   };
+  env.Notes.Write = [](Env&, std::string_view text) { Noted() += std::string(text) + "\n"; };
   for (const auto& c : cases) {
     HostFixture fresh;
     const std::string fresh_data = fresh.Path("host/player.dat");
     const std::string fresh_lock = fresh.Path("host/player.daX");
     c.make(fresh_lock);
     const int sleeps = clock.Sleeps();
+    Noted().clear();
     // The error is held by the lock's step and reported by the next checked operation.
     const int code = RunProgram([&](ExitProcedures&) {
       RequireFile(env, fresh_data, ConsoleNote);
       CheckedFile::OpenRead(env, fresh_data);
     });
     EXPECT_EQ(code, c.exit_code) << c.name;
+    EXPECT_NE(Noted().find(fresh_lock + ": " + c.reason), std::string::npos)
+        << c.name << ": " << Noted();
     EXPECT_EQ(clock.Sleeps(), sleeps) << c.name;
     EXPECT_TRUE(fresh.Exists("host/player.daX")) << c.name << ": left as it was";
   }
+  env.Notes.Write = nullptr;
 }
 
 TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {

@@ -67,6 +67,17 @@ TEST(NodeInfoTest, MalformedNumbersAreBadNumericFormat) {
   EXPECT_EQ(Parse("1\r\n2\r\nt\r\nt\r\nnot a number\r\n").exit_code, 106);
 }
 
+// The number a line quotes in the cause shows its NUL bytes: "0\0" is no "0".
+TEST(NodeInfoTest, AMalformedNumberIsQuotedWithItsNuls) {
+  static std::string noted;
+  testing::SystemEnv system;
+  system.env.Notes.Write = [](Env&, std::string_view text) { noted = text; };
+  quill::Run run(system.env);
+  const std::string content = std::string("0\0\0\r\n", 5) + std::string(kRest);
+  EXPECT_EQ(RunProgram([&](ExitProcedures&) { ParseNodeInfo(content, run); }), 106);
+  EXPECT_NE(noted.find("a number line holds \"0^@^@\""), std::string::npos) << noted;
+}
+
 TEST(NodeInfoTest, AnEmptyFileGivesIndexZeroAndNoName) {
   const Parsed parsed = Parse("");
   EXPECT_EQ(parsed.exit_code, 0);

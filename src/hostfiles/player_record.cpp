@@ -105,6 +105,7 @@ void WritePlayerRecord(Run& run) {
   CheckedFile file = CheckedFile::OpenReadWrite(run.Environment, PlayerFilePath(run));
   // Only where player.dat still holds the record (a file cut short meanwhile gets no invented
   // records in front of it), and onto what it holds now.
+  file.LockBytes(PlayerRecordOffset(run), kPlayerRecordSize);  // another node's save waits
   std::array<uint8_t, kPlayerRecordSize> now;
   file.ReadAt(PlayerRecordOffset(run), now);
   const auto bytes = MergeChanges(run.Player, now);

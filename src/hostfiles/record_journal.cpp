@@ -184,6 +184,10 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
 
   CheckedFile player_file = CheckedFile::OpenReadWrite(env, player_path);
   CheckedFile bank_file = CheckedFile::OpenReadWrite(env, bank_path);
+  // The lock files of the host game's protocol are broken after nine polls, which a run that
+  // holds player.dat's all along always meets: another node's save of the same player is kept
+  // out by a lock on the record itself while this one reads, merges and writes.
+  player_file.LockBytes(PlayerRecordOffset(run), kPlayerRecordSize);
   // The records as the files hold them now, under their locks: another node of the same player
   // may have saved since this run read them. 100 where player.dat lost the record.
   PlayerBytes player_now;

@@ -32,7 +32,7 @@ void TextLines::SkipLineEnd() {
   if (!number) {
     RaiseRunTimeError(env_, kBadNumericFormat, __builtin_return_address(0),
                       std::string(name_) + ": a number line holds \"" +
-                          std::string(rest_.substr(0, std::min(length, kQuotedRun))) +
+                          MarkNuls(rest_.substr(0, std::min(length, kQuotedRun))) +
                           (length > kQuotedRun ? "...\"" : "\""));
   }
   rest_.remove_prefix(length);

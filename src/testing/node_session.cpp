@@ -52,6 +52,19 @@ std::string ShopSession(int variant, bool after_bank) {
          "gk";
 }
 
+std::string SamePlayerSession(int variant) {
+  // Never 1, which is "all": what that moves depends on the record.
+  auto amount = [](int value) { return std::to_string(value) + "\r" + "k"; };
+  return "y "
+         "ck"
+         "bayk"
+         "lk"  // a gem
+         "u"
+         "dh" +
+         amount(3 + variant % 3) + "df" + amount(2) + "dg" + amount(50 + variant) + "wh" +
+         amount(2) + "lk" + "gk";
+}
+
 std::string ShopSessionToBankLeave(int variant) {
   return std::string(kBeforeBank) + BankVisit(variant);
 }

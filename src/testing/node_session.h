@@ -19,6 +19,11 @@ namespace quill::testing {
 // bank (a deposit of each counted kind and of gold, a withdrawal), varied by `variant`; with
 // `after_bank`, one more purchase between leaving the bank and leaving the market.
 std::string ShopSession(int variant, bool after_bank = false);
+// A session whose changes do not depend on the record it starts from, for one player on several
+// nodes at once: a gem, then the bank (a few hit points, forest fights and gold deposited, some
+// hit points back).
+// Its changes add up whatever order the nodes save in.
+std::string SamePlayerSession(int variant);
 // The same session's keys up to and with leaving the bank; the line drops after them.
 std::string ShopSessionToBankLeave(int variant);
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <map>
 
 #include "hostfiles/lock_files.h"
@@ -19,8 +20,29 @@ namespace {
 constexpr int kLocksPerRun = 5;  // start-up: both files; leaving the bank: both; the end: player
 constexpr int64_t kOwnWorkMs = 15000;
 
-// The caller of node n plays record 2n + 1: every other record belongs to nobody on the line.
-int IndexOfNode(int node) { return 2 * node + 1; }
+// Player p (from 1) is record 2p + 1: every other record belongs to nobody on the line.
+int IndexOfPlayer(int player) { return 2 * player + 1; }
+
+// Hit points, forest fights, user fights and gold, each in hand and in the bank together.
+std::array<int64_t, 4> Totals(const CallerRecords& records) {
+  const PlayerRecord player = DecodePlayerRecord(records.player);
+  const BankRecord bank = DecodeBankRecord(records.bank);
+  return {int64_t{player.HitPoints} + bank.BankHitPoints,
+          int64_t{player.ForestFights} + bank.BankForestFights,
+          int64_t{player.PlayerFights} + bank.BankPlayerFights,
+          int64_t{player.Gold} + player.BankGold};
+}
+
+// The files' bytes with the records at `index` replaced, bank.dat grown with zeros to hold its.
+void PutRecords(std::string* player_file, std::string* bank_file, int index,
+                const CallerRecords& records) {
+  player_file->replace(static_cast<size_t>(index) * kPlayerRecordSize, kPlayerRecordSize,
+                       std::string(records.player.begin(), records.player.end()));
+  const size_t bank_at = static_cast<size_t>(index) * kBankRecordSize;
+  if (bank_file->size() < bank_at + kBankRecordSize) bank_file->resize(bank_at + kBankRecordSize);
+  bank_file->replace(bank_at, kBankRecordSize,
+                     std::string(records.bank.begin(), records.bank.end()));
+}
 
 std::string Describe(int node, const std::string& what) {
   return "node " + std::to_string(node) + ": " + what;
@@ -32,14 +54,17 @@ int64_t NodeStressBoundMs(int nodes) {
   return int64_t{kLocksPerRun} * nodes * kLockBreakPolls * kLockPollMs + kOwnWorkMs;
 }
 
-NodeStressReport RunNodeStress(int nodes) {
+NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
   NodeStressReport report;
   report.nodes = nodes;
   report.bound_ms = NodeStressBoundMs(nodes);
+  const int players_on_line = (nodes + nodes_per_player - 1) / nodes_per_player;
+  auto player_of = [&](int node) { return (node - 1) / nodes_per_player + 1; };
 
   HostFixture host;
   InstallBinary(host.ProgramDir());
-  const std::string players = PlayerFileOf(RichPlayers(2 * nodes + 3));
+  const int records = 2 * players_on_line + 3;
+  const std::string players = PlayerFileOf(RichPlayers(records));
   // bank.dat holds the first three records only: most callers' records lie past its end.
   std::string bank;
   for (int i = 0; i < 3; ++i) {
@@ -49,14 +74,20 @@ NodeStressReport RunNodeStress(int nodes) {
   host.WriteFile("host/player.dat", players);
   host.WriteFile("program/bank.dat", bank);
 
-  std::map<int, CallerRecords> predicted;
+  // What the files should hold: every session played alone, one after the other, each on what
+  // the one before left; the rest as before.
+  std::string expected_players = players;
+  std::string expected_bank = bank;
   for (int node = 1; node <= nodes; ++node) {
-    const std::string keys = ShopSession(node);
-    predicted[node] = PredictSession(players, bank, IndexOfNode(node), keys);
-    if (predicted[node] == RecordsAt(players, bank, IndexOfNode(node))) {
+    const int index = IndexOfPlayer(player_of(node));
+    const std::string keys = nodes_per_player == 1 ? ShopSession(node) : SamePlayerSession(node);
+    const CallerRecords before = RecordsAt(expected_players, expected_bank, index);
+    const CallerRecords after = PredictSession(expected_players, expected_bank, index, keys);
+    if (after == before) {
       report.faults.push_back(Describe(node, "its session changes nothing: the keys miss"));
     }
-    SetUpNode(host, node, IndexOfNode(node), keys);
+    PutRecords(&expected_players, &expected_bank, index, after);
+    SetUpNode(host, node, index, keys);
   }
 
   const int64_t start = SteadyMs();
@@ -90,17 +121,6 @@ NodeStressReport RunNodeStress(int nodes) {
   }
   report.all_ms = SteadyMs() - start;
 
-  // What the files should hold: every caller's records as predicted, the rest as before, and
-  // bank.dat grown to the last caller's record with zeros between.
-  std::string expected_players = players;
-  std::string expected_bank = bank;
-  expected_bank.resize(std::max(bank.size(), (IndexOfNode(nodes) + 1) * kBankRecordSize), '\0');
-  for (const auto& [node, records] : predicted) {
-    expected_players.replace(IndexOfNode(node) * kPlayerRecordSize, kPlayerRecordSize,
-                             std::string(records.player.begin(), records.player.end()));
-    expected_bank.replace(IndexOfNode(node) * kBankRecordSize, kBankRecordSize,
-                          std::string(records.bank.begin(), records.bank.end()));
-  }
   const std::string actual_players = host.PlayerFileBytes();
   const std::string actual_bank = host.ReadFile("program/bank.dat");
   if (actual_players.size() != players.size()) report.faults.push_back("player.dat changed size");
@@ -108,11 +128,21 @@ NodeStressReport RunNodeStress(int nodes) {
     report.faults.push_back("bank.dat is " + std::to_string(actual_bank.size()) + " bytes, not " +
                             std::to_string(expected_bank.size()));
   }
-  for (int index = 0; index < 2 * nodes + 3; ++index) {
+  for (int index = 0; index < records; ++index) {
     const CallerRecords want = RecordsAt(expected_players, expected_bank, index);
     const CallerRecords got = RecordsAt(actual_players, actual_bank, index);
-    const std::string whose =
-        (index % 2 == 1 && index <= IndexOfNode(nodes)) ? "the caller's" : "nobody's";
+    const bool a_callers = index % 2 == 1 && index <= IndexOfPlayer(players_on_line);
+    const std::string whose = a_callers ? "the caller's" : "nobody's";
+    if (a_callers && Totals(want) != Totals(got)) {
+      const auto w = Totals(want), g = Totals(got);
+      report.faults.push_back("player " + std::to_string(index) +
+                              ": hit points, forest fights, user fights and gold in hand and "
+                              "bank together are " +
+                              std::to_string(g[0]) + ", " + std::to_string(g[1]) + ", " +
+                              std::to_string(g[2]) + ", " + std::to_string(g[3]) + ", not " +
+                              std::to_string(w[0]) + ", " + std::to_string(w[1]) + ", " +
+                              std::to_string(w[2]) + ", " + std::to_string(w[3]));
+    }
     if (want.player != got.player) {
       report.faults.push_back("player record " + std::to_string(index) + " (" + whose +
                               ") is not as it should be");

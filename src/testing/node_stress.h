@@ -1,8 +1,9 @@
 // Many nodes at once: N real QUILLABY processes started together on one player.dat and one
-// bank.dat that is shorter than their records, each its own node and player, each playing a
-// session through several shops and the bank. Afterwards every caller's two records must be
-// what its session played alone predicts, every other record byte for byte as it was, no lock
-// file and no journal entry left, and every process ended within the bound below.
+// bank.dat that is shorter than their records, each its own node and player (or several nodes
+// for each player), each playing a session through several shops and the bank. Afterwards every
+// caller's two records must be what its session played alone predicts, every other record byte for
+// byte as it was, no lock file and no journal entry left, and every process ended within the bound
+// below.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,11 @@ struct NodeStressReport {
 // waiter at most one round of nine 50 ms polls; plus time for the sessions' own work.
 int64_t NodeStressBoundMs(int nodes);
 
-NodeStressReport RunNodeStress(int nodes);
+// nodes_per_player 1: each node its own player, each session through every shop. More: that
+// many nodes at once for each player (a BBS that lets one user on twice), each playing
+// SamePlayerSession; each player's records must then be what all its sessions played one after
+// the other leave, and the totals in hand and in the bank of each kind those of the start less
+// what was bought.
+NodeStressReport RunNodeStress(int nodes, int nodes_per_player = 1);
 
 }  // namespace quill::testing

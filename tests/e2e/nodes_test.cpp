@@ -21,6 +21,19 @@ TEST(NodesTest, ThirtyTwoNodesAtOnceKeepEveryRecordAndEndInTime) {
   EXPECT_TRUE(report.faults.empty()) << Lines(report.faults);
 }
 
+// One player on two or three nodes at once, as a BBS that lets one user on twice: every node's
+// gem, deposits and withdrawal count, whichever order the saves come in, and the totals in hand
+// and in the bank are those of the start less the gems.
+TEST(NodesTest, OnePlayerOnSeveralNodesAtOnceKeepsEveryNodesChanges) {
+  for (const int per_player : {2, 3}) {
+    const NodeStressReport report = RunNodeStress(12, per_player);
+    std::printf("12 nodes, %d for each player: all ended in %lld ms, bound %lld ms\n", per_player,
+                static_cast<long long>(report.all_ms), static_cast<long long>(report.bound_ms));
+    EXPECT_TRUE(report.faults.empty()) << per_player << " for each player:\n"
+                                       << Lines(report.faults);
+  }
+}
+
 TEST(NodesTest, ARunKilledAtAnyStepLeavesWholeRecordsThatTheNextRunKeeps) {
   KillSweepReport report = RunKillSweep({});
   std::printf("%lld calls, %zu record writes, %d kill points: ",
