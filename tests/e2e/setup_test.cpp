@@ -1,6 +1,7 @@
 // The setup screen end to end: the real QUILLABY CONFIG on a pseudo-terminal, the host game's
 // module list on the disk.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -358,6 +359,32 @@ TEST_F(SetupTest, AListThatIsNoRegularFileOrTooLargeEndsConfigAtOnce) {
     if (kind == BadFile::kOneByteTooMany) {
       EXPECT_EQ(List(), std::string(kModuleListBound + 1, '1'));  // untouched
     }
+  }
+}
+
+// The setup screen's waits for a typed line and for a key end for a signal as every other wait
+// does: through the exit procedures, with the terminal's modes given back and the list as it was.
+TEST_F(SetupTest, ASignalWhileTheSetupWaitsForKeysEndsItThroughTheExitProcedures) {
+  const std::string list = "A\r\n" + Entry();
+  SetList(list);
+  const struct {
+    const char* name;
+    int signal_number;
+    bool at_menu;
+    int exit_code;
+  } cases[] = {{"SIGTERM at the path question", SIGTERM, false, 0},
+               {"SIGHUP at the menu", SIGHUP, true, 0},
+               {"SIGINT at the menu", SIGINT, true, 255}};
+  for (const auto& c : cases) {
+    PtyTerminal& term = Start();
+    if (c.at_menu) {
+      Answer(host_path_);
+      WaitForMenu();
+    }
+    term.Signal(c.signal_number);
+    EXPECT_EQ(term.WaitExit(), c.exit_code) << c.name;
+    EXPECT_TRUE(testing::SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart())) << c.name;
+    EXPECT_EQ(List(), list) << c.name;
   }
 }
 
