@@ -115,8 +115,9 @@ std::string NodeInfo(int index, const DemoPlayer& caller) {
 }
 
 bool Exists(const std::string& path) {
+  quill::SystemFiles files;
   struct stat info;
-  return ::stat(quill::ResolveFileCase(path).c_str(), &info) == 0;
+  return ::stat(quill::ResolveFileCase(files, path).c_str(), &info) == 0;
 }
 
 constexpr int kPlayerCount = static_cast<int>(std::size(kPlayers));

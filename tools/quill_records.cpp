@@ -261,12 +261,12 @@ void CheckJournal(Report& report) {
 
 Report Inspect(Env& env, const Options& options) {
   Report report;
-  report.players = ReadWhole(env.Files, ResolveFileCase(options.keld_dir + "player.dat"),
+  report.players = ReadWhole(env.Files, ResolveFileCase(env.Files, options.keld_dir + "player.dat"),
                              kMaxRecords * kPlayerRecordSize);
-  report.bank =
-      ReadWhole(env.Files, BankFilePath(options.program_dir), kMaxRecords * kBankRecordSize);
-  report.journal =
-      ReadWhole(env.Files, JournalFilePath(options.program_dir), kMaxRecords * kJournalSlotSize);
+  report.bank = ReadWhole(env.Files, BankFilePath(env.Files, options.program_dir),
+                          kMaxRecords * kBankRecordSize);
+  report.journal = ReadWhole(env.Files, JournalFilePath(env.Files, options.program_dir),
+                             kMaxRecords * kJournalSlotSize);
   if (!report.players.present) report.problems.push_back(report.players.path + " is not there");
   if (!report.bank.present) {
     report.problems.push_back(report.bank.path + " is not there: QUILLABY CONFIG creates it");
@@ -440,9 +440,9 @@ void SayOnStderr(Env&, std::string_view line) {
 }
 
 int NewGame(Env& env, const Options& options) {
-  const std::string players = ResolveFileCase(options.keld_dir + "player.dat");
-  const std::string bank = BankFilePath(options.program_dir);
-  const std::string journal = JournalFilePath(options.program_dir);
+  const std::string players = ResolveFileCase(env.Files, options.keld_dir + "player.dat");
+  const std::string bank = BankFilePath(env.Files, options.program_dir);
+  const std::string journal = JournalFilePath(env.Files, options.program_dir);
   if (!FileExists(env, bank)) {
     std::fprintf(stderr, "quill-records: %s is not there: there is no bank to empty\n",
                  bank.c_str());

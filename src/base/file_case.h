@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "base/file_system.h"
+
 namespace quill {
 
 // The path itself if it exists, else a file of the same directory whose name differs only in
 // case, else the path unchanged.
-std::string ResolveFileCase(const std::string& path);
+std::string ResolveFileCase(FileSystem& files, const std::string& path);
 
 }  // namespace quill

@@ -1,5 +1,6 @@
 #include "base/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ int SystemFiles::LinkStat(const std::string& path, struct stat* info) {
 int SystemFiles::Truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 int SystemFiles::Sync(int fd) { return ::fsync(fd); }
 int SystemFiles::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int SystemFiles::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return -1;
+  while (const dirent* entry = ::readdir(dir)) names->emplace_back(entry->d_name);
+  ::closedir(dir);
+  return 0;
+}
 int SystemFiles::LockRange(int fd, off_t offset, off_t length) {
   // A lock of the open file description: two openings in one process exclude each other too.
   struct flock range {};

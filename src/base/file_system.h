@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace quill {
 
@@ -27,6 +28,8 @@ struct FileSystem {
   // File data (or, for a directory opened with O_DIRECTORY, its entries) made durable.
   virtual int Sync(int fd) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  // The names in a directory, "." and ".." among them.
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
   // A write lock on bytes of an open file, not waiting: -1 with EAGAIN where another opening
   // holds one there. It goes with the descriptor's close (or the process's end).
   virtual int LockRange(int fd, off_t offset, off_t length) = 0;
@@ -46,6 +49,7 @@ struct SystemFiles : FileSystem {
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int LockRange(int fd, off_t offset, off_t length) override;
 };
 

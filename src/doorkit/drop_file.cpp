@@ -177,7 +177,7 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
 
 std::optional<DropFileInfo> ReadDropFile(FileSystem& files, const std::string& path,
                                          std::string* error) {
-  const std::string found = ResolveFileCase(path);
+  const std::string found = ResolveFileCase(files, path);
   std::string content;
   if (const int failure = ReadBoundedFile(files, found, kDropFileBound, &content)) {
     if (error) *error = found + ": " + FileReadFailureText(failure, kDropFileBound);

@@ -121,7 +121,7 @@ std::string DateLine() {
 
 // ERROR.LOG of any case in the current directory, opened for appending, else created.
 int OpenLog(Env& env) {
-  const std::string path = ResolveFileCase("ERROR.LOG");
+  const std::string path = ResolveFileCase(env.Files, "ERROR.LOG");
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     // Non-blocking: a FIFO by that name would hold the program's end until somebody reads it.
     const int fd = env.Files.Open(

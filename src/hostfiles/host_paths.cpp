@@ -6,21 +6,26 @@
 namespace quill {
 
 std::string NodeInfoPath(const Run& run) {
-  return ResolveFileCase(run.HostDir + "info." + run.NodeNumber);
+  return ResolveFileCase(run.Environment.Files, run.HostDir + "info." + run.NodeNumber);
 }
 std::string NodeControlPath(const Run& run) {
-  return ResolveFileCase(run.HostDir + "node" + run.NodeNumber + ".dat");
+  return ResolveFileCase(run.Environment.Files, run.HostDir + "node" + run.NodeNumber + ".dat");
 }
 std::string PlayerFilePath(const Run& run) {
-  return run.PlayerFile.empty() ? ResolveFileCase(run.HostDir + "player.dat") : run.PlayerFile;
+  return run.PlayerFile.empty() ? ResolveFileCase(run.Environment.Files, run.HostDir + "player.dat")
+                                : run.PlayerFile;
 }
-std::string NewsFilePath(const Run& run) { return ResolveFileCase(run.HostDir + "lognow.txt"); }
-std::string BankFilePath(const std::string& program_dir) {
-  return ResolveFileCase(program_dir + "/bank.dat");
+std::string NewsFilePath(const Run& run) {
+  return ResolveFileCase(run.Environment.Files, run.HostDir + "lognow.txt");
+}
+std::string BankFilePath(FileSystem& files, const std::string& program_dir) {
+  return ResolveFileCase(files, program_dir + "/bank.dat");
 }
 std::string BankFilePath(const Run& run) {
-  return run.BankFile.empty() ? BankFilePath(run.ProgramDir) : run.BankFile;
+  return run.BankFile.empty() ? BankFilePath(run.Environment.Files, run.ProgramDir) : run.BankFile;
 }
-std::string NamesFilePath(const Run& run) { return ResolveFileCase(run.ProgramDir + "/names.txt"); }
+std::string NamesFilePath(const Run& run) {
+  return ResolveFileCase(run.Environment.Files, run.ProgramDir + "/names.txt");
+}
 
 }  // namespace quill

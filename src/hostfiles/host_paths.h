@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "base/file_system.h"
+
 namespace quill {
 
 struct Run;
 
-std::string NodeInfoPath(const Run& run);                  // HostDir + "info." + NodeNumber
-std::string NodeControlPath(const Run& run);               // HostDir + "node" + NodeNumber + ".dat"
-std::string PlayerFilePath(const Run& run);                // HostDir + "player.dat"
-std::string NewsFilePath(const Run& run);                  // HostDir + "lognow.txt"
-std::string BankFilePath(const std::string& program_dir);  // program_dir + "/bank.dat"
-std::string BankFilePath(const Run& run);                  // BankFilePath(ProgramDir)
-std::string NamesFilePath(const Run& run);                 // ProgramDir + "/names.txt"
+std::string NodeInfoPath(const Run& run);     // HostDir + "info." + NodeNumber
+std::string NodeControlPath(const Run& run);  // HostDir + "node" + NodeNumber + ".dat"
+std::string PlayerFilePath(const Run& run);   // HostDir + "player.dat"
+std::string NewsFilePath(const Run& run);     // HostDir + "lognow.txt"
+std::string BankFilePath(FileSystem& files, const std::string& program_dir);  // + "/bank.dat"
+std::string BankFilePath(const Run& run);   // BankFilePath(ProgramDir)
+std::string NamesFilePath(const Run& run);  // ProgramDir + "/names.txt"
 
 }  // namespace quill

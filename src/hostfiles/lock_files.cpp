@@ -61,7 +61,7 @@ std::string MissingReason(Env& env, const std::string& path) {
 void NoteMissingFile(Env& env, const std::string& path, ConsoleLine say_on_console) {
   say_on_console(env, path + " does not exist!");
   NoteForSysop(env, "A file the run needs is missing: " + path + ": " + MissingReason(env, path));
-  CheckedFile log = CheckedFile::Create(env, ResolveFileCase("error.log"));
+  CheckedFile log = CheckedFile::Create(env, ResolveFileCase(env.Files, "error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
 }

@@ -101,7 +101,7 @@ void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, Chec
 // bank.dat under another name, whose records a slot's write would destroy.
 CheckedFile OpenJournal(Run& run, CheckedFile& player_file, CheckedFile& bank_file, bool* created) {
   Env& env = run.Environment;
-  const std::string path = JournalFilePath(run.ProgramDir);
+  const std::string path = JournalFilePath(env.Files, run.ProgramDir);
   CheckedFile journal =
       created ? CheckedFile::OpenOrCreateOwn(env, path, created) : CheckedFile::OpenOwn(env, path);
   if (journal.SameFileAs(player_file) || journal.SameFileAs(bank_file)) {
@@ -129,8 +129,8 @@ uint32_t Crc32(std::span<const uint8_t> bytes) {
   return ~crc;
 }
 
-std::string JournalFilePath(const std::string& program_dir) {
-  return ResolveFileCase(program_dir + "/bank.jnl");
+std::string JournalFilePath(FileSystem& files, const std::string& program_dir) {
+  return ResolveFileCase(files, program_dir + "/bank.jnl");
 }
 
 std::array<uint8_t, kJournalSlotSize> EncodeJournalEntry(const JournalEntry& entry) {
@@ -229,7 +229,7 @@ void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
 
 bool FinishInterruptedSave(Run& run) {
   Env& env = run.Environment;
-  if (!FileExists(env, JournalFilePath(run.ProgramDir))) return false;
+  if (!FileExists(env, JournalFilePath(env.Files, run.ProgramDir))) return false;
   CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
   CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
   CheckedFile journal = OpenJournal(run, player_file, bank_file, nullptr);

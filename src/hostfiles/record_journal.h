@@ -28,6 +28,7 @@
 #include <optional>
 #include <span>
 
+#include "base/file_system.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/lock_files.h"
 #include "hostfiles/player_record.h"
@@ -89,6 +90,6 @@ void SavePlayerRecord(Run& run, ConsoleLine say_on_console);
 bool FinishInterruptedSave(Run& run);
 
 // The journal's path: program_dir + "/bank.jnl".
-std::string JournalFilePath(const std::string& program_dir);
+std::string JournalFilePath(FileSystem& files, const std::string& program_dir);
 
 }  // namespace quill

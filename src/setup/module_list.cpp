@@ -50,8 +50,8 @@ std::optional<ModuleList> ListWithoutEntry(const ModuleList& lines) {
   return removed;
 }
 
-std::string ModuleListPath(const std::string& host_path) {
-  return ResolveFileCase(host_path + "3rdparty.dat");
+std::string ModuleListPath(FileSystem& files, const std::string& host_path) {
+  return ResolveFileCase(files, host_path + "3rdparty.dat");
 }
 
 ModuleList ReadModuleList(Env& env, const std::string& path) {

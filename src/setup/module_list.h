@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_system.h"
+
 namespace quill {
 
 struct Env;
@@ -44,7 +46,7 @@ std::optional<ModuleList> ListWithoutEntry(const ModuleList& lines);
 
 // The list file in a host game directory (ending in '/'): 3rdparty.dat, or the file whose name
 // differs from it only in case.
-std::string ModuleListPath(const std::string& host_path);
+std::string ModuleListPath(FileSystem& files, const std::string& host_path);
 // Reads the list; a failure is the run-time error path.
 ModuleList ReadModuleList(Env& env, const std::string& path);
 // Rewrites the list in place under its own name: the whole content is written and flushed to

@@ -114,7 +114,7 @@ TEST(ModuleListFileTest, RewriteIsInPlaceAndComplete) {
   testing::HostFixture host;
   host.WriteFile("host/3rdparty.dat", "A\r\nB");
   ASSERT_EQ(::link(host.Path("host/3rdparty.dat").c_str(), host.Path("host/alias").c_str()), 0);
-  const std::string path = ModuleListPath(host.HostDir());
+  const std::string path = ModuleListPath(system.files, host.HostDir());
   ModuleList lines = ReadModuleList(system.env, path);
   EXPECT_EQ(lines, (ModuleList{"A", "B"}));
   lines.emplace_back(std::string(70000, 'y'));
@@ -129,7 +129,7 @@ TEST(ModuleListFileTest, UpperCaseListNameIsUsed) {
   testing::SystemEnv system;
   testing::HostFixture host;
   host.WriteFile("host/3RDPARTY.DAT", "A\r\n");
-  const std::string path = ModuleListPath(host.HostDir());
+  const std::string path = ModuleListPath(system.files, host.HostDir());
   EXPECT_EQ(path, host.HostDir() + "3RDPARTY.DAT");
   WriteModuleList(system.env, path, {"A", "B"});
   EXPECT_EQ(host.ReadFile("host/3RDPARTY.DAT"), "A\r\nB\r\n");

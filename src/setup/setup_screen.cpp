@@ -51,14 +51,14 @@ std::string AskHostPath(Env& env) {
     LocalWriteLn(env, "");
     LocalWrite(env, "`2Path is...");
     if (!path.ends_with('/')) path += '/';
-    if (FileExists(env, ModuleListPath(path))) {
+    if (FileExists(env, ModuleListPath(env.Files, path))) {
       LocalWriteLn(env, "`0VERIFIED!");
       return path;
     }
     LocalWriteLn(env, "`4INVALID");
     // The path is shown as typed, never read as colour codes.
-    ConsoleWriteLine(env,
-                     ModuleListPath(path) + " is not there: KELD's module list, in its directory");
+    ConsoleWriteLine(env, ModuleListPath(env.Files, path) +
+                              " is not there: KELD's module list, in its directory");
   }
 }
 
@@ -69,13 +69,13 @@ void WaitForMore(Env& env) {
 
 // The bank needs its file to exist; an empty one holds no player's record yet.
 void CreateBankFileIfMissing(Env& env, const std::string& program_dir) {
-  const std::string path = BankFilePath(program_dir);
+  const std::string path = BankFilePath(env.Files, program_dir);
   if (!FileExists(env, path)) CheckedFile::Create(env, path).Close();
 }
 
 void Register(Env& env, const std::string& program_dir, const std::string& host_path) {
   CreateBankFileIfMissing(env, program_dir);
-  const std::string list_path = ModuleListPath(host_path);
+  const std::string list_path = ModuleListPath(env.Files, host_path);
   const std::optional<ModuleList> registered =
       ListWithEntry(ReadModuleList(env, list_path), EntryCommandLine(program_dir, host_path));
   if (!registered) return;  // registered before: nothing written, nothing shown
@@ -87,7 +87,7 @@ void Register(Env& env, const std::string& program_dir, const std::string& host_
 }
 
 void Unregister(Env& env, const std::string& host_path) {
-  const std::string list_path = ModuleListPath(host_path);
+  const std::string list_path = ModuleListPath(env.Files, host_path);
   const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(env, list_path));
   if (!removed) {
     LocalWriteLn(env, "The Quillabyrne has not been installed yet!");

@@ -24,7 +24,7 @@ namespace {
 
 using testing::PowerCutFiles;
 
-// Directories that are nowhere on the real disk, so that no file there is found by its case.
+// The host game's directory and the program's, in memory.
 constexpr std::string_view kHostDir = "/power-cut/host/";
 constexpr std::string_view kProgramDir = "/power-cut/program";
 

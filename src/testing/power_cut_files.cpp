@@ -217,4 +217,20 @@ int PowerCutFiles::Unlink(const std::string& path) {
   return 0;
 }
 
+int PowerCutFiles::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  if (!Step()) return -1;
+  // As a directory is named in a path: with or without its last slash.
+  const std::string directory =
+      path.size() > 1 && path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+  if (!directories_.contains(directory)) {
+    errno = ENOENT;
+    return -1;
+  }
+  *names = {".", ".."};
+  for (const auto& [named, node] : names_) {
+    if (DirectoryOf(named) == directory) names->push_back(named.substr(named.rfind('/') + 1));
+  }
+  return 0;
+}
+
 }  // namespace quill::testing

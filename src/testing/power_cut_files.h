@@ -46,6 +46,7 @@ class PowerCutFiles final : public FileSystem {
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int LockRange(int, off_t, off_t) override { return 0; }  // one run on these files at a time
 
  private:
