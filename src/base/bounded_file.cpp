@@ -12,10 +12,10 @@ namespace quill {
 namespace {
 
 struct Descriptor {
-  FileSystem& files;
-  int fd;
+  FileSystem& Files;
+  int Fd;
   ~Descriptor() {
-    if (fd >= 0) files.Close(fd);
+    if (Fd >= 0) Files.Close(Fd);
   }
 };
 
@@ -25,9 +25,9 @@ int ReadBoundedFile(FileSystem& files, const std::string& path, size_t bound,
                     std::string* content) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer; a regular file ignores it.
   const Descriptor file{files, files.Open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0)};
-  if (file.fd < 0) return errno;
+  if (file.Fd < 0) return errno;
   struct stat info;
-  if (files.Stat(file.fd, &info) != 0) return errno;
+  if (files.Stat(file.Fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return kNotRegularFile;
   if (static_cast<uint64_t>(info.st_size) > bound) return kFileTooLarge;
@@ -40,7 +40,7 @@ int ReadBoundedFile(FileSystem& files, const std::string& path, size_t bound,
       if (done > bound) return kFileTooLarge;
       text.resize(std::min(bound + 1, 2 * done));
     }
-    const ssize_t n = files.Read(file.fd, text.data() + done, text.size() - done);
+    const ssize_t n = files.Read(file.Fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) break;

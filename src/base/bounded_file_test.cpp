@@ -16,18 +16,18 @@ TEST(BoundedFileTest, ReadsARegularFileUpToItsBoundWhole) {
   SystemFiles files;
   HostFixture host;
   const struct {
-    const char* name;
-    std::string content;
+    const char* Name;
+    std::string Content;
   } cases[] = {
       {"empty", ""},
       {"short", "LOCAL\r\n"},
       {"exactly the bound", std::string(100, 'x')},
   };
   for (const auto& c : cases) {
-    host.WriteFile("file", c.content);
+    host.WriteFile("file", c.Content);
     std::string content = "left over";
-    EXPECT_EQ(ReadBoundedFile(files, host.Path("file"), 100, &content), 0) << c.name;
-    EXPECT_EQ(content, c.content) << c.name;
+    EXPECT_EQ(ReadBoundedFile(files, host.Path("file"), 100, &content), 0) << c.Name;
+    EXPECT_EQ(content, c.Content) << c.Name;
   }
 }
 

@@ -20,8 +20,8 @@ TEST(PlainTextTest, NumberAndUpperText) {
 
 TEST(PlainTextTest, NumberRuns) {
   const struct {
-    std::string_view run;
-    std::optional<int32_t> number;
+    std::string_view Run;
+    std::optional<int32_t> Number;
   } cases[] = {
       {"0", 0},
       {"+17", 17},
@@ -39,7 +39,7 @@ TEST(PlainTextTest, NumberRuns) {
       {"12a", std::nullopt},
       {" 1", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseNumberRun(c.run), c.number) << '"' << c.run << '"';
+  for (const auto& c : cases) EXPECT_EQ(ParseNumberRun(c.Run), c.Number) << '"' << c.Run << '"';
 }
 
 TEST(PlainTextTest, Trim) {

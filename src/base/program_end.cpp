@@ -50,8 +50,8 @@ void Attempt(ProgramEnding& ending, Step step) {
 }  // namespace
 
 void ProgramEnding::Take(const ProgramEnd& end) {
-  exit_code = end.exit_code;
-  if (end.fault) fault = end.fault;
+  ExitCode = end.ExitCode;
+  if (end.Fault) Fault = end.Fault;
 }
 
 void ExitProcedures::Install(Procedure procedure) { stack_.push_back(std::move(procedure)); }
@@ -89,8 +89,8 @@ void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
       FaultLocationOf(reinterpret_cast<const void*>(address == 0 ? 0 : address - 1));
   // The address as the standard report and ERROR.LOG give it, then what failed.
   char head[64];
-  std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number, fault.segment,
-                fault.offset);
+  std::snprintf(head, sizeof head, "Run-time error %d at %04X:%04X", error_number, fault.Segment,
+                fault.Offset);
   NoteForSysop(env,
                cause.empty() ? std::string(head) : std::string(head) + ": " + std::string(cause));
   throw ProgramEnd{error_number, fault};
@@ -103,18 +103,18 @@ int RunProgram(const std::function<void(ExitProcedures&)>& body, SignalSource* s
   SignalSource none;
   SignalSource& run_signals = signals ? *signals : none;
   // Ctrl-Break in the last moments, after the body's last wait, still ends the run as one.
-  if (!ending.fault && TakeSignals(run_signals, true).interrupt) ending.exit_code = 255;
+  if (!ending.Fault && TakeSignals(run_signals, true).Interrupt) ending.ExitCode = 255;
   // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
   const SignalsHeld held(run_signals);
   while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {
     // An exit procedure that ends the program hands on its code; the others still run.
     Attempt(ending, [&] { procedure(ending); });
   }
-  if (ending.fault) {
-    std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ending.exit_code,
-                 ending.fault->segment, ending.fault->offset);
+  if (ending.Fault) {
+    std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ending.ExitCode, ending.Fault->Segment,
+                 ending.Fault->Offset);
   }
-  return ending.exit_code & 0xFF;
+  return ending.ExitCode & 0xFF;
 }
 
 }  // namespace quill

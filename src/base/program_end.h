@@ -19,22 +19,22 @@ struct SignalSource;
 // (its offset in a position-independent image), split into its high and low 16 bits (so
 // `addr2line -e QUILLABY 0xSSSSOOOO` names the line).
 struct FaultLocation {
-  uint16_t segment;
-  uint16_t offset;
+  uint16_t Segment;
+  uint16_t Offset;
 };
 
 // Thrown to end the program; caught only by RunProgram (and by an exit procedure that hands its
 // own end on, see ProgramEnding::Take).
 struct ProgramEnd {
-  int exit_code;
-  std::optional<FaultLocation> fault;  // a run-time error's location
+  int ExitCode;
+  std::optional<FaultLocation> Fault;  // a run-time error's location
 };
 
 // How the program is ending, as the exit procedures see it.
 struct ProgramEnding {
-  int exit_code = 0;
+  int ExitCode = 0;
   // Set by a run-time error; cleared by whoever has reported it.
-  std::optional<FaultLocation> fault;
+  std::optional<FaultLocation> Fault;
 
   // A later end replaces the exit code; a later run-time error its location.
   void Take(const ProgramEnd& end);

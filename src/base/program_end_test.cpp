@@ -14,35 +14,35 @@ namespace {
 
 // What the exit procedures saw of the program's end, and what was left to report.
 struct Ended {
-  int exit_code = -1;
-  std::vector<std::string> procedures;  // in the order they ran, with the ending each saw
-  std::string report;
+  int ExitCode = -1;
+  std::vector<std::string> Procedures;  // in the order they ran, with the ending each saw
+  std::string Report;
 };
 
 // Runs a body after installing three exit procedures that note how the program is ending.
 Ended RunWithMarkedExits(const std::function<void(ExitProcedures&)>& body) {
   Ended ended;
   ::testing::internal::CaptureStderr();
-  ended.exit_code = RunProgram([&](ExitProcedures& exits) {
+  ended.ExitCode = RunProgram([&](ExitProcedures& exits) {
     for (const char* name : {"first", "second", "third"}) {
       exits.Install([&ended, name](ProgramEnding& ending) {
-        ended.procedures.push_back(std::string(name) + " " + std::to_string(ending.exit_code) +
-                                   (ending.fault ? " fault" : ""));
+        ended.Procedures.push_back(std::string(name) + " " + std::to_string(ending.ExitCode) +
+                                   (ending.Fault ? " fault" : ""));
       });
     }
     body(exits);
   });
-  ended.report = ::testing::internal::GetCapturedStderr();
+  ended.Report = ::testing::internal::GetCapturedStderr();
   return ended;
 }
 
 TEST(ProgramEndTest, EveryEndRunsEachExitProcedureOnceLastInstalledFirst) {
   testing::SystemEnv system;
   const struct {
-    const char* name;
-    std::function<void(ExitProcedures&)> body;
-    int exit_code;
-    bool fault;
+    const char* Name;
+    std::function<void(ExitProcedures&)> Body;
+    int ExitCode;
+    bool Fault;
   } cases[] = {
       {"the body returns", [](ExitProcedures&) {}, 0, false},
       {"a planned end", [](ExitProcedures&) { EndProgram(0); }, 0, false},
@@ -59,29 +59,29 @@ TEST(ProgramEndTest, EveryEndRunsEachExitProcedureOnceLastInstalledFirst) {
       {"something that is no exception class", [](ExitProcedures&) { throw 7; }, 217, true},
   };
   for (const auto& c : cases) {
-    const Ended ended = RunWithMarkedExits(c.body);
-    EXPECT_EQ(ended.exit_code, c.exit_code) << c.name;
-    const std::string seen = std::to_string(c.exit_code) + (c.fault ? " fault" : "");
-    EXPECT_EQ(ended.procedures,
+    const Ended ended = RunWithMarkedExits(c.Body);
+    EXPECT_EQ(ended.ExitCode, c.ExitCode) << c.Name;
+    const std::string seen = std::to_string(c.ExitCode) + (c.Fault ? " fault" : "");
+    EXPECT_EQ(ended.Procedures,
               (std::vector<std::string>{"third " + seen, "second " + seen, "first " + seen}))
-        << c.name;
-    EXPECT_EQ(ended.report.starts_with("Runtime error " + std::to_string(c.exit_code) + " at "),
-              c.fault)
-        << c.name << ": " << ended.report;
+        << c.Name;
+    EXPECT_EQ(ended.Report.starts_with("Runtime error " + std::to_string(c.ExitCode) + " at "),
+              c.Fault)
+        << c.Name << ": " << ended.Report;
   }
 }
 
 TEST(ProgramEndTest, AnExceptionHasNoCodeAddressAndTheReportSaysSo) {
   const Ended ended = RunWithMarkedExits([](ExitProcedures&) { throw std::bad_alloc(); });
-  EXPECT_EQ(ended.report, "Runtime error 203 at 0000:0000.\n");
+  EXPECT_EQ(ended.Report, "Runtime error 203 at 0000:0000.\n");
 }
 
 TEST(ProgramEndTest, AnExitProcedureThatFailsHandsOnItsEndAndTheEarlierOnesStillRun) {
   testing::SystemEnv system;
   const struct {
-    const char* name;
-    std::function<void()> failure;
-    int exit_code;
+    const char* Name;
+    std::function<void()> Failure;
+    int ExitCode;
   } cases[] = {
       {"a run-time error", [&] { RaiseRunTimeError(system.env, 101, nullptr); }, 101},
       {"memory that cannot be had", [] { throw std::bad_alloc(); }, 203},
@@ -89,24 +89,24 @@ TEST(ProgramEndTest, AnExitProcedureThatFailsHandsOnItsEndAndTheEarlierOnesStill
   };
   for (const auto& c : cases) {
     const Ended ended = RunWithMarkedExits([&](ExitProcedures& exits) {
-      exits.Install([&](ProgramEnding&) { c.failure(); });
+      exits.Install([&](ProgramEnding&) { c.Failure(); });
       RaiseRunTimeError(system.env, 100, nullptr);
     });
-    EXPECT_EQ(ended.exit_code, c.exit_code) << c.name;
-    const std::string seen = std::to_string(c.exit_code) + " fault";
-    EXPECT_EQ(ended.procedures,
+    EXPECT_EQ(ended.ExitCode, c.ExitCode) << c.Name;
+    const std::string seen = std::to_string(c.ExitCode) + " fault";
+    EXPECT_EQ(ended.Procedures,
               (std::vector<std::string>{"third " + seen, "second " + seen, "first " + seen}))
-        << c.name;
+        << c.Name;
   }
 }
 
 TEST(ProgramEndTest, AReportedFaultIsNotReportedAgain) {
   const Ended ended = RunWithMarkedExits([](ExitProcedures& exits) {
-    exits.Install([](ProgramEnding& ending) { ending.fault.reset(); });
+    exits.Install([](ProgramEnding& ending) { ending.Fault.reset(); });
     throw std::bad_alloc();
   });
-  EXPECT_EQ(ended.exit_code, 203);
-  EXPECT_EQ(ended.report, "");
+  EXPECT_EQ(ended.ExitCode, 203);
+  EXPECT_EQ(ended.Report, "");
 }
 
 }  // namespace

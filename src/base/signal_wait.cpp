@@ -16,8 +16,8 @@ namespace {
 // Before a line is open there is no notice to give: the run ends.
 void EndOnSignals(void* signals, bool woken) {
   const RunSignals came = TakeSignals(*static_cast<SignalSource*>(signals), woken);
-  if (came.interrupt) EndProgram(255);  // Ctrl-Break
-  if (came.hang_up) EndProgram(0);
+  if (came.Interrupt) EndProgram(255);  // Ctrl-Break
+  if (came.HangUp) EndProgram(0);
 }
 
 sigset_t RunSignalSet() {
@@ -36,7 +36,7 @@ sigset_t RunSignalSet() {
 }  // namespace
 
 bool TakeRunSignals(SignalSource& signals) {
-  if (signals.fd >= 0) return true;
+  if (signals.Fd >= 0) return true;
   sigset_t read = RunSignalSet();
   int fd = ::signalfd(-1, &read, SFD_NONBLOCK | SFD_CLOEXEC);
   const bool above_standard = fd > STDERR_FILENO;
@@ -50,39 +50,39 @@ bool TakeRunSignals(SignalSource& signals) {
   sigaddset(&blocked, SIGPIPE);
   sigaddset(&blocked, SIGXFSZ);
   ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
-  signals.fd = fd;
-  signals.act = EndOnSignals;
-  signals.context = &signals;
+  signals.Fd = fd;
+  signals.Act = EndOnSignals;
+  signals.Context = &signals;
   return above_standard;
 }
 
-int SignalWakeFd(const SignalSource& signals) { return signals.held == 0 ? signals.fd : -1; }
+int SignalWakeFd(const SignalSource& signals) { return signals.Held == 0 ? signals.Fd : -1; }
 
 void ActOnSignals(SignalSource& signals, bool woken) {
-  if (signals.act != nullptr && signals.held == 0) signals.act(signals.context, woken);
+  if (signals.Act != nullptr && signals.Held == 0) signals.Act(signals.Context, woken);
 }
 
 RunSignals TakeSignals(SignalSource& signals, bool woken) {
   RunSignals came;
-  if (signals.held > 0 || !(woken || signals.look_due) || signals.fd < 0) return came;
-  signals.look_due = false;
+  if (signals.Held > 0 || !(woken || signals.LookDue) || signals.Fd < 0) return came;
+  signals.LookDue = false;
   // A flood of one signal is one pending signal, and a flood of real-time ones is read in a few
   // calls: each read takes what it can hold.
   signalfd_siginfo taken[16];
   for (;;) {
-    const ssize_t n = ::read(signals.fd, taken, sizeof taken);
+    const ssize_t n = ::read(signals.Fd, taken, sizeof taken);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (size_t i = 0; i < static_cast<size_t>(n) / sizeof taken[0]; ++i) {
       switch (taken[i].ssi_signo) {
         case SIGINT:
-          came.interrupt = true;
+          came.Interrupt = true;
           break;
         case SIGWINCH:
-          came.resized = true;
+          came.Resized = true;
           break;
         default:
-          came.hang_up = true;
+          came.HangUp = true;
           break;
       }
     }
@@ -102,9 +102,9 @@ void PauseMs(Clock& clock, SignalSource& signals, int milliseconds) {
   }
 }
 
-SignalsHeld::SignalsHeld(SignalSource& signals) : signals_(signals) { ++signals_.held; }
+SignalsHeld::SignalsHeld(SignalSource& signals) : signals_(signals) { ++signals_.Held; }
 SignalsHeld::~SignalsHeld() {
-  if (--signals_.held == 0) signals_.look_due = true;
+  if (--signals_.Held == 0) signals_.LookDue = true;
 }
 
 }  // namespace quill

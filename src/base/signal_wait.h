@@ -22,21 +22,21 @@ struct Clock;
 
 // What the signals that came ask of the run.
 struct RunSignals {
-  bool hang_up = false;    // the caller's line is gone, or the run is told to end
-  bool interrupt = false;  // SIGINT: Ctrl-Break
-  bool resized = false;    // SIGWINCH: the local terminal changed its size
+  bool HangUp = false;     // the caller's line is gone, or the run is told to end
+  bool Interrupt = false;  // SIGINT: Ctrl-Break
+  bool Resized = false;    // SIGWINCH: the local terminal changed its size
 };
 
 // Where a run's signals come from and what the waits do with them; one in the run's Env.
 struct SignalSource {
-  int fd = -1;  // the signal descriptor the waits watch; -1: none
+  int Fd = -1;  // the signal descriptor the waits watch; -1: none
   // What acting on the signals means; it may end the program. `woken`: the descriptor was seen
   // readable (or the wait may otherwise have been cut short by a signal); without it nothing is
   // read but the look that is due after signals were held. None: nothing is done.
-  void (*act)(void* context, bool woken) = nullptr;
-  void* context = nullptr;
-  int held = 0;           // SignalsHeld alive
-  bool look_due = false;  // signals were held: the next look reads the descriptor
+  void (*Act)(void* context, bool woken) = nullptr;
+  void* Context = nullptr;
+  int Held = 0;          // SignalsHeld alive
+  bool LookDue = false;  // signals were held: the next look reads the descriptor
 };
 
 // Blocks the run's signals and opens the descriptor they are read from, once (later calls do

@@ -68,23 +68,23 @@ std::optional<int> Whole(std::string_view value) {
 
 void ApplyDropFile(const DropFileInfo& drop_file, KitSettings& settings) {
   constexpr int kTelnetCommType = 2;
-  if (!settings.mode && drop_file.comm_type == kTelnetCommType && drop_file.comm_handle) {
-    settings.mode = LineMode::kSocket;
-    settings.socket_fd = *drop_file.comm_handle;
-  } else if (!settings.mode) {
+  if (!settings.Mode && drop_file.CommType == kTelnetCommType && drop_file.CommHandle) {
+    settings.Mode = LineMode::kSocket;
+    settings.SocketFd = *drop_file.CommHandle;
+  } else if (!settings.Mode) {
     // A BBS that runs a door on standard input and output writes comm type 0 there (Synchronet,
     // WWIV): the caller is on the BBS's line, never at this terminal with the sysop's keys.
-    settings.mode = LineMode::kStdio;
+    settings.Mode = LineMode::kStdio;
   }
-  if (settings.caller_name.empty()) settings.caller_name = drop_file.alias;
-  if (settings.node.empty()) settings.node = drop_file.node;
-  if (!settings.ansi) settings.ansi = drop_file.ansi;
-  settings.drop_file_seconds_left = drop_file.seconds_left;
+  if (settings.CallerName.empty()) settings.CallerName = drop_file.Alias;
+  if (settings.Node.empty()) settings.Node = drop_file.Node;
+  if (!settings.Ansi) settings.Ansi = drop_file.Ansi;
+  settings.DropFileSecondsLeft = drop_file.SecondsLeft;
 }
 
 std::optional<int64_t> SecondsLeft(const KitSettings& settings) {
-  if (settings.time_limit_minutes) return int64_t{*settings.time_limit_minutes} * 60;
-  return settings.drop_file_seconds_left;
+  if (settings.TimeLimitMinutes) return int64_t{*settings.TimeLimitMinutes} * 60;
+  return settings.DropFileSecondsLeft;
 }
 
 std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error,
@@ -119,21 +119,21 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
         fail("takes no value");
         continue;
       }
-      settings.mode = keyword == "LOCAL" ? LineMode::kLocal : LineMode::kStdio;
+      settings.Mode = keyword == "LOCAL" ? LineMode::kLocal : LineMode::kStdio;
     } else if (keyword == "SOCKET") {
       const std::optional<int> fd = Whole(value);
       if (!fd) {
         fail("needs the socket's descriptor number");
         continue;
       }
-      settings.mode = LineMode::kSocket;
-      settings.socket_fd = *fd;
+      settings.Mode = LineMode::kSocket;
+      settings.SocketFd = *fd;
     } else if (keyword == "CHARSET") {
       const std::string upper = UpperText(value);
       if (upper == "CP437") {
-        settings.charset = Charset::kCp437;
+        settings.TextCharset = Charset::kCp437;
       } else if (upper == "UTF8" || upper == "UTF-8") {
-        settings.charset = Charset::kUtf8;
+        settings.TextCharset = Charset::kUtf8;
       } else {
         fail("is CP437 or UTF8");
       }
@@ -144,10 +144,10 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
         fail("is ON or OFF");
         continue;
       }
-      if (keyword == "TELNET") settings.telnet = *on;
-      if (keyword == "ANSI") settings.ansi = *on;
-      if (keyword == "STATUSLINE") settings.status_line = *on;
-      if (keyword == "SYSOPKEYS") settings.sysop_keys = *on;
+      if (keyword == "TELNET") settings.Telnet = *on;
+      if (keyword == "ANSI") settings.Ansi = *on;
+      if (keyword == "STATUSLINE") settings.StatusLine = *on;
+      if (keyword == "SYSOPKEYS") settings.SysopKeys = *on;
     } else if (keyword == "TIMELIMIT" || keyword == "INACTIVITY") {
       const std::optional<int> number = Whole(value);
       if (!number) {
@@ -155,18 +155,18 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
                                     : "needs whole seconds from 0 (0: for ever)");
         continue;
       }
-      if (keyword == "TIMELIMIT") settings.time_limit_minutes = *number;
-      if (keyword == "INACTIVITY") settings.inactivity_seconds = *number;
+      if (keyword == "TIMELIMIT") settings.TimeLimitMinutes = *number;
+      if (keyword == "INACTIVITY") settings.InactivitySeconds = *number;
     } else if (keyword == "DROPFILE") {
       if (value.empty()) {
         fail("needs the drop file's path");
         continue;
       }
-      settings.drop_file = std::string(value);
+      settings.DropFile = std::string(value);
     } else if (keyword == "NAME") {
-      settings.caller_name = ShownName(value, kMaxNameChars);
+      settings.CallerName = ShownName(value, kMaxNameChars);
     } else if (keyword == "NODE") {
-      settings.node = ShownName(value, kMaxNodeChars);
+      settings.Node = ShownName(value, kMaxNodeChars);
     } else if (const std::string_view known = ResembledKeyword(keyword); !known.empty()) {
       // Left out, a misspelt DROPFILE would silently lose the caller's name and time.
       if (first_error.empty()) {
@@ -180,7 +180,7 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
   }
   // A misspelt mode would run the caller's line in another: without a mode of its own, a file
   // with an unknown keyword does not start.
-  if (first_error.empty() && !unknown.empty() && !settings.mode) {
+  if (first_error.empty() && !unknown.empty() && !settings.Mode) {
     first_error = unknown.front() + "; and the file names no mode (LOCAL, STDIO or SOCKET)";
   }
   if (!first_error.empty()) {

@@ -39,26 +39,26 @@ enum class LineMode { kLocal, kStdio, kSocket };
 
 struct KitSettings {
   // From the control file (and the drop file it names).
-  std::optional<LineMode> mode;  // no value: from the drop file, else LOCAL
-  int socket_fd = -1;
-  std::optional<bool> telnet;
-  std::optional<Charset> charset;
-  std::optional<bool> ansi;
-  bool status_line = true;
-  std::optional<int> time_limit_minutes;
-  std::optional<int> drop_file_seconds_left;  // the drop file's time, where TIMELIMIT is not set
-  int inactivity_seconds = 300;
-  std::string drop_file;
-  std::string caller_name;
-  std::string node;
-  std::optional<bool> sysop_keys;
+  std::optional<LineMode> Mode;  // no value: from the drop file, else LOCAL
+  int SocketFd = -1;
+  std::optional<bool> Telnet;
+  std::optional<Charset> TextCharset;
+  std::optional<bool> Ansi;
+  bool StatusLine = true;
+  std::optional<int> TimeLimitMinutes;
+  std::optional<int> DropFileSecondsLeft;  // the drop file's time, where TIMELIMIT is not set
+  int InactivitySeconds = 300;
+  std::string DropFile;
+  std::string CallerName;
+  std::string Node;
+  std::optional<bool> SysopKeys;
 
   // Set by the module after the kit has started.
-  int status_foreground = 7;
-  int status_background = 0;
-  std::string timeout_text;
-  std::string program_name;
-  bool local_ansi = false;
+  int StatusForeground = 7;
+  int StatusBackground = 0;
+  std::string TimeoutText;
+  std::string ProgramName;
+  bool LocalAnsi = false;
 };
 
 // What the drop file tells where the control file says nothing: the line (a DOOR32.SYS telnet

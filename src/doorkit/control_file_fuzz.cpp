@@ -23,10 +23,10 @@ std::string Describe(const std::optional<quill::KitSettings>& s) {
   auto opt = [](const auto& value) {
     return value ? std::to_string(static_cast<long long>(*value)) : std::string("-");
   };
-  return opt(s->mode) + "|" + std::to_string(s->socket_fd) + "|" + opt(s->telnet) + "|" +
-         opt(s->charset) + "|" + opt(s->ansi) + "|" + std::to_string(s->status_line) + "|" +
-         opt(s->time_limit_minutes) + "|" + std::to_string(s->inactivity_seconds) + "|" +
-         s->drop_file + "|" + s->caller_name + "|" + s->node + "|" + opt(s->sysop_keys);
+  return opt(s->Mode) + "|" + std::to_string(s->SocketFd) + "|" + opt(s->Telnet) + "|" +
+         opt(s->TextCharset) + "|" + opt(s->Ansi) + "|" + std::to_string(s->StatusLine) + "|" +
+         opt(s->TimeLimitMinutes) + "|" + std::to_string(s->InactivitySeconds) + "|" + s->DropFile +
+         "|" + s->CallerName + "|" + s->Node + "|" + opt(s->SysopKeys);
 }
 
 bool OneTrimmedLine(std::string_view text) {
@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   if (settings) {
     Require(error.empty());
-    Require(settings->socket_fd >= -1);
-    if (settings->mode == quill::LineMode::kSocket) Require(settings->socket_fd >= 0);
-    Require(settings->time_limit_minutes.value_or(0) >= 0 && settings->inactivity_seconds >= 0);
-    Require(OneTrimmedLine(settings->drop_file) && OneTrimmedLine(settings->caller_name) &&
-            OneTrimmedLine(settings->node));
+    Require(settings->SocketFd >= -1);
+    if (settings->Mode == quill::LineMode::kSocket) Require(settings->SocketFd >= 0);
+    Require(settings->TimeLimitMinutes.value_or(0) >= 0 && settings->InactivitySeconds >= 0);
+    Require(OneTrimmedLine(settings->DropFile) && OneTrimmedLine(settings->CallerName) &&
+            OneTrimmedLine(settings->Node));
   } else {
     const long line = RefusedLine(error);
     Require(line >= 1 && static_cast<size_t>(line) <= lines);

@@ -14,25 +14,25 @@ KitSettings Parsed(std::string_view content) {
 
 DropFileInfo TelnetDropFile() {
   DropFileInfo info;
-  info.alias = "Rita";
-  info.real_name = "Rita Real";
-  info.seconds_left = 1800;
-  info.ansi = false;
-  info.node = "7";
-  info.comm_type = 2;
-  info.comm_handle = 9;
+  info.Alias = "Rita";
+  info.RealName = "Rita Real";
+  info.SecondsLeft = 1800;
+  info.Ansi = false;
+  info.Node = "7";
+  info.CommType = 2;
+  info.CommHandle = 9;
   return info;
 }
 
 TEST(ControlFileTest, KeywordsWinOverTheDropFile) {
   struct Case {
-    const char* name;
-    const char* control_file;
-    std::optional<LineMode> mode;
-    int socket_fd;
-    std::string caller_name, node;
-    std::optional<bool> ansi;
-    std::optional<int64_t> seconds_left;
+    const char* Name;
+    const char* ControlFile;
+    std::optional<LineMode> Mode;
+    int SocketFd;
+    std::string CallerName, Node;
+    std::optional<bool> Ansi;
+    std::optional<int64_t> SecondsLeft;
   } cases[] = {
       {"the drop file fills what is not set", "DROPFILE d\r\n", LineMode::kSocket, 9, "Rita", "7",
        false, 1800},
@@ -43,14 +43,14 @@ TEST(ControlFileTest, KeywordsWinOverTheDropFile) {
        LineMode::kSocket, 9, "Sam", "2", true, 300},
   };
   for (const Case& c : cases) {
-    KitSettings settings = Parsed(c.control_file);
+    KitSettings settings = Parsed(c.ControlFile);
     ApplyDropFile(TelnetDropFile(), settings);
-    EXPECT_EQ(settings.mode, c.mode) << c.name;
-    EXPECT_EQ(settings.socket_fd, c.socket_fd) << c.name;
-    EXPECT_EQ(settings.caller_name, c.caller_name) << c.name;
-    EXPECT_EQ(settings.node, c.node) << c.name;
-    EXPECT_EQ(settings.ansi, c.ansi) << c.name;
-    EXPECT_EQ(SecondsLeft(settings), c.seconds_left) << c.name;
+    EXPECT_EQ(settings.Mode, c.Mode) << c.Name;
+    EXPECT_EQ(settings.SocketFd, c.SocketFd) << c.Name;
+    EXPECT_EQ(settings.CallerName, c.CallerName) << c.Name;
+    EXPECT_EQ(settings.Node, c.Node) << c.Name;
+    EXPECT_EQ(settings.Ansi, c.Ansi) << c.Name;
+    EXPECT_EQ(SecondsLeft(settings), c.SecondsLeft) << c.Name;
   }
 }
 
@@ -58,10 +58,10 @@ TEST(ControlFileTest, ADropFileWithoutATelnetHandleIsStandardInputAndOutputNever
   // Synchronet and WWIV write comm type 0 for a door on standard input and output: taken for
   // LOCAL, the caller would get the sysop's status line and keys.
   struct Case {
-    const char* name;
-    const char* control_file;
-    std::optional<int> comm_type, comm_handle;
-    LineMode mode;
+    const char* Name;
+    const char* ControlFile;
+    std::optional<int> CommType, CommHandle;
+    LineMode Mode;
   } cases[] = {
       {"local", "", 0, std::nullopt, LineMode::kStdio},
       {"local with a handle of its own", "", 0, 5, LineMode::kStdio},
@@ -73,12 +73,12 @@ TEST(ControlFileTest, ADropFileWithoutATelnetHandleIsStandardInputAndOutputNever
   };
   for (const Case& c : cases) {
     DropFileInfo info = TelnetDropFile();
-    info.comm_type = c.comm_type;
-    info.comm_handle = c.comm_handle;
-    KitSettings settings = Parsed(c.control_file);
+    info.CommType = c.CommType;
+    info.CommHandle = c.CommHandle;
+    KitSettings settings = Parsed(c.ControlFile);
     ApplyDropFile(info, settings);
-    EXPECT_EQ(settings.mode, c.mode) << c.name;
-    EXPECT_EQ(settings.socket_fd, -1) << c.name;
+    EXPECT_EQ(settings.Mode, c.Mode) << c.Name;
+    EXPECT_EQ(settings.SocketFd, -1) << c.Name;
   }
 }
 
@@ -96,20 +96,20 @@ TEST(ControlFileTest, CommentsAndBlanksAroundValuesAreNoPartOfThem) {
       "   ; an indented comment\r\n",
       &error, &warnings);
   ASSERT_TRUE(settings) << error;
-  EXPECT_EQ(settings->mode, LineMode::kStdio);
-  EXPECT_EQ(settings->telnet, false);
-  EXPECT_EQ(settings->drop_file, "/sbbs/node1/DOOR32.SYS");
-  EXPECT_EQ(settings->charset, Charset::kUtf8);
-  EXPECT_EQ(settings->time_limit_minutes, 30);
-  EXPECT_EQ(settings->caller_name, "Mo");
+  EXPECT_EQ(settings->Mode, LineMode::kStdio);
+  EXPECT_EQ(settings->Telnet, false);
+  EXPECT_EQ(settings->DropFile, "/sbbs/node1/DOOR32.SYS");
+  EXPECT_EQ(settings->TextCharset, Charset::kUtf8);
+  EXPECT_EQ(settings->TimeLimitMinutes, 30);
+  EXPECT_EQ(settings->CallerName, "Mo");
   EXPECT_TRUE(warnings.empty());
 }
 
 TEST(ControlFileTest, WhatTheKitCannotTakeIsNamedWithWhatItAccepts) {
   struct Case {
-    const char* name;
-    std::string content;
-    std::string error;
+    const char* Name;
+    std::string Content;
+    std::string Error;
   } cases[] = {
       {"socket without a number", "LOCAL\r\nSOCKET x\r\n",
        "line 2: SOCKET needs the socket's descriptor number, not \"x\""},
@@ -150,8 +150,8 @@ TEST(ControlFileTest, WhatTheKitCannotTakeIsNamedWithWhatItAccepts) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseControlFile(c.content, &error)) << c.name;
-    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_FALSE(ParseControlFile(c.Content, &error)) << c.Name;
+    EXPECT_EQ(error, c.Error) << c.Name;
   }
 }
 
@@ -161,8 +161,8 @@ TEST(ControlFileTest, AnUnknownKeywordBesideAModeIsAWarning) {
   const std::optional<KitSettings> settings =
       ParseControlFile("STDIO\r\nCOLOUR ON\r\nTELNET OFF\r\nBAUD 9600\r\n", &error, &warnings);
   ASSERT_TRUE(settings) << error;
-  EXPECT_EQ(settings->mode, LineMode::kStdio);
-  EXPECT_EQ(settings->telnet, false);
+  EXPECT_EQ(settings->Mode, LineMode::kStdio);
+  EXPECT_EQ(settings->Telnet, false);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].substr(0, 42), "line 2: \"COLOUR\" is no keyword of the kit'");
   EXPECT_EQ(warnings[1].substr(0, 20), "line 4: \"BAUD\" is no");
@@ -181,10 +181,10 @@ TEST(ControlFileTest, WordsTwoLettersFromAShortKeywordOrThreeFromALongOneAreOnly
 
 TEST(ControlFileTest, AFileThatCannotBeTakenStillTellsTheModeItNames) {
   struct Case {
-    const char* name;
-    const char* content;
-    std::optional<LineMode> mode;
-    std::string drop_file;
+    const char* Name;
+    const char* Content;
+    std::optional<LineMode> Mode;
+    std::string DropFile;
   } cases[] = {
       {"LOCAL before the bad line", "LOCAL\r\nANSI yes please\r\n", LineMode::kLocal, ""},
       {"LOCAL after it", "ANSI yes please\r\nLOCAL\r\n", LineMode::kLocal, ""},
@@ -194,9 +194,9 @@ TEST(ControlFileTest, AFileThatCannotBeTakenStillTellsTheModeItNames) {
   for (const Case& c : cases) {
     std::string error;
     KitSettings seen;
-    EXPECT_FALSE(ParseControlFile(c.content, &error, nullptr, &seen)) << c.name;
-    EXPECT_EQ(seen.mode, c.mode) << c.name;
-    EXPECT_EQ(seen.drop_file, c.drop_file) << c.name;
+    EXPECT_FALSE(ParseControlFile(c.Content, &error, nullptr, &seen)) << c.Name;
+    EXPECT_EQ(seen.Mode, c.Mode) << c.Name;
+    EXPECT_EQ(seen.DropFile, c.DropFile) << c.Name;
   }
 }
 

@@ -33,8 +33,7 @@ std::string NodeOfControlFile(std::string_view path) {
 // Who sees the console once the line is open; a drop file not yet read may still make it a
 // socket line, so until then it may be a caller's.
 ConsoleViewer ViewerOf(const KitSettings& settings) {
-  switch (
-      settings.mode.value_or(settings.drop_file.empty() ? LineMode::kLocal : LineMode::kStdio)) {
+  switch (settings.Mode.value_or(settings.DropFile.empty() ? LineMode::kLocal : LineMode::kStdio)) {
     case LineMode::kLocal:
       return ConsoleViewer::kLocalCaller;
     case LineMode::kStdio:
@@ -73,21 +72,21 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings, &seen);
   if (!settings) {
     // The line the file meant is unknown; only a LOCAL it names is this terminal's for certain.
-    if (seen.mode == LineMode::kLocal) SetConsoleViewer(env, ConsoleViewer::kLocalCaller);
+    if (seen.Mode == LineMode::kLocal) SetConsoleViewer(env, ConsoleViewer::kLocalCaller);
     KitFailToOpen(env, control_file_path + " " + error);
   }
   // Until the line is open, the kit's notes show here only where none but the sysop sees it.
   SetConsoleViewer(env, ViewerOf(*settings));
   for (const std::string& warning : warnings) SysopNote(env, control_file_path + " " + warning);
-  if (!settings->drop_file.empty()) {
+  if (!settings->DropFile.empty()) {
     const std::optional<DropFileInfo> drop_file =
-        ReadDropFile(env.Files, settings->drop_file, &error);
+        ReadDropFile(env.Files, settings->DropFile, &error);
     if (!drop_file) KitFailToOpen(env, error);
     ApplyDropFile(*drop_file, *settings);
     SetConsoleViewer(env, ViewerOf(*settings));
   }
-  if (settings->node.empty()) {
-    settings->node = ShownName(NodeOfControlFile(control_file_path), kMaxNodeChars);
+  if (settings->Node.empty()) {
+    settings->Node = ShownName(NodeOfControlFile(control_file_path), kMaxNodeChars);
   }
   kit.Settings = std::move(*settings);
   kit.Color = -1;
@@ -103,23 +102,23 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
 }
 
 void KitSetLocalAnsi(Kit& kit, bool on) {
-  kit.Settings.local_ansi = on;
+  kit.Settings.LocalAnsi = on;
   Backend(kit).SetStatus(kit.Settings);
 }
 
 void KitSetStatusColors(Kit& kit, int foreground, int background) {
-  kit.Settings.status_foreground = foreground;
-  kit.Settings.status_background = background;
+  kit.Settings.StatusForeground = foreground;
+  kit.Settings.StatusBackground = background;
   Backend(kit).SetStatus(kit.Settings);
 }
 
 void KitSetTimeoutText(Kit& kit, std::string_view text) {
-  kit.Settings.timeout_text = std::string(text);
+  kit.Settings.TimeoutText = std::string(text);
   Backend(kit).SetStatus(kit.Settings);
 }
 
 void KitSetProgramName(Kit& kit, std::string_view name) {
-  kit.Settings.program_name = std::string(name.substr(0, 60));
+  kit.Settings.ProgramName = std::string(name.substr(0, 60));
   Backend(kit).SetStatus(kit.Settings);
 }
 

@@ -27,20 +27,20 @@ bool SameText(std::string_view a, std::string_view b) {
 // The file's lines, read in line order; the first failure is kept and everything read after it
 // is of no account.
 struct Lines {
-  std::string_view file_name;
-  std::vector<std::string_view> lines;
-  std::string error;
+  std::string_view FileName;
+  std::vector<std::string_view> Lines;
+  std::string Error;
 
   bool Fail(int number, std::string_view why) {
-    if (error.empty()) {
-      error = std::string(file_name) + " line " + std::to_string(number) + ": " + std::string(why);
+    if (Error.empty()) {
+      Error = std::string(FileName) + " line " + std::to_string(number) + ": " + std::string(why);
     }
     return false;
   }
 
   std::string_view Text(int number) {
-    if (number <= static_cast<int>(lines.size())) return lines[number - 1];
-    Fail(number, "missing; the file ends after line " + std::to_string(lines.size()));
+    if (number <= static_cast<int>(Lines.size())) return Lines[number - 1];
+    Fail(number, "missing; the file ends after line " + std::to_string(Lines.size()));
     return {};
   }
 
@@ -60,7 +60,7 @@ struct Lines {
 
 Lines TrimmedLines(std::string_view file_name, std::string_view content) {
   Lines lines{file_name, {}, {}};
-  for (const std::string_view line : SplitLines(content)) lines.lines.push_back(Trim(line));
+  for (const std::string_view line : SplitLines(content)) lines.Lines.push_back(Trim(line));
   return lines;
 }
 
@@ -74,70 +74,70 @@ std::optional<int> LocalComPort(std::string_view port) {
 
 std::optional<DropFileInfo> Door32Sys(Lines& file) {
   DropFileInfo info;
-  info.comm_type = file.Number(1, "the comm type");
+  info.CommType = file.Number(1, "the comm type");
   // Writers leave the handle blank or -1 where there is none to hand over.
   if (!file.Text(2).empty()) {
     const std::optional<int> handle = file.Number(2, "the comm handle", INT_MIN);
-    if (handle && *handle >= 0) info.comm_handle = handle;
+    if (handle && *handle >= 0) info.CommHandle = handle;
   }
   // WWIV writes its time left in seconds, and its name first on line 4.
   const std::string_view writer = file.Text(4);
   const bool seconds = writer.size() >= 4 && SameText(writer.substr(0, 4), "WWIV");
-  info.real_name = file.Text(6);
-  info.alias = file.Text(7);
-  if (info.alias.empty()) info.alias = info.real_name;
+  info.RealName = file.Text(6);
+  info.Alias = file.Text(7);
+  if (info.Alias.empty()) info.Alias = info.RealName;
   if (const std::optional<int> left =
           file.Number(9, seconds ? "the seconds left" : "the minutes left")) {
-    info.seconds_left = seconds ? *left : Seconds(*left);
+    info.SecondsLeft = seconds ? *left : Seconds(*left);
   }
   if (const std::optional<int> emulation = file.Number(10, "the emulation")) {
-    info.ansi = *emulation != 0;
+    info.Ansi = *emulation != 0;
   }
-  info.node = file.Text(11);
-  if (!file.error.empty()) return std::nullopt;
+  info.Node = file.Text(11);
+  if (!file.Error.empty()) return std::nullopt;
   return info;
 }
 
 std::optional<DropFileInfo> DoorSys(Lines& file) {
   DropFileInfo info;
-  info.comm_type = LocalComPort(file.Text(1));
-  info.node = file.Text(4);
-  info.real_name = file.Text(10);
+  info.CommType = LocalComPort(file.Text(1));
+  info.Node = file.Text(4);
+  info.RealName = file.Text(10);
   // The seconds where they are a number, else the minutes.
   if (const std::string_view seconds = file.Text(18);
       !seconds.empty() && seconds.find_first_not_of("0123456789") == std::string_view::npos) {
-    info.seconds_left = file.Number(18, "the seconds left");
+    info.SecondsLeft = file.Number(18, "the seconds left");
   } else if (const std::optional<int> minutes = file.Number(19, "the minutes left")) {
-    info.seconds_left = Seconds(*minutes);
+    info.SecondsLeft = Seconds(*minutes);
   }
   const std::string_view graphics = file.Text(20);
-  if (SameText(graphics, "GR") || SameText(graphics, "RIP")) info.ansi = true;
-  if (SameText(graphics, "NG") || SameText(graphics, "7E")) info.ansi = false;
-  info.alias = file.lines.size() >= 36 ? file.lines[35] : std::string_view();
-  if (info.alias.empty()) info.alias = info.real_name;
-  if (!file.error.empty()) return std::nullopt;
+  if (SameText(graphics, "GR") || SameText(graphics, "RIP")) info.Ansi = true;
+  if (SameText(graphics, "NG") || SameText(graphics, "7E")) info.Ansi = false;
+  info.Alias = file.Lines.size() >= 36 ? file.Lines[35] : std::string_view();
+  if (info.Alias.empty()) info.Alias = info.RealName;
+  if (!file.Error.empty()) return std::nullopt;
   return info;
 }
 
 std::optional<DropFileInfo> DorinfoDef(Lines& file, char node) {
   DropFileInfo info;
-  info.comm_type = LocalComPort(file.Text(4));
+  info.CommType = LocalComPort(file.Text(4));
   // First and last name. Many leave the last one blank; some (ENiGMA) write the user name as
   // both.
   const std::string_view first = file.Text(7), last = file.Text(8);
-  info.alias = std::string(first);
+  info.Alias = std::string(first);
   if (!last.empty() && last != first) {
-    if (!first.empty()) info.alias += ' ';
-    info.alias += last;
+    if (!first.empty()) info.Alias += ' ';
+    info.Alias += last;
   }
   if (const std::optional<int> graphics = file.Number(10, "the graphics mode")) {
-    info.ansi = *graphics != 0;
+    info.Ansi = *graphics != 0;
   }
   if (const std::optional<int> minutes = file.Number(12, "the minutes left")) {
-    info.seconds_left = Seconds(*minutes);
+    info.SecondsLeft = Seconds(*minutes);
   }
-  if (std::isdigit(static_cast<unsigned char>(node))) info.node = std::string(1, node);
-  if (!file.error.empty()) return std::nullopt;
+  if (std::isdigit(static_cast<unsigned char>(node))) info.Node = std::string(1, node);
+  if (!file.Error.empty()) return std::nullopt;
   return info;
 }
 
@@ -160,18 +160,18 @@ std::optional<DropFileInfo> ParseDropFile(std::string_view file_name, std::strin
              SameText(name.substr(8), ".DEF")) {
     info = DorinfoDef(file, name[7]);
   } else {
-    file.error = std::string(file_name) +
+    file.Error = std::string(file_name) +
                  ": not a drop file the kit knows (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF)";
   }
   if (!info) {
-    if (error) *error = file.error;
+    if (error) *error = file.Error;
     return info;
   }
   // Names and the node go to the sysop's screen and log: only what shows as text.
-  for (std::string* text : {&info->alias, &info->real_name}) {
+  for (std::string* text : {&info->Alias, &info->RealName}) {
     *text = ShownName(*text, kMaxDropNameChars);
   }
-  info->node = ShownName(info->node, kMaxDropNodeChars);
+  info->Node = ShownName(info->Node, kMaxDropNodeChars);
   return info;
 }
 

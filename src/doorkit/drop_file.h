@@ -44,14 +44,14 @@ constexpr size_t kMaxDropNodeChars = 10;
 
 struct DropFileInfo {
   // Names and node are cleaned of controls and cut short (shown_text.h).
-  std::string alias;  // the name the caller goes by; the only name given where there is no alias
-  std::string real_name;  // empty where the file gives no real name (DORINFOx.DEF)
-  std::optional<int> seconds_left;
-  std::optional<bool> ansi;  // nothing where the file's graphics mode is none of the known ones
-  std::string node;          // as the file writes it; may be empty
+  std::string Alias;     // the name the caller goes by; the only name given where there is no alias
+  std::string RealName;  // empty where the file gives no real name (DORINFOx.DEF)
+  std::optional<int> SecondsLeft;
+  std::optional<bool> Ansi;  // nothing where the file's graphics mode is none of the known ones
+  std::string Node;          // as the file writes it; may be empty
   // DOOR32.SYS's comm type and handle (nothing for a negative or blank handle); DOOR.SYS and
   // DORINFOx.DEF only tell a local caller (comm type 0) by COM port 0.
-  std::optional<int> comm_type, comm_handle;
+  std::optional<int> CommType, CommHandle;
 };
 
 // What the kit takes from a drop file's content. A name the kit does not know, a file that ends

@@ -30,9 +30,9 @@ std::string Describe(const std::optional<quill::DropFileInfo>& info, const std::
   auto opt = [](const std::optional<int>& value) {
     return value ? std::to_string(*value) : std::string("-");
   };
-  return info->alias + "|" + info->real_name + "|" + opt(info->seconds_left) + "|" +
-         (info->ansi ? std::to_string(*info->ansi) : "-") + "|" + info->node + "|" +
-         opt(info->comm_type) + "|" + opt(info->comm_handle);
+  return info->Alias + "|" + info->RealName + "|" + opt(info->SecondsLeft) + "|" +
+         (info->Ansi ? std::to_string(*info->Ansi) : "-") + "|" + info->Node + "|" +
+         opt(info->CommType) + "|" + opt(info->CommHandle);
 }
 
 bool OneTrimmedLine(std::string_view text) {
@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::optional<quill::DropFileInfo> info = quill::ParseDropFile(name, content, &error);
   if (name == "CHAIN.TXT") Require(!info && error.find("not a drop file") != std::string::npos);
   if (info) {
-    Require(info->seconds_left.value_or(0) >= 0 && info->comm_handle.value_or(0) >= 0);
-    Require(info->comm_type.value_or(0) >= 0);
-    if (!door32) Require(info->comm_type.value_or(0) == 0 && !info->comm_handle);
-    Require(OneTrimmedLine(info->alias) && OneTrimmedLine(info->real_name) &&
-            OneTrimmedLine(info->node));
-    if (dorinfo) Require(info->node.empty() || info->node == std::string(1, name[7]));
+    Require(info->SecondsLeft.value_or(0) >= 0 && info->CommHandle.value_or(0) >= 0);
+    Require(info->CommType.value_or(0) >= 0);
+    if (!door32) Require(info->CommType.value_or(0) == 0 && !info->CommHandle);
+    Require(OneTrimmedLine(info->Alias) && OneTrimmedLine(info->RealName) &&
+            OneTrimmedLine(info->Node));
+    if (dorinfo) Require(info->Node.empty() || info->Node == std::string(1, name[7]));
   } else if (name != "CHAIN.TXT") {
     Require(error.starts_with(std::string(name) + " line "));
   }

@@ -23,30 +23,30 @@ std::string Join(std::initializer_list<std::string_view> lines, std::string_view
 std::string Describe(const std::optional<DropFileInfo>& info) {
   if (!info) return "nothing";
   auto number = [](std::optional<int> n) { return n ? std::to_string(*n) : "-"; };
-  return "alias \"" + info->alias + "\"\nreal name \"" + info->real_name + "\"\nseconds " +
-         number(info->seconds_left) + "\nansi " +
-         (info->ansi ? (*info->ansi ? "on" : "off") : "-") + "\nnode \"" + info->node +
-         "\"\ncomm type " + number(info->comm_type) + "\nhandle " + number(info->comm_handle);
+  return "alias \"" + info->Alias + "\"\nreal name \"" + info->RealName + "\"\nseconds " +
+         number(info->SecondsLeft) + "\nansi " + (info->Ansi ? (*info->Ansi ? "on" : "off") : "-") +
+         "\nnode \"" + info->Node + "\"\ncomm type " + number(info->CommType) + "\nhandle " +
+         number(info->CommHandle);
 }
 
 struct Expected {
-  std::string alias, real_name;
-  std::optional<int> seconds_left;
-  std::optional<bool> ansi;
-  std::string node;
-  std::optional<int> comm_type, comm_handle;
+  std::string Alias, RealName;
+  std::optional<int> SecondsLeft;
+  std::optional<bool> Ansi;
+  std::string Node;
+  std::optional<int> CommType, CommHandle;
 };
 
 std::string Describe(const Expected& e) {
-  return Describe(DropFileInfo{e.alias, e.real_name, e.seconds_left, e.ansi, e.node, e.comm_type,
-                               e.comm_handle});
+  return Describe(
+      DropFileInfo{e.Alias, e.RealName, e.SecondsLeft, e.Ansi, e.Node, e.CommType, e.CommHandle});
 }
 
 struct DropCase {
-  const char* name;
-  const char* file_name;
-  std::string content;
-  Expected expected;
+  const char* Name;
+  const char* FileName;
+  std::string Content;
+  Expected Wanted;
 };
 
 // A DOOR.SYS of the 52-line form as Wildcat-era writers produce it, dates with four-digit years.
@@ -218,8 +218,8 @@ const std::vector<DropCase>& DropCases() {
 TEST(DropFileTest, WhatTheKitTakesFromDropFilesAsBbsesWriteThem) {
   for (const DropCase& c : DropCases()) {
     std::string error;
-    const std::optional<DropFileInfo> info = ParseDropFile(c.file_name, c.content, &error);
-    EXPECT_EQ(Describe(info), Describe(c.expected)) << c.name << "\n" << error;
+    const std::optional<DropFileInfo> info = ParseDropFile(c.FileName, c.Content, &error);
+    EXPECT_EQ(Describe(info), Describe(c.Wanted)) << c.Name << "\n" << error;
   }
 }
 
@@ -230,10 +230,10 @@ TEST(DropFileTest, TheFiftyTwoLineFormHasItsLines) {
 
 TEST(DropFileTest, FaultsNameTheFileAndTheLine) {
   const struct {
-    const char* name;
-    const char* file_name;
-    std::string content;
-    const char* error;
+    const char* Name;
+    const char* FileName;
+    std::string Content;
+    const char* Error;
   } cases[] = {
       {"truncated DOOR32.SYS", "DOOR32.SYS", Join({"2", "4", "0", "BBS", "1", "A", "B", "10"}),
        "DOOR32.SYS line 9: missing; the file ends after line 8"},
@@ -272,8 +272,8 @@ TEST(DropFileTest, FaultsNameTheFileAndTheLine) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseDropFile(c.file_name, c.content, &error)) << c.name;
-    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_FALSE(ParseDropFile(c.FileName, c.Content, &error)) << c.Name;
+    EXPECT_EQ(error, c.Error) << c.Name;
   }
 }
 
@@ -282,12 +282,12 @@ TEST(DropFileTest, FaultsNameTheFileAndTheLine) {
 TEST(DropFileTest, EveryTruncationParsesOrNamesTheLine) {
   for (const DropCase& c : DropCases()) {
     const std::string_view name =
-        std::string_view(c.file_name).substr(std::string_view(c.file_name).find_last_of('/') + 1);
-    for (size_t length = 0; length < c.content.size(); ++length) {
+        std::string_view(c.FileName).substr(std::string_view(c.FileName).find_last_of('/') + 1);
+    for (size_t length = 0; length < c.Content.size(); ++length) {
       std::string error;
-      if (ParseDropFile(c.file_name, c.content.substr(0, length), &error)) continue;
+      if (ParseDropFile(c.FileName, c.Content.substr(0, length), &error)) continue;
       EXPECT_NE(error.find(std::string(name) + " line "), std::string::npos)
-          << c.name << ", cut at " << length << ": " << error;
+          << c.Name << ", cut at " << length << ": " << error;
     }
   }
 }
@@ -295,12 +295,12 @@ TEST(DropFileTest, EveryTruncationParsesOrNamesTheLine) {
 TEST(DropFileTest, ReadsTheFileWhateverTheCaseOfItsName) {
   SystemFiles files;
   testing::HostFixture host;
-  host.WriteFile("host/door32.sys", DropCases()[0].content);
+  host.WriteFile("host/door32.sys", DropCases()[0].Content);
   std::string error;
   const std::optional<DropFileInfo> info =
       ReadDropFile(files, host.Path("host/DOOR32.SYS"), &error);
   ASSERT_TRUE(info) << error;
-  EXPECT_EQ(Describe(info), Describe(DropCases()[0].expected));
+  EXPECT_EQ(Describe(info), Describe(DropCases()[0].Wanted));
 }
 
 TEST(DropFileTest, AFileThatCannotBeReadIsNamed) {
@@ -322,8 +322,8 @@ TEST(DropFileTest, AFileThatCannotBeReadIsNamed) {
 TEST(DropFileTest, RealDropFilesAsTheBbsesWroteThem) {
   SystemFiles files;
   const struct {
-    const char* file;
-    Expected expected;
+    const char* File;
+    Expected Wanted;
   } cases[] = {
       // ENiGMA 0.5: telnet without a handle (a stdio door), its board's name on line 4, the
       // user name as both names of DORINFO1.DEF; its DOOR.SYS reckons another time.
@@ -342,8 +342,8 @@ TEST(DropFileTest, RealDropFilesAsTheBbsesWroteThem) {
   for (const auto& c : cases) {
     std::string error;
     const std::optional<DropFileInfo> info = ReadDropFile(
-        files, std::string(QUILL_SOURCE_DIR) + "/tests/data/dropfiles/" + c.file, &error);
-    EXPECT_EQ(Describe(info), Describe(c.expected)) << c.file << "\n" << error;
+        files, std::string(QUILL_SOURCE_DIR) + "/tests/data/dropfiles/" + c.File, &error);
+    EXPECT_EQ(Describe(info), Describe(c.Wanted)) << c.File << "\n" << error;
   }
 }
 

@@ -36,63 +36,63 @@ inline constexpr size_t kCallerOutputMax = 32 * 1024;
 inline constexpr int64_t kOutputStallMs = 5 * 60 * 1000;
 
 struct CallerSide {
-  int input_fd = -1;  // -1 in LOCAL mode, where the keyboard is the caller's input
-  bool is_socket = false;
-  bool telnet = false;
-  TelnetState telnet_state;
-  TerminalStream stream;  // what the caller's terminal gets, gathered
-  std::string wire;       // with telnet: the bytes for the connection, commands and escaped text
-  NonBlockingWriter writer;
-  int64_t progress_ms = 0;  // when the output was last seen empty or last moved
+  int InputFd = -1;  // -1 in LOCAL mode, where the keyboard is the caller's input
+  bool IsSocket = false;
+  bool Telnet = false;
+  TelnetState TelnetSession;
+  TerminalStream Stream;  // what the caller's terminal gets, gathered
+  std::string Wire;       // with telnet: the bytes for the connection, commands and escaped text
+  NonBlockingWriter Writer;
+  int64_t ProgressMs = 0;  // when the output was last seen empty or last moved
   // What the kernel held for the caller, not yet taken, when last looked at; nothing since the
   // last write.
-  std::optional<size_t> unsent;
-  std::string input;             // bytes the caller sent, not yet taken
-  int64_t escape_wait_ends = 0;  // an escape sequence's rest may still come until then
-  bool after_cr = false;
-  bool at_line_start = true;
-  bool screen_blank = false;  // nothing written since the last clear-screen
-  bool gone = false;          // nothing more goes to the caller
+  std::optional<size_t> Unsent;
+  std::string Input;           // bytes the caller sent, not yet taken
+  int64_t EscapeWaitEnds = 0;  // an escape sequence's rest may still come until then
+  bool AfterCr = false;
+  bool AtLineStart = true;
+  bool ScreenBlank = false;  // nothing written since the last clear-screen
+  bool Gone = false;         // nothing more goes to the caller
   // The caller's keys have ended (end of input): the line drops when a key is next wanted, so
   // that what is being written still goes out.
-  bool input_ended = false;
-  SavedTerminal terminal;
+  bool InputEnded = false;
+  SavedTerminal Terminal;
 };
 
 struct LocalSide {
-  int keyboard_fd = -1;  // -1: no local keyboard
-  std::string keyboard_input;
-  bool keyboard_after_cr = false;
-  int64_t escape_wait_ends = 0;  // an escape's rest is awaited until then; 0: none awaited
-  bool sysop_keys = false;
-  SavedTerminal keyboard_terminal;
+  int KeyboardFd = -1;  // -1: no local keyboard
+  std::string KeyboardInput;
+  bool KeyboardAfterCr = false;
+  int64_t EscapeWaitEnds = 0;  // an escape's rest is awaited until then; 0: none awaited
+  bool SysopKeys = false;
+  SavedTerminal KeyboardTerminal;
   // The sysop's screen (SOCKET) or standard error (SOCKET without a terminal); none in STDIO
   // mode, and none in LOCAL mode, where the caller's screen is the local one.
-  TerminalStream stream;
-  NonBlockingWriter writer;
-  bool mirrors_caller = false;  // the sysop's screen shows the caller's text as well
+  TerminalStream Stream;
+  NonBlockingWriter Writer;
+  bool MirrorsCaller = false;  // the sysop's screen shows the caller's text as well
 };
 
 struct StatusLine {
-  bool shown = false;  // on the sysop's screen
-  int rows = 0, columns = 0;
-  bool due = false;  // to be drawn with the next output
+  bool Shown = false;  // on the sysop's screen
+  int Rows = 0, Columns = 0;
+  bool Due = false;  // to be drawn with the next output
   // The sysop's terminal may have changed its size; followed once its screen's output is out.
-  bool resized = false;
-  std::optional<int> minutes;
+  bool Resized = false;
+  std::optional<int> Minutes;
   // The row's text (code page 437) as the screen shows it, so that a redraw sends only what
   // changed; empty while the row is blank or its colours are to be set again.
-  std::string drawn;
+  std::string Drawn;
 };
 
 struct Line {
-  Env* env = nullptr;  // the run's seams: its clock, its notes
-  KitSettings settings;
-  LineMode mode = LineMode::kLocal;
-  CallerSide caller;
-  LocalSide local;
-  StatusLine status;
-  LineTimers timers;
+  Env* RunEnv = nullptr;  // the run's seams: its clock, its notes
+  KitSettings Settings;
+  LineMode Mode = LineMode::kLocal;
+  CallerSide Caller;
+  LocalSide Local;
+  StatusLine Status;
+  LineTimers Timers;
 };
 
 // Where the kit's notices and the console output go: the caller's screen in LOCAL mode, the

@@ -28,13 +28,13 @@ bool IsLfOfEnter(char byte, bool& after_cr) {
 // none of them is a key here (the sysop's four neither): taken byte by byte, an arrow's escape
 // would pick a menu's default and its letters answer the next prompt.
 std::optional<char> TakeCallerKey(CallerSide& caller, int64_t now) {
-  std::string& input = caller.input;
+  std::string& input = caller.Input;
   while (!input.empty()) {
-    const bool more_may_come = !caller.input_ended && now < caller.escape_wait_ends;
+    const bool more_may_come = !caller.InputEnded && now < caller.EscapeWaitEnds;
     const LocalKey key = FirstLocalKey(input, more_may_come);
-    if (key.kind == LocalKey::kIncomplete) return std::nullopt;
-    input.erase(0, key.length);
-    if (key.kind == LocalKey::kByte && !IsLfOfEnter(key.byte, caller.after_cr)) return key.byte;
+    if (key.KeyKind == LocalKey::kIncomplete) return std::nullopt;
+    input.erase(0, key.Length);
+    if (key.KeyKind == LocalKey::kByte && !IsLfOfEnter(key.Byte, caller.AfterCr)) return key.Byte;
   }
   return std::nullopt;
 }
@@ -42,37 +42,37 @@ std::optional<char> TakeCallerKey(CallerSide& caller, int64_t now) {
 void ActOnSysopKey(Line& line, SysopKey key) {
   switch (key) {
     case SysopKey::kAddTime:
-      AddMinutes(line.timers, 5, line.env->Time.NowMs());
+      AddMinutes(line.Timers, 5, line.RunEnv->Time.NowMs());
       break;
     case SysopKey::kTakeTime:
-      AddMinutes(line.timers, -5, line.env->Time.NowMs());
+      AddMinutes(line.Timers, -5, line.RunEnv->Time.NowMs());
       break;
     case SysopKey::kEject:
       CallerNotice(line, "The SYSOP has terminated the game and is returning you to the BBS!");
       EndProgram(0);
     case SysopKey::kHangUp:
-      if (line.mode != LineMode::kLocal) line.caller.gone = true;
+      if (line.Mode != LineMode::kLocal) line.Caller.Gone = true;
       EndProgram(0);
   }
 }
 
 // The local keyboard's next key, acting on the sysop's keys and Ctrl-Break on the way.
 std::optional<char> TakeKeyboardKey(Line& line) {
-  LocalSide& local = line.local;
-  std::string& input = local.keyboard_input;
+  LocalSide& local = line.Local;
+  std::string& input = local.KeyboardInput;
   while (!input.empty()) {
     const bool more_may_come =
-        local.escape_wait_ends != 0 && line.env->Time.NowMs() < local.escape_wait_ends;
+        local.EscapeWaitEnds != 0 && line.RunEnv->Time.NowMs() < local.EscapeWaitEnds;
     const LocalKey key = FirstLocalKey(input, more_may_come);
-    if (key.kind == LocalKey::kIncomplete) return std::nullopt;
-    local.escape_wait_ends = 0;
-    input.erase(0, key.length);
-    if (key.kind == LocalKey::kByte) {
-      if (IsLfOfEnter(key.byte, local.keyboard_after_cr)) continue;
-      if (key.byte == kCtrlC) EndProgram(255);  // Ctrl-Break at the local console
-      return key.byte;
+    if (key.KeyKind == LocalKey::kIncomplete) return std::nullopt;
+    local.EscapeWaitEnds = 0;
+    input.erase(0, key.Length);
+    if (key.KeyKind == LocalKey::kByte) {
+      if (IsLfOfEnter(key.Byte, local.KeyboardAfterCr)) continue;
+      if (key.Byte == kCtrlC) EndProgram(255);  // Ctrl-Break at the local console
+      return key.Byte;
     }
-    if (key.kind == LocalKey::kSysop && local.sysop_keys) ActOnSysopKey(line, key.sysop);
+    if (key.KeyKind == LocalKey::kSysop && local.SysopKeys) ActOnSysopKey(line, key.Sysop);
   }
   return std::nullopt;
 }
@@ -85,12 +85,12 @@ char NextKey(Line& line) {
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
     std::optional<char> key = TakeKeyboardKey(line);
-    if (!key) key = TakeCallerKey(line.caller, line.env->Time.NowMs());
+    if (!key) key = TakeCallerKey(line.Caller, line.RunEnv->Time.NowMs());
     if (key) {
-      NoteKey(line.timers, line.env->Time.NowMs());
+      NoteKey(line.Timers, line.RunEnv->Time.NowMs());
       return *key;
     }
-    if (line.caller.input_ended) LineDropped(line);
+    if (line.Caller.InputEnded) LineDropped(line);
     WaitForLine(line);
   }
 }
@@ -100,13 +100,13 @@ char NextKey(Line& line) {
 // character set: what it shows is brought up to the line's latest form.
 void Echo(Line& line, std::string_view bytes, bool glyph, const std::string& typed,
           std::string& mirrored) {
-  if (glyph) StreamShowColor(line.caller.stream);
-  StreamRaw(line.caller.stream, bytes);
-  line.caller.at_line_start = false;
-  line.caller.screen_blank = false;
+  if (glyph) StreamShowColor(line.Caller.Stream);
+  StreamRaw(line.Caller.Stream, bytes);
+  line.Caller.AtLineStart = false;
+  line.Caller.ScreenBlank = false;
   TerminalStream* mirror = Mirror(line);
   if (!mirror) return;
-  const std::string shown = ShownText(typed, line.caller.stream.charset);
+  const std::string shown = ShownText(typed, line.Caller.Stream.TextCharset);
   size_t same = 0;
   while (same < shown.size() && same < mirrored.size() && shown[same] == mirrored[same]) ++same;
   for (size_t gone = same; gone < mirrored.size(); ++gone) StreamRaw(*mirror, "\b \b");
@@ -117,22 +117,22 @@ void Echo(Line& line, std::string_view bytes, bool glyph, const std::string& typ
 }  // namespace
 
 void ActOnSysopKeys(Line& line) {
-  LocalSide& local = line.local;
+  LocalSide& local = line.Local;
   // Once its time is over, an escape waits no more: it is the Escape key itself.
-  if (local.escape_wait_ends != 0 && line.env->Time.NowMs() >= local.escape_wait_ends)
-    local.escape_wait_ends = 0;
-  const bool more_may_come = local.escape_wait_ends != 0;
-  std::string& input = local.keyboard_input;
+  if (local.EscapeWaitEnds != 0 && line.RunEnv->Time.NowMs() >= local.EscapeWaitEnds)
+    local.EscapeWaitEnds = 0;
+  const bool more_may_come = local.EscapeWaitEnds != 0;
+  std::string& input = local.KeyboardInput;
   for (size_t at = 0; at < input.size();) {
     const LocalKey key = FirstLocalKey(std::string_view(input).substr(at), more_may_come);
-    if (key.kind == LocalKey::kIncomplete) return;
-    if (key.kind == LocalKey::kSysop && local.sysop_keys) {
-      input.erase(at, key.length);
-      ActOnSysopKey(line, key.sysop);
+    if (key.KeyKind == LocalKey::kIncomplete) return;
+    if (key.KeyKind == LocalKey::kSysop && local.SysopKeys) {
+      input.erase(at, key.Length);
+      ActOnSysopKey(line, key.Sysop);
       continue;
     }
-    if (key.kind == LocalKey::kByte && key.byte == kCtrlC) EndProgram(255);
-    at += key.length;  // an ordinary key stays for when keys are taken again
+    if (key.KeyKind == LocalKey::kByte && key.Byte == kCtrlC) EndProgram(255);
+    at += key.Length;  // an ordinary key stays for when keys are taken again
   }
 }
 

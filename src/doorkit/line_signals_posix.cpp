@@ -6,19 +6,19 @@
 namespace quill {
 
 void InstallLineSignals(Line& line) {
-  SignalSource& signals = line.env->Signals;
+  SignalSource& signals = line.RunEnv->Signals;
   TakeRunSignals(signals);
-  signals.act = [](void* woken_line, bool woken) {
+  signals.Act = [](void* woken_line, bool woken) {
     ActOnLineSignals(*static_cast<Line*>(woken_line), woken);
   };
-  signals.context = &line;
+  signals.Context = &line;
 }
 
 void ActOnLineSignals(Line& line, bool woken) {
-  const RunSignals came = TakeSignals(line.env->Signals, woken);
-  if (came.hang_up) LineDropped(line);
-  if (came.interrupt) EndProgram(255);  // Ctrl-Break
-  if (came.resized) ResizeStatusLine(line);
+  const RunSignals came = TakeSignals(line.RunEnv->Signals, woken);
+  if (came.HangUp) LineDropped(line);
+  if (came.Interrupt) EndProgram(255);  // Ctrl-Break
+  if (came.Resized) ResizeStatusLine(line);
 }
 
 }  // namespace quill

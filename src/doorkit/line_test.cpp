@@ -25,15 +25,15 @@ namespace quill {
 namespace {
 
 struct LineRun {
-  int exit_code = -1;
-  std::string out;  // what the caller got
-  std::string err;  // the local log
+  int ExitCode = -1;
+  std::string Out;  // what the caller got
+  std::string Err;  // the local log
 };
 
 // The caller's end and the line's end of a connected socket pair, for a control file that says
 // "SOCKET {line}": the child takes the line's end, the test talks through the caller's.
 struct SocketEnds {
-  int caller = -1, line = -1;
+  int Caller = -1, Line = -1;
 };
 
 // The body on the real line with a node control file, in a forked child on pipes that starts
@@ -46,7 +46,7 @@ class LineChild {
       : sockets_(MakeSockets(control_file)),
         dir_(MakeDirectory(control_file, sockets_)),
         program_([this, body = std::move(body)] {
-          if (sockets_.caller >= 0) ::close(sockets_.caller);
+          if (sockets_.Caller >= 0) ::close(sockets_.Caller);
           testing::SystemEnv system;
           const std::unique_ptr<DoorBackend> line = NewRealLine(system.env);
           system.env.Door = line.get();
@@ -63,13 +63,13 @@ class LineChild {
       : LineChild(control_file,
                   [body = std::move(body)](Kit& kit, ExitProcedures&) { body(kit); }) {}
   ~LineChild() {
-    if (sockets_.caller >= 0) ::close(sockets_.caller);
+    if (sockets_.Caller >= 0) ::close(sockets_.Caller);
     std::filesystem::remove_all(dir_);
   }
 
   void Type(std::string_view bytes) {
-    if (sockets_.caller < 0) return program_.Send(bytes);
-    ASSERT_EQ(::send(sockets_.caller, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+    if (sockets_.Caller < 0) return program_.Send(bytes);
+    ASSERT_EQ(::send(sockets_.Caller, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
   }
   // Types what the child's input takes now; returns the bytes taken.
@@ -80,7 +80,7 @@ class LineChild {
   void Signal(int signal_number) { program_.Signal(signal_number); }
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
-    if (sockets_.caller < 0) return program_.WaitFor(text, timeout_ms);
+    if (sockets_.Caller < 0) return program_.WaitFor(text, timeout_ms);
     const int64_t deadline = testing::SteadyMs() + timeout_ms;
     while (socket_out_.find(text) == std::string::npos) {
       const int64_t left = deadline - testing::SteadyMs();
@@ -96,7 +96,7 @@ class LineChild {
     const int exit_code =
         unread ? program_.WaitExitUnread(timeout_ms) : program_.WaitExit(timeout_ms);
     if (exit_code < 0) ADD_FAILURE() << "the child did not end";
-    if (sockets_.caller < 0) return {exit_code, program_.Output(), program_.Log()};
+    if (sockets_.Caller < 0) return {exit_code, program_.Output(), program_.Log()};
     while (ReadSocket(0)) {
     }
     return {exit_code, socket_out_, program_.Log()};
@@ -118,7 +118,7 @@ class LineChild {
     EXPECT_NE(::mkdtemp(dir), nullptr);
     std::string content(control_file);
     if (const size_t at = content.find(kLineFd); at != std::string::npos) {
-      content.replace(at, kLineFd.size(), std::to_string(sockets.line));
+      content.replace(at, kLineFd.size(), std::to_string(sockets.Line));
     }
     std::ofstream(std::string(dir) + "/node1.dat", std::ios::binary) << content;
     return dir;
@@ -126,14 +126,14 @@ class LineChild {
 
   // Reads what the socket has within the time; false at its end or when nothing came.
   bool ReadSocket(int timeout_ms) {
-    if (sockets_.line >= 0) {
-      ::close(sockets_.line);  // the child's now: its end ends the connection
-      sockets_.line = -1;
+    if (sockets_.Line >= 0) {
+      ::close(sockets_.Line);  // the child's now: its end ends the connection
+      sockets_.Line = -1;
     }
-    pollfd fd{sockets_.caller, POLLIN, 0};
+    pollfd fd{sockets_.Caller, POLLIN, 0};
     if (::poll(&fd, 1, timeout_ms) <= 0) return false;
     char chunk[4096];
-    const ssize_t n = ::read(sockets_.caller, chunk, sizeof chunk);
+    const ssize_t n = ::read(sockets_.Caller, chunk, sizeof chunk);
     if (n <= 0) return false;
     socket_out_.append(chunk, static_cast<size_t>(n));
     return true;
@@ -164,9 +164,9 @@ std::string Numbers(const std::string& out) {
 
 TEST(LineTest, TypedLinesAreReadAsNumbers) {
   struct Case {
-    const char* name;
-    std::string typed;
-    std::string numbers;
+    const char* Name;
+    std::string Typed;
+    std::string Numbers;
   } cases[] = {
       {"plain", "123\r", "[123]"},
       {"backspace erases", "12\b3\r", "[13]"},
@@ -189,11 +189,11 @@ TEST(LineTest, TypedLinesAreReadAsNumbers) {
   };
   for (const Case& c : cases) {
     LineChild child(kPlainStdio, ReadNumbersForEver);
-    child.Type(c.typed);
+    child.Type(c.Typed);
     child.CloseInput();
     const LineRun& run = child.Finish();
-    EXPECT_EQ(Numbers(run.out), c.numbers) << c.name;
-    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(Numbers(run.Out), c.Numbers) << c.Name;
+    EXPECT_EQ(run.ExitCode, 0) << c.Name;
   }
 }
 
@@ -202,7 +202,7 @@ TEST(LineTest, TypedLineIsEchoedAndEndsWithALineEnd) {
   child.Type("12\b3\r");
   child.CloseInput();
   const LineRun& run = child.Finish();
-  EXPECT_NE(run.out.find("12\b \b3\r\n[13]\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.Out.find("12\b \b3\r\n[13]\r\n"), std::string::npos) << run.Out;
 }
 
 TEST(LineTest, KeysComeOneByOneWithoutEchoAndEnterCountsOnce) {
@@ -214,8 +214,8 @@ TEST(LineTest, KeysComeOneByOneWithoutEchoAndEnterCountsOnce) {
   EXPECT_TRUE(child.WaitForOutput("[27]"));
   child.CloseInput();
   const LineRun& run = child.Finish();
-  EXPECT_EQ(Numbers(run.out), "[13][65][10][90][27]");
-  EXPECT_EQ(run.out.find('Z'), std::string::npos) << "no echo";
+  EXPECT_EQ(Numbers(run.Out), "[13][65][10][90][27]");
+  EXPECT_EQ(run.Out.find('Z'), std::string::npos) << "no echo";
 }
 
 TEST(LineTest, EndOfInputIsADroppedLine) {
@@ -227,10 +227,10 @@ TEST(LineTest, EndOfInputIsADroppedLine) {
   ASSERT_TRUE(child.WaitForOutput("ready"));
   child.CloseInput();
   const LineRun& run = child.Finish();
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "") << "standard error may reach the caller too";
-  EXPECT_EQ(run.out.find("Carrier Dropped"), std::string::npos);
-  EXPECT_EQ(run.out.find("no key"), std::string::npos);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "") << "standard error may reach the caller too";
+  EXPECT_EQ(run.Out.find("Carrier Dropped"), std::string::npos);
+  EXPECT_EQ(run.Out.find("no key"), std::string::npos);
 }
 
 TEST(LineTest, InputThatHasEndedDropsTheLineOnlyWhenAKeyIsWanted) {
@@ -243,16 +243,16 @@ TEST(LineTest, InputThatHasEndedDropsTheLineOnlyWhenAKeyIsWanted) {
   child.Type("x");
   child.CloseInput();
   const LineRun& run = child.Finish();
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.out.find("goodbye\r\nand the rest\r\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Out.find("goodbye\r\nand the rest\r\n"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Err, "");
 }
 
 TEST(LineTest, SignalsAtAWaitEndTheRun) {
   struct Case {
-    const char* name;
-    int signal_number;
-    int exit_code;
+    const char* Name;
+    int SignalNumber;
+    int ExitCode;
   } cases[] = {
       {"SIGHUP is a dropped line", SIGHUP, 0},
       {"SIGTERM is a dropped line", SIGTERM, 0},
@@ -263,11 +263,11 @@ TEST(LineTest, SignalsAtAWaitEndTheRun) {
       KitWrite(kit, "ready");
       KitReadKey(kit);
     });
-    ASSERT_TRUE(child.WaitForOutput("ready")) << c.name;
-    child.Signal(c.signal_number);
+    ASSERT_TRUE(child.WaitForOutput("ready")) << c.Name;
+    child.Signal(c.SignalNumber);
     const LineRun& run = child.Finish();
-    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    EXPECT_EQ(run.err, "") << c.name << ": standard error may reach the caller too";
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name;
+    EXPECT_EQ(run.Err, "") << c.Name << ": standard error may reach the caller too";
   }
 }
 
@@ -291,21 +291,21 @@ TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
   char rest[16] = {};
   EXPECT_EQ(::read(marker[0], rest, sizeof rest), 5);
   EXPECT_STREQ(rest, "saved");
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.ExitCode, 0);
   ::close(marker[0]);
 }
 
 TEST(LineTest, PlainCallersGetNoEscapeSequences) {
   struct Case {
-    const char* name;
-    const char* control_file;
-    std::string out;
+    const char* Name;
+    const char* ControlFile;
+    std::string Out;
   } cases[] = {
       {"ANSI", "STDIO\r\n", "\x1b[2J\x1b[H\x1b[0;32mgreen \x1b[1mbright\x1b[2J\x1b[Hline\r\n"},
       {"plain", "STDIO\r\nANSI OFF\r\n", "\fgreen bright\fline\r\n"},
   };
   for (const Case& c : cases) {
-    LineChild child(c.control_file, [](Kit& kit) {
+    LineChild child(c.ControlFile, [](Kit& kit) {
       KitSetColor(kit, 2);
       KitWrite(kit, "green");
       KitSetColor(kit, 2);
@@ -318,18 +318,18 @@ TEST(LineTest, PlainCallersGetNoEscapeSequences) {
       KitWrite(kit, "ready");
       KitReadKey(kit);
     });
-    ASSERT_TRUE(child.WaitForOutput("ready")) << c.name;
+    ASSERT_TRUE(child.WaitForOutput("ready")) << c.Name;
     child.CloseInput();
     const LineRun& run = child.Finish();
-    EXPECT_EQ(run.out, c.out + "ready") << c.name;
+    EXPECT_EQ(run.Out, c.Out + "ready") << c.Name;
   }
 }
 
 TEST(LineTest, CharsetDecidesTheBytesOfTheHighGlyphs) {
   struct Case {
-    const char* name;
-    const char* control_file;
-    std::string out;
+    const char* Name;
+    const char* ControlFile;
+    std::string Out;
   } cases[] = {
       {"code page 437 by default", "STDIO\r\nANSI OFF\r\n",
        "\f\xEF\xEF"
@@ -337,22 +337,22 @@ TEST(LineTest, CharsetDecidesTheBytesOfTheHighGlyphs) {
       {"UTF-8", "STDIO\r\nANSI OFF\r\nCHARSET UTF8\r\n", "\f\u2229\u2229cDonald"},
   };
   for (const Case& c : cases) {
-    LineChild child(c.control_file, [](Kit& kit) {
+    LineChild child(c.ControlFile, [](Kit& kit) {
       KitWrite(kit,
                "\xEF\xEF"
                "cDonald");
       KitReadKey(kit);
     });
     child.CloseInput();
-    EXPECT_EQ(child.Finish().out, c.out) << c.name;
+    EXPECT_EQ(child.Finish().Out, c.Out) << c.Name;
   }
 }
 
 TEST(LineTest, TimeAndInactivityLimitsEndTheRunWithTheirLines) {
   struct Case {
-    const char* name;
-    const char* control_file;
-    std::string out;
+    const char* Name;
+    const char* ControlFile;
+    std::string Out;
   } cases[] = {
       {"the time is up at once", "STDIO\r\nANSI OFF\r\nTIMELIMIT 0\r\n",
        "\fprompt\r\n(*** Time limit exceeded ***)\r\n\r\n"},
@@ -361,14 +361,14 @@ TEST(LineTest, TimeAndInactivityLimitsEndTheRunWithTheirLines) {
        "(*** No key for too long, returning you to the BBS ***)\r\n"},
   };
   for (const Case& c : cases) {
-    LineChild child(c.control_file, [](Kit& kit) {
+    LineChild child(c.ControlFile, [](Kit& kit) {
       KitSetTimeoutText(kit, "**** TIMEOUT ****");
       KitWrite(kit, "prompt");
       KitReadKey(kit);
     });
     const LineRun& run = child.Finish();
-    EXPECT_EQ(run.exit_code, 0) << c.name;
-    EXPECT_EQ(run.out, c.out) << c.name;
+    EXPECT_EQ(run.ExitCode, 0) << c.Name;
+    EXPECT_EQ(run.Out, c.Out) << c.Name;
   }
 }
 
@@ -382,7 +382,7 @@ TEST(LineTest, TheTimeLimitWarnsOnceWhenFewMinutesAreLeft) {
   child.Type("ab");
   child.CloseInput();
   const LineRun& run = child.Finish();
-  EXPECT_EQ(run.out, "\fone\r\n(*** 2 minutes left in this door ***)\r\ntwo");
+  EXPECT_EQ(run.Out, "\fone\r\n(*** 2 minutes left in this door ***)\r\ntwo");
 }
 
 // The exit procedures' run, marked in the log: "saved" stands for the module's save.
@@ -395,11 +395,11 @@ void MarkTheExitProceduresInTheLog(ExitProcedures& exits) {
 TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
   enum Typing { kNoKeys, kKeysForEver };
   struct Case {
-    const char* name;
-    const char* control_file;
-    Typing typing;
-    int signal_number;  // 0: none
-    int exit_code;
+    const char* Name;
+    const char* ControlFile;
+    Typing Keys;
+    int SignalNumber;  // 0: none
+    int ExitCode;
   } cases[] = {
       {"no key: the inactivity limit ends the run", "STDIO\r\nINACTIVITY 2\r\n", kNoKeys, 0, 0},
       {"keys typed but nothing read: the stalled output drops the line",
@@ -410,7 +410,7 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
   };
   for (const Case& c : cases) {
     // Each key draws a screen far larger than a pipe holds.
-    LineChild child(c.control_file, [](Kit& kit, ExitProcedures& exits) {
+    LineChild child(c.ControlFile, [](Kit& kit, ExitProcedures& exits) {
       MarkTheExitProceduresInTheLog(exits);
       [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, "writing ", 8);
       for (;;) {
@@ -418,18 +418,18 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
         KitReadKey(kit);
       }
     });
-    ASSERT_TRUE(child.WaitForLog("writing")) << c.name;
-    if (c.typing == kKeysForEver) {
+    ASSERT_TRUE(child.WaitForLog("writing")) << c.Name;
+    if (c.Keys == kKeysForEver) {
       // As much as the child's input takes: it stops reading once its output is full.
       while (child.TypeSome(std::string(4096, 'k')) > 0) {
       }
     }
-    if (c.signal_number) child.Signal(c.signal_number);
+    if (c.SignalNumber) child.Signal(c.SignalNumber);
     const LineRun& run = child.Finish(30000, /*unread=*/true);
-    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    EXPECT_NE(run.err.find("saved"), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name;
+    EXPECT_NE(run.Err.find("saved"), std::string::npos) << c.Name << ": " << run.Err;
     // Standard error may reach the caller too: the kit's notices never go there.
-    EXPECT_EQ(run.err.find("Carrier Dropped"), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.Err.find("Carrier Dropped"), std::string::npos) << c.Name << ": " << run.Err;
   }
 }
 
@@ -460,7 +460,7 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
   const bool done = child.WaitForOutput("done");
   child.Type("k");
   const LineRun& run = child.Finish();
-  EXPECT_TRUE(done) << run.out << " / exit " << run.exit_code;
+  EXPECT_TRUE(done) << run.Out << " / exit " << run.ExitCode;
   for (int i = 0; i < kFiles; ++i) {
     std::ifstream file(dir + "/" + std::to_string(i), std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(file), {}};

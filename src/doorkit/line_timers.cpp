@@ -14,40 +14,39 @@ void Earliest(std::optional<int64_t>& due, int64_t at) { due = due ? std::min(*d
 LineTimers StartTimers(std::optional<int64_t> seconds_left, int inactivity_seconds,
                        int64_t now_ms) {
   LineTimers timers;
-  if (seconds_left) timers.time_ends_ms = now_ms + std::max<int64_t>(0, *seconds_left) * 1000;
-  timers.inactivity_ms = int64_t{std::max(0, inactivity_seconds)} * 1000;
-  timers.last_key_ms = now_ms;
+  if (seconds_left) timers.TimeEndsMs = now_ms + std::max<int64_t>(0, *seconds_left) * 1000;
+  timers.InactivityMs = int64_t{std::max(0, inactivity_seconds)} * 1000;
+  timers.LastKeyMs = now_ms;
   return timers;
 }
 
 void NoteKey(LineTimers& timers, int64_t now_ms) {
-  timers.last_key_ms = now_ms;
-  timers.inactivity_warned = false;
+  timers.LastKeyMs = now_ms;
+  timers.InactivityWarned = false;
 }
 
 void AddMinutes(LineTimers& timers, int minutes, int64_t now_ms) {
-  if (!timers.time_ends_ms) return;
-  *timers.time_ends_ms += int64_t{minutes} * kMinuteMs;
-  if (*timers.time_ends_ms - now_ms > kTimeWarningMs) timers.time_warned = false;
+  if (!timers.TimeEndsMs) return;
+  *timers.TimeEndsMs += int64_t{minutes} * kMinuteMs;
+  if (*timers.TimeEndsMs - now_ms > kTimeWarningMs) timers.TimeWarned = false;
 }
 
 int64_t InactivityWarningLeadMs(const LineTimers& timers) {
-  return std::min(kInactivityWarningMs, timers.inactivity_ms / 2);
+  return std::min(kInactivityWarningMs, timers.InactivityMs / 2);
 }
 
 LimitEvent DueLimitEvent(LineTimers& timers, int64_t now_ms) {
-  const bool inactive = timers.inactivity_ms > 0;
-  const int64_t inactivity_ends = timers.last_key_ms + timers.inactivity_ms;
-  if (timers.time_ends_ms && now_ms >= *timers.time_ends_ms) return LimitEvent::kTimeUp;
+  const bool inactive = timers.InactivityMs > 0;
+  const int64_t inactivity_ends = timers.LastKeyMs + timers.InactivityMs;
+  if (timers.TimeEndsMs && now_ms >= *timers.TimeEndsMs) return LimitEvent::kTimeUp;
   if (inactive && now_ms >= inactivity_ends) return LimitEvent::kInactivityEnd;
-  if (timers.time_ends_ms && !timers.time_warned &&
-      now_ms >= *timers.time_ends_ms - kTimeWarningMs) {
-    timers.time_warned = true;
+  if (timers.TimeEndsMs && !timers.TimeWarned && now_ms >= *timers.TimeEndsMs - kTimeWarningMs) {
+    timers.TimeWarned = true;
     return LimitEvent::kTimeWarning;
   }
-  if (inactive && !timers.inactivity_warned &&
+  if (inactive && !timers.InactivityWarned &&
       now_ms >= inactivity_ends - InactivityWarningLeadMs(timers)) {
-    timers.inactivity_warned = true;
+    timers.InactivityWarned = true;
     return LimitEvent::kInactivityWarning;
   }
   return LimitEvent::kNone;
@@ -55,29 +54,29 @@ LimitEvent DueLimitEvent(LineTimers& timers, int64_t now_ms) {
 
 std::optional<int64_t> NextLimitDue(const LineTimers& timers) {
   std::optional<int64_t> due;
-  if (timers.time_ends_ms) {
-    Earliest(due, *timers.time_ends_ms);
-    if (!timers.time_warned) Earliest(due, *timers.time_ends_ms - kTimeWarningMs);
+  if (timers.TimeEndsMs) {
+    Earliest(due, *timers.TimeEndsMs);
+    if (!timers.TimeWarned) Earliest(due, *timers.TimeEndsMs - kTimeWarningMs);
   }
-  if (timers.inactivity_ms > 0) {
-    const int64_t ends = timers.last_key_ms + timers.inactivity_ms;
+  if (timers.InactivityMs > 0) {
+    const int64_t ends = timers.LastKeyMs + timers.InactivityMs;
     Earliest(due, ends);
-    if (!timers.inactivity_warned) Earliest(due, ends - InactivityWarningLeadMs(timers));
+    if (!timers.InactivityWarned) Earliest(due, ends - InactivityWarningLeadMs(timers));
   }
   return due;
 }
 
 std::optional<int> MinutesLeft(const LineTimers& timers, int64_t now_ms) {
-  if (!timers.time_ends_ms) return std::nullopt;
-  const int64_t left = std::max<int64_t>(0, *timers.time_ends_ms - now_ms);
+  if (!timers.TimeEndsMs) return std::nullopt;
+  const int64_t left = std::max<int64_t>(0, *timers.TimeEndsMs - now_ms);
   return static_cast<int>((left + kMinuteMs - 1) / kMinuteMs);
 }
 
 std::optional<int64_t> NextMinuteChange(const LineTimers& timers, int64_t now_ms) {
-  if (!timers.time_ends_ms || now_ms >= *timers.time_ends_ms) return std::nullopt;
+  if (!timers.TimeEndsMs || now_ms >= *timers.TimeEndsMs) return std::nullopt;
   // Rounded up, the count drops when what is left reaches the next lower whole minute.
-  const int64_t left = *timers.time_ends_ms - now_ms;
-  return *timers.time_ends_ms - (left - 1) / kMinuteMs * kMinuteMs;
+  const int64_t left = *timers.TimeEndsMs - now_ms;
+  return *timers.TimeEndsMs - (left - 1) / kMinuteMs * kMinuteMs;
 }
 
 }  // namespace quill

@@ -14,11 +14,11 @@ constexpr int64_t kTimeWarningMs = 3 * 60 * 1000;
 constexpr int64_t kInactivityWarningMs = 30 * 1000;
 
 struct LineTimers {
-  std::optional<int64_t> time_ends_ms;  // on the clock; no value: no time limit
-  bool time_warned = false;
-  int64_t inactivity_ms = 0;  // 0: never
-  int64_t last_key_ms = 0;
-  bool inactivity_warned = false;
+  std::optional<int64_t> TimeEndsMs;  // on the clock; no value: no time limit
+  bool TimeWarned = false;
+  int64_t InactivityMs = 0;  // 0: never
+  int64_t LastKeyMs = 0;
+  bool InactivityWarned = false;
 };
 
 enum class LimitEvent { kNone, kTimeWarning, kTimeUp, kInactivityWarning, kInactivityEnd };

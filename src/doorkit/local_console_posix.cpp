@@ -47,8 +47,8 @@ ssize_t ReadKeyboardByte(SignalSource& signals, char* c) {
 Charset LocalCharset() { return LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
 Console::Console() {
-  Own.fd = STDOUT_FILENO;
-  Own.charset = LocalCharset();
+  Own.Fd = STDOUT_FILENO;
+  Own.TextCharset = LocalCharset();
 }
 
 TerminalStream& ConsoleStream(Env& env) {

@@ -8,8 +8,8 @@ constexpr char kEscape = '\x1b';
 constexpr size_t kLongestSequence = 16;
 
 struct SysopSequence {
-  std::string_view bytes;
-  SysopKey key;
+  std::string_view Bytes;
+  SysopKey Key;
 };
 constexpr SysopSequence kSysopSequences[] = {
     {"\x1b[18~", SysopKey::kAddTime},
@@ -18,7 +18,7 @@ constexpr SysopSequence kSysopSequences[] = {
     {"\x1b[21~", SysopKey::kHangUp},
 };
 
-LocalKey Byte(char byte) { return {.kind = LocalKey::kByte, .byte = byte, .length = 1}; }
+LocalKey Byte(char byte) { return {.KeyKind = LocalKey::kByte, .Byte = byte, .Length = 1}; }
 
 // The length of the control sequence at the front (ESC [ ... final, or ESC O x), 0 while it is
 // incomplete, npos when the bytes are no sequence.
@@ -42,14 +42,14 @@ LocalKey FirstLocalKey(std::string_view bytes, bool more_may_come) {
   if (bytes.front() != kEscape) return Byte(bytes.front());
   const size_t length = SequenceLength(bytes);
   if (length == 0) {
-    return more_may_come ? LocalKey{.kind = LocalKey::kIncomplete} : Byte(kEscape);
+    return more_may_come ? LocalKey{.KeyKind = LocalKey::kIncomplete} : Byte(kEscape);
   }
   if (length == std::string_view::npos) return Byte(kEscape);
   const std::string_view sequence = bytes.substr(0, length);
   for (const SysopSequence& s : kSysopSequences) {
-    if (sequence == s.bytes) return {.kind = LocalKey::kSysop, .sysop = s.key, .length = length};
+    if (sequence == s.Bytes) return {.KeyKind = LocalKey::kSysop, .Sysop = s.Key, .Length = length};
   }
-  return {.kind = LocalKey::kExtended, .length = length};
+  return {.KeyKind = LocalKey::kExtended, .Length = length};
 }
 
 }  // namespace quill

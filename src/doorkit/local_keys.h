@@ -21,15 +21,15 @@ enum class SysopKey { kAddTime, kTakeTime, kEject, kHangUp };
 
 struct LocalKey {
   enum Kind {
-    kByte,        // an ordinary key: `byte`
-    kSysop,       // one of the sysop's keys: `sysop`
+    kByte,        // an ordinary key: `Byte`
+    kSysop,       // one of the sysop's keys: `Sysop`
     kExtended,    // a function or cursor key that means nothing here
     kIncomplete,  // the start of a sequence whose rest has not come yet
   };
-  Kind kind;
-  char byte = 0;
-  SysopKey sysop = SysopKey::kEject;
-  size_t length = 0;  // bytes taken from the front of the input
+  Kind KeyKind;
+  char Byte = 0;
+  SysopKey Sysop = SysopKey::kEject;
+  size_t Length = 0;  // bytes taken from the front of the input
 };
 
 // The first key in `bytes` (not empty). With `more_may_come` false, an escape that no complete

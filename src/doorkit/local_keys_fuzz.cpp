@@ -29,20 +29,20 @@ std::string Keys(std::string_view bytes, unsigned seed) {
     const bool more_may_come = !bytes.empty();
     while (!pending.empty()) {
       const LocalKey key = quill::FirstLocalKey(pending, more_may_come);
-      if (key.kind == LocalKey::kIncomplete) {
-        Require(more_may_come && key.length == 0);
+      if (key.KeyKind == LocalKey::kIncomplete) {
+        Require(more_may_come && key.Length == 0);
         break;
       }
-      Require(key.length >= 1 && key.length <= pending.size());
-      const std::string_view taken = std::string_view(pending).substr(0, key.length);
-      if (key.kind == LocalKey::kByte) Require(key.length == 1 && key.byte == pending[0]);
-      if (key.kind == LocalKey::kSysop) {
-        Require(taken == kSysopSequences[static_cast<size_t>(key.sysop)]);
+      Require(key.Length >= 1 && key.Length <= pending.size());
+      const std::string_view taken = std::string_view(pending).substr(0, key.Length);
+      if (key.KeyKind == LocalKey::kByte) Require(key.Length == 1 && key.Byte == pending[0]);
+      if (key.KeyKind == LocalKey::kSysop) {
+        Require(taken == kSysopSequences[static_cast<size_t>(key.Sysop)]);
       }
-      if (key.kind == LocalKey::kExtended) Require(taken.size() >= 2 && taken[0] == '\x1b');
-      keys += static_cast<char>('0' + key.kind);
-      keys += key.kind == LocalKey::kByte ? key.byte : static_cast<char>(key.sysop);
-      pending.erase(0, key.length);
+      if (key.KeyKind == LocalKey::kExtended) Require(taken.size() >= 2 && taken[0] == '\x1b');
+      keys += static_cast<char>('0' + key.KeyKind);
+      keys += key.KeyKind == LocalKey::kByte ? key.Byte : static_cast<char>(key.Sysop);
+      pending.erase(0, key.Length);
     }
   }
   return keys;

@@ -7,13 +7,13 @@ namespace {
 
 TEST(LocalKeysTest, FirstKeyOfTheKeyboardsBytes) {
   struct Case {
-    const char* name;
-    std::string bytes;
-    bool more_may_come;
-    LocalKey::Kind kind;
-    size_t length;
-    char byte = 0;
-    SysopKey sysop = SysopKey::kEject;
+    const char* Name;
+    std::string Bytes;
+    bool MoreMayCome;
+    LocalKey::Kind Kind;
+    size_t Length;
+    char Byte = 0;
+    SysopKey Sysop = SysopKey::kEject;
   } cases[] = {
       {"a letter", "ab", true, LocalKey::kByte, 1, 'a'},
       {"Ctrl-C is a byte", "\x03", true, LocalKey::kByte, 1, '\x03'},
@@ -35,14 +35,14 @@ TEST(LocalKeysTest, FirstKeyOfTheKeyboardsBytes) {
        '\x1b'},
   };
   for (const Case& c : cases) {
-    const LocalKey key = FirstLocalKey(c.bytes, c.more_may_come);
-    EXPECT_EQ(key.kind, c.kind) << c.name;
-    EXPECT_EQ(key.length, c.length) << c.name;
-    if (c.kind == LocalKey::kByte) {
-      EXPECT_EQ(key.byte, c.byte) << c.name;
+    const LocalKey key = FirstLocalKey(c.Bytes, c.MoreMayCome);
+    EXPECT_EQ(key.KeyKind, c.Kind) << c.Name;
+    EXPECT_EQ(key.Length, c.Length) << c.Name;
+    if (c.Kind == LocalKey::kByte) {
+      EXPECT_EQ(key.Byte, c.Byte) << c.Name;
     }
-    if (c.kind == LocalKey::kSysop) {
-      EXPECT_EQ(key.sysop, c.sysop) << c.name;
+    if (c.Kind == LocalKey::kSysop) {
+      EXPECT_EQ(key.Sysop, c.Sysop) << c.Name;
     }
   }
 }

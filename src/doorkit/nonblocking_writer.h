@@ -24,17 +24,17 @@ namespace quill {
 inline constexpr int kCutWriteMs = 20;
 
 struct NonBlockingWriter {
-  int fd = -1;             // written on, and polled for room
-  bool is_socket = false;  // sent to with MSG_DONTWAIT
-  bool owns_fd = false;    // a descriptor of its own, opened for this and closed at the end
+  int Fd = -1;            // written on, and polled for room
+  bool IsSocket = false;  // sent to with MSG_DONTWAIT
+  bool OwnsFd = false;    // a descriptor of its own, opened for this and closed at the end
   // The BBS's blocking pipe: at most PIPE_BUF at a time, after poll() has said there is room.
-  bool chunked = false;
-  // The BBS's blocking terminal: each write cut short by `timer`.
-  bool timed = false;
-  timer_t timer{};
+  bool Chunked = false;
+  // The BBS's blocking terminal: each write cut short by `Timer`.
+  bool Timed = false;
+  timer_t Timer{};
   // The ioctl that tells the bytes the kernel holds for the reader, not yet taken (SIOCOUTQ,
   // TIOCOUTQ, FIONREAD); 0 where there is none.
-  unsigned long queue_request = 0;
+  unsigned long QueueRequest = 0;
 };
 
 // A writer for the descriptor. reopen false: as where the second opening is refused.

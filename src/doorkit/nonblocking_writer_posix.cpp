@@ -36,7 +36,7 @@ bool StartCutTimer(NonBlockingWriter& writer) {
   event.sigev_signo = kCutSignal;
   return ::sigaction(kCutSignal, &action, nullptr) == 0 &&
          ::sigprocmask(SIG_UNBLOCK, &cut, nullptr) == 0 &&
-         ::timer_create(CLOCK_MONOTONIC, &event, &writer.timer) == 0;
+         ::timer_create(CLOCK_MONOTONIC, &event, &writer.Timer) == 0;
 }
 
 // A write on a terminal that may block. The timer repeats, so that a signal that came before the
@@ -44,10 +44,10 @@ bool StartCutTimer(NonBlockingWriter& writer) {
 ssize_t CutWrite(const NonBlockingWriter& writer, std::string_view bytes) {
   constexpr long kCutNs = kCutWriteMs * 1000000L;
   const itimerspec cut{{0, kCutNs}, {0, kCutNs}}, off{};
-  ::timer_settime(writer.timer, 0, &cut, nullptr);
-  const ssize_t n = ::write(writer.fd, bytes.data(), bytes.size());
+  ::timer_settime(writer.Timer, 0, &cut, nullptr);
+  const ssize_t n = ::write(writer.Fd, bytes.data(), bytes.size());
   const int error = errno;
-  ::timer_settime(writer.timer, 0, &off, nullptr);
+  ::timer_settime(writer.Timer, 0, &off, nullptr);
   errno = error;
   return n;
 }
@@ -61,28 +61,28 @@ bool HasRoom(int fd) {
 
 NonBlockingWriter OpenNonBlockingWriter(int fd, bool reopen) {
   NonBlockingWriter writer;
-  writer.fd = fd;
+  writer.Fd = fd;
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) return writer;
   if (S_ISSOCK(info.st_mode)) {
-    writer.is_socket = true;
-    writer.queue_request = SIOCOUTQ;
+    writer.IsSocket = true;
+    writer.QueueRequest = SIOCOUTQ;
   } else if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-    writer.queue_request = S_ISFIFO(info.st_mode) ? FIONREAD : TIOCOUTQ;
+    writer.QueueRequest = S_ISFIFO(info.st_mode) ? FIONREAD : TIOCOUTQ;
     // O_NONBLOCK on the inherited descriptor would also change it for the BBS, and stay so if
     // the module were killed; a second opening has a flag of its own.
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const int own =
         reopen ? ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     if (own >= 0) {
-      writer.fd = own;
-      writer.owns_fd = true;
+      writer.Fd = own;
+      writer.OwnsFd = true;
     } else if (S_ISFIFO(info.st_mode) || !StartCutTimer(writer)) {
       // A terminal without a timer (none could be made) gets what a pipe gets: the least risk
       // left.
-      writer.chunked = true;
+      writer.Chunked = true;
     } else {
-      writer.timed = true;
+      writer.Timed = true;
     }
   }
   // A regular file never keeps a writer waiting.
@@ -91,15 +91,15 @@ NonBlockingWriter OpenNonBlockingWriter(int fd, bool reopen) {
 
 ssize_t WriteNow(const NonBlockingWriter& writer, std::string_view bytes) {
   if (bytes.empty()) return 0;
-  if ((writer.chunked || writer.timed) && !HasRoom(writer.fd)) return 0;
+  if ((writer.Chunked || writer.Timed) && !HasRoom(writer.Fd)) return 0;
   ssize_t n;
-  if (writer.is_socket) {
-    n = ::send(writer.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  } else if (writer.timed) {
+  if (writer.IsSocket) {
+    n = ::send(writer.Fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else if (writer.Timed) {
     n = CutWrite(writer, bytes);
   } else {
-    const size_t size = writer.chunked ? std::min<size_t>(bytes.size(), PIPE_BUF) : bytes.size();
-    n = ::write(writer.fd, bytes.data(), size);
+    const size_t size = writer.Chunked ? std::min<size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+    n = ::write(writer.Fd, bytes.data(), size);
   }
   if (n >= 0) return n;
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
@@ -107,7 +107,7 @@ ssize_t WriteNow(const NonBlockingWriter& writer, std::string_view bytes) {
 
 std::optional<size_t> UnsentBytes(const NonBlockingWriter& writer) {
   int queued = 0;
-  if (writer.queue_request == 0 || ::ioctl(writer.fd, writer.queue_request, &queued) != 0 ||
+  if (writer.QueueRequest == 0 || ::ioctl(writer.Fd, writer.QueueRequest, &queued) != 0 ||
       queued < 0) {
     return std::nullopt;
   }
@@ -115,8 +115,8 @@ std::optional<size_t> UnsentBytes(const NonBlockingWriter& writer) {
 }
 
 void CloseNonBlockingWriter(NonBlockingWriter& writer) {
-  if (writer.owns_fd) ::close(writer.fd);
-  if (writer.timed) ::timer_delete(writer.timer);
+  if (writer.OwnsFd) ::close(writer.Fd);
+  if (writer.Timed) ::timer_delete(writer.Timer);
   writer = NonBlockingWriter{};
 }
 

@@ -22,16 +22,16 @@ TEST(NonBlockingWriterTest, FillsTheReaderWithoutBlockingAndSeesItGo) {
   SignalSource signals;
   PrepareStandardStreams(signals);  // the program's first step: a gone reader fails the write
   struct Case {
-    const char* name;
-    int kind;  // 0 pipe, 1 socket pair, 2 pseudo-terminal
+    const char* Name;
+    int Kind;  // 0 pipe, 1 socket pair, 2 pseudo-terminal
   } cases[] = {{"pipe", 0}, {"socket", 1}, {"terminal", 2}};
   for (const Case& c : cases) {
     int reader = -1, writer_end = -1;
     int pair[2];
-    if (c.kind == 0) {
+    if (c.Kind == 0) {
       ASSERT_EQ(::pipe(pair), 0);
       reader = pair[0], writer_end = pair[1];
-    } else if (c.kind == 1) {
+    } else if (c.Kind == 1) {
       ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
       reader = pair[0], writer_end = pair[1];
     } else {
@@ -43,12 +43,12 @@ TEST(NonBlockingWriterTest, FillsTheReaderWithoutBlockingAndSeesItGo) {
     ssize_t n;
     // Nobody reads: the writer takes what fits and then nothing, without blocking.
     while ((n = WriteNow(writer, block)) > 0) written += static_cast<size_t>(n);
-    EXPECT_EQ(n, 0) << c.name;
-    EXPECT_GT(written, 0u) << c.name;
+    EXPECT_EQ(n, 0) << c.Name;
+    EXPECT_GT(written, 0u) << c.Name;
     // The descriptor the BBS shares stays blocking.
-    EXPECT_EQ(::fcntl(writer_end, F_GETFL) & O_NONBLOCK, 0) << c.name;
+    EXPECT_EQ(::fcntl(writer_end, F_GETFL) & O_NONBLOCK, 0) << c.Name;
     ::close(reader);
-    EXPECT_EQ(WriteNow(writer, "y"), -1) << c.name << ": the reader is gone";
+    EXPECT_EQ(WriteNow(writer, "y"), -1) << c.Name << ": the reader is gone";
     CloseNonBlockingWriter(writer);
     ::close(writer_end);
   }
@@ -71,7 +71,7 @@ TEST(NonBlockingWriterTest, ADescriptorThatCannotBeOpenedAgainIsFilledWithoutBlo
     }
     testing::PipedProgram child([&] {
       NonBlockingWriter writer = OpenNonBlockingWriter(writer_end, /*reopen=*/false);
-      if (writer.owns_fd) return 2;
+      if (writer.OwnsFd) return 2;
       // Line ends all through, so that the terminal's room runs out in the middle of one.
       std::string block;
       while (block.size() < 64 * 1024) block += "a line\n";

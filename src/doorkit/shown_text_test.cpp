@@ -7,10 +7,10 @@ namespace {
 
 TEST(ShownTextTest, NoControlOfAnyFormSurvives) {
   const struct {
-    const char* name;
-    std::string_view text;
-    Charset charset;
-    std::string_view shown;
+    const char* Name;
+    std::string_view Text;
+    Charset TextCharset;
+    std::string_view Shown;
   } cases[] = {
       {"plain text", "Miles McDonald", Charset::kUtf8, "Miles McDonald"},
       {"C0 and DEL", "a\x1b[2Jb\x07\tc\x7f\r\n", Charset::kCp437, "a[2Jbc"},
@@ -42,7 +42,7 @@ TEST(ShownTextTest, NoControlOfAnyFormSurvives) {
       {"an incomplete sequence at the end", "ab\xE2\x95", Charset::kUtf8, "ab"},
       {"code page letters stay", "M\x81ller \xCD\xEF", Charset::kCp437, "M\x81ller \xCD\xEF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ShownText(c.text, c.charset), c.shown) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ShownText(c.Text, c.TextCharset), c.Shown) << c.Name;
 }
 
 // Every code point up to U+009F and DEL, between two letters. The controls are C0 (below

@@ -28,15 +28,14 @@ void Place(std::string& row, size_t at, std::string_view text) {
 std::string StatusLineText(const StatusLineContent& content, int columns) {
   const size_t width = static_cast<size_t>(std::max(columns, 0));
   std::string row(width, ' ');
-  const std::string middle = content.program_name + " - Node " + content.node;
-  const std::string time = content.minutes_left
-                               ? std::to_string(*content.minutes_left) + " min left"
-                               : std::string("no time limit");
+  const std::string middle = content.ProgramName + " - Node " + content.Node;
+  const std::string time = content.MinutesLeft ? std::to_string(*content.MinutesLeft) + " min left"
+                                               : std::string("no time limit");
   // The middle stays whole as long as it fits; the sides keep a blank away from it.
   const size_t middle_at = middle.size() < width ? (width - middle.size()) / 2 : 0;
   const size_t middle_end = middle_at + middle.size();
   Place(row, middle_at, middle);
-  if (middle_at >= 3) Place(row, 1, std::string_view(content.caller_name).substr(0, middle_at - 2));
+  if (middle_at >= 3) Place(row, 1, std::string_view(content.CallerName).substr(0, middle_at - 2));
   if (middle_end + time.size() + 2 <= width) Place(row, width - time.size() - 1, time);
   return row;
 }

@@ -11,10 +11,10 @@
 namespace quill {
 
 struct StatusLineContent {
-  std::string caller_name;
-  std::string program_name;
-  std::string node;
-  std::optional<int> minutes_left;  // no value: no time limit
+  std::string CallerName;
+  std::string ProgramName;
+  std::string Node;
+  std::optional<int> MinutesLeft;  // no value: no time limit
 };
 
 // The row's text, exactly `columns` characters: the name, then the program name followed by

@@ -7,10 +7,10 @@ namespace {
 
 TEST(StatusLineTest, TextPlacesNameProgramAndTime) {
   struct Case {
-    const char* name;
-    StatusLineContent content;
-    int columns;
-    std::string text;
+    const char* Name;
+    StatusLineContent Content;
+    int Columns;
+    std::string Text;
   } cases[] = {
       {"eighty columns",
        {"Tester", "The Quillabyrne", "1", 42},
@@ -34,16 +34,16 @@ TEST(StatusLineTest, TextPlacesNameProgramAndTime) {
        "The Quillabyrne - Node 1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StatusLineText(c.content, c.columns), c.text) << c.name;
-    EXPECT_EQ(StatusLineText(c.content, c.columns).size(), static_cast<size_t>(c.columns))
-        << c.name;
+    EXPECT_EQ(StatusLineText(c.Content, c.Columns), c.Text) << c.Name;
+    EXPECT_EQ(StatusLineText(c.Content, c.Columns).size(), static_cast<size_t>(c.Columns))
+        << c.Name;
   }
 }
 
 TEST(StatusLineTest, DrawingKeepsTheCursorAndItsColour) {
   const struct {
-    const char* name;
-    std::string drawn;
+    const char* Name;
+    std::string Drawn;
   } cases[] = {
       {"colour unknown: reset", StatusLineDraw("abc", 25, 1, 14, 1, -1)},
       {"from dim green", StatusLineDraw("abc", 25, 1, 14, 1, 2)},
@@ -77,7 +77,7 @@ TEST(StatusLineTest, DrawingKeepsTheCursorAndItsColour) {
       "8",
   };
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(cases[i].drawn, expected[i]) << cases[i].name;
+    EXPECT_EQ(cases[i].Drawn, expected[i]) << cases[i].Name;
   EXPECT_EQ(StatusLineReserve(25),
             "\x1b"
             "7\x1b[1;24r\x1b"
@@ -94,9 +94,9 @@ TEST(StatusLineTest, DrawingKeepsTheCursorAndItsColour) {
 
 TEST(StatusLineTest, ARedrawTakesOnlyTheColumnsThatChanged) {
   const struct {
-    const char* name;
-    std::string_view drawn, now;
-    std::pair<size_t, size_t> change;
+    const char* Name;
+    std::string_view Drawn, Now;
+    std::pair<size_t, size_t> Change;
   } cases[] = {
       {"nothing drawn yet: all of it", "", "Tester  59 min left", {0, 19}},
       {"the minutes", "Tester  59 min left", "Tester  58 min left", {9, 10}},
@@ -104,7 +104,7 @@ TEST(StatusLineTest, ARedrawTakesOnlyTheColumnsThatChanged) {
       {"nothing changed", "Tester  59 min left", "Tester  59 min left", {19, 19}},
       {"a new width: all of it", "Tester", "Tester ", {0, 7}},
   };
-  for (const auto& c : cases) EXPECT_EQ(StatusLineChange(c.drawn, c.now), c.change) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(StatusLineChange(c.Drawn, c.Now), c.Change) << c.Name;
 }
 
 }  // namespace

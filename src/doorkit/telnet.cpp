@@ -22,7 +22,7 @@ void Send(unsigned char verb, unsigned char option, std::string* reply) {
 // WILL and WONT speak of the client's side of an option, DO and DONT of the door's.
 void Negotiate(TelnetState& state, unsigned char verb, unsigned char option, std::string* reply) {
   const bool about_client = verb == kTelnetWill || verb == kTelnetWont;
-  TelnetOption& side = about_client ? state.theirs[option] : state.ours[option];
+  TelnetOption& side = about_client ? state.Theirs[option] : state.Ours[option];
   const unsigned char agree = about_client ? kTelnetDo : kTelnetWill;
   const unsigned char refuse = about_client ? kTelnetDont : kTelnetWont;
 
@@ -51,54 +51,54 @@ void Negotiate(TelnetState& state, unsigned char verb, unsigned char option, std
 }
 
 void ResetSubnegotiation(TelnetState& state) {
-  state.sub.clear();
-  state.sub_dropped = false;
+  state.Sub.clear();
+  state.SubDropped = false;
 }
 
 // IAC SE: the subnegotiation is complete.
 void EndSubnegotiation(TelnetState& state) {
-  const std::string& sub = state.sub;
-  if (!state.sub_dropped && sub.size() == 5 && static_cast<unsigned char>(sub[0]) == kOptionNaws) {
+  const std::string& sub = state.Sub;
+  if (!state.SubDropped && sub.size() == 5 && static_cast<unsigned char>(sub[0]) == kOptionNaws) {
     auto word = [&](size_t at) {
       return static_cast<unsigned char>(sub[at]) << 8 | static_cast<unsigned char>(sub[at + 1]);
     };
     // 0 means the client does not know that dimension.
-    if (const int columns = word(1); columns > 0) state.columns = columns;
-    if (const int rows = word(3); rows > 0) state.rows = rows;
+    if (const int columns = word(1); columns > 0) state.Columns = columns;
+    if (const int rows = word(3); rows > 0) state.Rows = rows;
   }
   ResetSubnegotiation(state);
 }
 
 void SubnegotiationByte(TelnetState& state, unsigned char byte) {
-  if (state.sub_dropped) return;
-  if (state.sub.size() < kTelnetSubnegotiationCap) {
-    state.sub.push_back(static_cast<char>(byte));
+  if (state.SubDropped) return;
+  if (state.Sub.size() < kTelnetSubnegotiationCap) {
+    state.Sub.push_back(static_cast<char>(byte));
   } else {
-    state.sub.clear();
-    state.sub_dropped = true;
+    state.Sub.clear();
+    state.SubDropped = true;
   }
 }
 
 void DataByte(TelnetState& state, unsigned char byte, std::string* data) {
-  if (state.after_cr && (byte == '\n' || byte == '\0')) {
-    state.after_cr = false;  // the second half of CR LF or CR NUL
+  if (state.AfterCr && (byte == '\n' || byte == '\0')) {
+    state.AfterCr = false;  // the second half of CR LF or CR NUL
     return;
   }
-  state.after_cr = byte == '\r';
+  state.AfterCr = byte == '\r';
   data->push_back(byte == '\n' ? '\r' : static_cast<char>(byte));
 }
 
 // The byte after an IAC.
 void Command(TelnetState& state, unsigned char byte, std::string* data) {
-  state.phase = Phase::kData;
+  state.InPhase = Phase::kData;
   if (byte == kTelnetIac) {
     DataByte(state, byte, data);
   } else if (byte >= kTelnetWill && byte <= kTelnetDont) {
-    state.verb = byte;
-    state.phase = Phase::kOption;
+    state.Verb = byte;
+    state.InPhase = Phase::kOption;
   } else if (byte == kTelnetSb) {
     ResetSubnegotiation(state);
-    state.phase = Phase::kSub;
+    state.InPhase = Phase::kSub;
   }
   // Any other command (NOP, GA, AYT, a stray SE, ...) means nothing to a door.
 }
@@ -107,7 +107,7 @@ void Command(TelnetState& state, unsigned char byte, std::string* data) {
 
 std::string TelnetOpening(TelnetState& state) {
   static constexpr struct {
-    unsigned char verb, option;
+    unsigned char Verb, Option;
   } kOffers[] = {
       {kTelnetWill, kOptionEcho},          {kTelnetWill, kOptionSuppressGoAhead},
       {kTelnetDo, kOptionSuppressGoAhead}, {kTelnetWill, kOptionBinary},
@@ -116,9 +116,9 @@ std::string TelnetOpening(TelnetState& state) {
   std::string wire;
   for (const auto& offer : kOffers) {
     TelnetOption& side =
-        offer.verb == kTelnetWill ? state.ours[offer.option] : state.theirs[offer.option];
+        offer.Verb == kTelnetWill ? state.Ours[offer.Option] : state.Theirs[offer.Option];
     side = TelnetOption::kWantYes;
-    Send(offer.verb, offer.option, &wire);
+    Send(offer.Verb, offer.Option, &wire);
   }
   return wire;
 }
@@ -127,10 +127,10 @@ void TelnetReceive(TelnetState& state, std::string_view wire, std::string* data,
                    std::string* reply) {
   for (const char c : wire) {
     const auto byte = static_cast<unsigned char>(c);
-    switch (state.phase) {
+    switch (state.InPhase) {
       case Phase::kData:
         if (byte == kTelnetIac) {
-          state.phase = Phase::kCommand;
+          state.InPhase = Phase::kCommand;
         } else {
           DataByte(state, byte, data);
         }
@@ -139,12 +139,12 @@ void TelnetReceive(TelnetState& state, std::string_view wire, std::string* data,
         Command(state, byte, data);
         break;
       case Phase::kOption:
-        state.phase = Phase::kData;
-        Negotiate(state, state.verb, byte, reply);
+        state.InPhase = Phase::kData;
+        Negotiate(state, state.Verb, byte, reply);
         break;
       case Phase::kSub:
         if (byte == kTelnetIac) {
-          state.phase = Phase::kSubCommand;
+          state.InPhase = Phase::kSubCommand;
         } else {
           SubnegotiationByte(state, byte);
         }
@@ -152,10 +152,10 @@ void TelnetReceive(TelnetState& state, std::string_view wire, std::string* data,
       case Phase::kSubCommand:
         if (byte == kTelnetIac) {
           SubnegotiationByte(state, byte);
-          state.phase = Phase::kSub;
+          state.InPhase = Phase::kSub;
         } else if (byte == kTelnetSe) {
           EndSubnegotiation(state);
-          state.phase = Phase::kData;
+          state.InPhase = Phase::kData;
         } else {
           // A client that forgot its IAC SE has started another command; the incomplete
           // subnegotiation is dropped (the next IAC SB starts afresh).

@@ -48,14 +48,14 @@ struct TelnetState {
     kSub,         // inside IAC SB ... IAC SE
     kSubCommand,  // after an IAC inside a subnegotiation
   };
-  Phase phase = Phase::kData;
-  unsigned char verb = 0;    // the WILL/WONT/DO/DONT waiting for its option
-  bool after_cr = false;     // the last data byte was a CR: a LF or NUL now is part of that Enter
-  std::string sub;           // the subnegotiation so far (option byte first), up to the cap
-  bool sub_dropped = false;  // the subnegotiation outgrew the cap and is being skipped
-  std::array<TelnetOption, 256> ours{};    // what the door does (its WILL/WONT)
-  std::array<TelnetOption, 256> theirs{};  // what the client does (its WILL/WONT)
-  int columns = 80, rows = 24;  // the client's window, as its last NAWS said (1 to 65535)
+  Phase InPhase = Phase::kData;
+  unsigned char Verb = 0;   // the WILL/WONT/DO/DONT waiting for its option
+  bool AfterCr = false;     // the last data byte was a CR: a LF or NUL now is part of that Enter
+  std::string Sub;          // the subnegotiation so far (option byte first), up to the cap
+  bool SubDropped = false;  // the subnegotiation outgrew the cap and is being skipped
+  std::array<TelnetOption, 256> Ours{};    // what the door does (its WILL/WONT)
+  std::array<TelnetOption, 256> Theirs{};  // what the client does (its WILL/WONT)
+  int Columns = 80, Rows = 24;  // the client's window, as its last NAWS said (1 to 65535)
 };
 
 // The offers sent at the start: WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD,

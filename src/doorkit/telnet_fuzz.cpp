@@ -16,8 +16,8 @@ namespace {
 using quill::testing::Require;
 
 struct Decoded {
-  std::string data, reply;
-  int columns = 0, rows = 0;
+  std::string Data, Reply;
+  int Columns = 0, Rows = 0;
 };
 
 // The wire in reads of 0 to 7 bytes, cut as the seed says (no cuts when seed is 0).
@@ -30,11 +30,11 @@ Decoded Decode(std::string_view wire, bool opened, unsigned seed) {
     const size_t piece = seed == 0 ? wire.size() : cuts() % 8;
     const std::string_view read = wire.substr(0, piece);
     wire.remove_prefix(read.size());
-    quill::TelnetReceive(state, read, &got.data, &got.reply);
-    Require(state.sub.size() <= quill::kTelnetSubnegotiationCap);
+    quill::TelnetReceive(state, read, &got.Data, &got.Reply);
+    Require(state.Sub.size() <= quill::kTelnetSubnegotiationCap);
   }
-  got.columns = state.columns;
-  got.rows = state.rows;
+  got.Columns = state.Columns;
+  got.Rows = state.Rows;
   return got;
 }
 
@@ -56,23 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   const Decoded whole = Decode(wire, opened, 0);
   const Decoded cut = Decode(wire, opened, seed);
-  Require(cut.data == whole.data && cut.reply == whole.reply && cut.columns == whole.columns &&
-          cut.rows == whole.rows);
+  Require(cut.Data == whole.Data && cut.Reply == whole.Reply && cut.Columns == whole.Columns &&
+          cut.Rows == whole.Rows);
 
   // Every Enter is one '\r' made of at least one CR or LF; a 255 in the data came from an
   // IAC IAC on the wire.
-  Require(whole.data.find('\n') == std::string::npos);
-  Require(Count(whole.data, '\r') <= Count(wire, '\r') + Count(wire, '\n'));
+  Require(whole.Data.find('\n') == std::string::npos);
+  Require(Count(whole.Data, '\r') <= Count(wire, '\r') + Count(wire, '\n'));
   const char iac = static_cast<char>(quill::kTelnetIac);
-  Require(2 * Count(whole.data, iac) <= Count(wire, iac));
+  Require(2 * Count(whole.Data, iac) <= Count(wire, iac));
 
   // Each reply is one IAC WILL/WONT/DO/DONT answering a request of at least three bytes.
-  Require(whole.reply.size() % 3 == 0 && whole.reply.size() <= wire.size());
-  for (size_t i = 0; i < whole.reply.size(); i += 3) {
-    const auto verb = static_cast<unsigned char>(whole.reply[i + 1]);
-    Require(whole.reply[i] == iac && verb >= quill::kTelnetWill && verb <= quill::kTelnetDont);
+  Require(whole.Reply.size() % 3 == 0 && whole.Reply.size() <= wire.size());
+  for (size_t i = 0; i < whole.Reply.size(); i += 3) {
+    const auto verb = static_cast<unsigned char>(whole.Reply[i + 1]);
+    Require(whole.Reply[i] == iac && verb >= quill::kTelnetWill && verb <= quill::kTelnetDont);
   }
-  Require(whole.columns >= 1 && whole.columns <= 65535 && whole.rows >= 1 && whole.rows <= 65535);
+  Require(whole.Columns >= 1 && whole.Columns <= 65535 && whole.Rows >= 1 && whole.Rows <= 65535);
 
   // Data without line ends, escaped, decodes back to itself and asks nothing.
   std::string text;
@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::string escaped;
   quill::TelnetEscape(text, &escaped);
   const Decoded back = Decode(escaped, opened, seed);
-  Require(back.data == text && back.reply.empty());
+  Require(back.Data == text && back.Reply.empty());
   return 0;
 }

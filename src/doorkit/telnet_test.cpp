@@ -22,8 +22,8 @@ const std::string kOpening =
     "\xFF\xFD\x1F";
 
 struct Decoded {
-  std::string data, reply;
-  int columns, rows;
+  std::string Data, Reply;
+  int Columns, Rows;
   bool operator==(const Decoded&) const = default;
 };
 
@@ -33,32 +33,32 @@ std::ostream& operator<<(std::ostream& out, const Decoded& d) {
     out << std::dec;
   };
   out << "data";
-  hex(d.data);
+  hex(d.Data);
   out << " reply";
-  hex(d.reply);
-  return out << " window " << d.columns << 'x' << d.rows;
+  hex(d.Reply);
+  return out << " window " << d.Columns << 'x' << d.Rows;
 }
 
 struct Case {
-  const char* name;
-  bool opened;  // the door has sent its opening offers first, as the line does
-  std::string wire;
-  Decoded expected;
+  const char* Name;
+  bool Opened;  // the door has sent its opening offers first, as the line does
+  std::string Wire;
+  Decoded Expected;
 };
 
 // Feeds the wire in pieces cut at the given positions (ascending).
 Decoded Decode(const Case& c, std::initializer_list<size_t> cuts = {}) {
   TelnetState state;
-  if (c.opened) TelnetOpening(state);
+  if (c.Opened) TelnetOpening(state);
   Decoded got{"", "", 0, 0};
   size_t from = 0;
   for (const size_t cut : cuts) {
-    TelnetReceive(state, std::string_view(c.wire).substr(from, cut - from), &got.data, &got.reply);
+    TelnetReceive(state, std::string_view(c.Wire).substr(from, cut - from), &got.Data, &got.Reply);
     from = cut;
   }
-  TelnetReceive(state, std::string_view(c.wire).substr(from), &got.data, &got.reply);
-  got.columns = state.columns;
-  got.rows = state.rows;
+  TelnetReceive(state, std::string_view(c.Wire).substr(from), &got.Data, &got.Reply);
+  got.Columns = state.Columns;
+  got.Rows = state.Rows;
   return got;
 }
 
@@ -200,13 +200,13 @@ TEST(TelnetTest, OpeningOffersEchoSuppressGoAheadBinaryAndAsksForTheWindow) {
 }
 
 TEST(TelnetTest, GoldenCases) {
-  for (const Case& c : Cases()) EXPECT_EQ(Decode(c), c.expected) << c.name;
+  for (const Case& c : Cases()) EXPECT_EQ(Decode(c), c.Expected) << c.Name;
 }
 
 TEST(TelnetTest, EverySplitDecodesAsOneRead) {
   for (const Case& c : Cases()) {
-    for (size_t cut = 0; cut <= c.wire.size(); ++cut) {
-      EXPECT_EQ(Decode(c, {cut}), c.expected) << c.name << ", cut at " << cut;
+    for (size_t cut = 0; cut <= c.Wire.size(); ++cut) {
+      EXPECT_EQ(Decode(c, {cut}), c.Expected) << c.Name << ", cut at " << cut;
     }
   }
 }
@@ -214,12 +214,12 @@ TEST(TelnetTest, EverySplitDecodesAsOneRead) {
 TEST(TelnetTest, ByteByByteDecodesAsOneRead) {
   for (const Case& c : Cases()) {
     TelnetState state;
-    if (c.opened) TelnetOpening(state);
+    if (c.Opened) TelnetOpening(state);
     Decoded got{"", "", 0, 0};
-    for (const char byte : c.wire) TelnetReceive(state, {&byte, 1}, &got.data, &got.reply);
-    got.columns = state.columns;
-    got.rows = state.rows;
-    EXPECT_EQ(got, c.expected) << c.name;
+    for (const char byte : c.Wire) TelnetReceive(state, {&byte, 1}, &got.Data, &got.Reply);
+    got.Columns = state.Columns;
+    got.Rows = state.Rows;
+    EXPECT_EQ(got, c.Expected) << c.Name;
   }
 }
 
@@ -229,7 +229,7 @@ TEST(TelnetTest, AnEndlessSubnegotiationIsNotBuffered) {
   TelnetReceive(state, "\xFF\xFA\x18", &data, &reply);
   for (int i = 0; i < 1000; ++i) {
     TelnetReceive(state, std::string(100, 'x'), &data, &reply);
-    ASSERT_LE(state.sub.size(), kTelnetSubnegotiationCap);
+    ASSERT_LE(state.Sub.size(), kTelnetSubnegotiationCap);
   }
   TelnetReceive(state,
                 "\xFF\xF0"
@@ -297,10 +297,10 @@ TEST(TelnetTest, NegotiationEndsAgainstAPeerThatAnswersEverything) {
     }
     EXPECT_LE(rounds, 2) << (agrees ? "agreeing" : "refusing") << " peer";
     const TelnetOption on = agrees ? TelnetOption::kYes : TelnetOption::kNo;
-    EXPECT_EQ(state.ours[kOptionEcho], on);
-    EXPECT_EQ(state.theirs[kOptionNaws], on);
-    EXPECT_EQ(state.theirs[kOptionEcho], TelnetOption::kNo);
-    EXPECT_EQ(state.ours[kOptionNaws], TelnetOption::kNo);
+    EXPECT_EQ(state.Ours[kOptionEcho], on);
+    EXPECT_EQ(state.Theirs[kOptionNaws], on);
+    EXPECT_EQ(state.Theirs[kOptionEcho], TelnetOption::kNo);
+    EXPECT_EQ(state.Ours[kOptionNaws], TelnetOption::kNo);
   }
 }
 

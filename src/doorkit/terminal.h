@@ -10,8 +10,8 @@
 namespace quill {
 
 struct SavedTerminal {
-  int fd = -1;  // -1: nothing to restore
-  termios modes{};
+  int Fd = -1;  // -1: nothing to restore
+  termios Modes{};
 };
 
 // Switches a terminal to raw input (one byte at a time, no echo, no signal keys, no flow control,

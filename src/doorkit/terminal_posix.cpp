@@ -20,22 +20,22 @@ int SetModes(int fd, const termios& modes) { return ::ioctl(fd, TCSETS, &modes);
 
 SavedTerminal MakeTerminalRaw(int fd) {
   SavedTerminal saved;
-  if (::tcgetattr(fd, &saved.modes) != 0) return saved;
-  termios raw = saved.modes;
+  if (::tcgetattr(fd, &saved.Modes) != 0) return saved;
+  termios raw = saved.Modes;
   raw.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
   raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
   raw.c_oflag &= ~OPOST;  // the kit sends CR LF itself
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (SetModes(fd, raw) == 0) saved.fd = fd;
+  if (SetModes(fd, raw) == 0) saved.Fd = fd;
   return saved;
 }
 
 void RestoreTerminal(SavedTerminal& saved) {
-  if (saved.fd < 0) return;
-  while (SetModes(saved.fd, saved.modes) != 0 && errno == EINTR) {
+  if (saved.Fd < 0) return;
+  while (SetModes(saved.Fd, saved.Modes) != 0 && errno == EINTR) {
   }
-  saved.fd = -1;
+  saved.Fd = -1;
 }
 
 std::optional<std::pair<int, int>> TerminalSize(int fd) {

@@ -40,7 +40,7 @@ std::string_view Cp437ToUtf8(unsigned char byte) {
 }
 
 void StreamText(TerminalStream& stream, std::string_view text) {
-  if (stream.color != stream.shown) {
+  if (stream.Color != stream.Shown) {
     const auto first = std::find_if(text.begin(), text.end(), IsGlyph);
     if (first != text.end()) {
       const size_t at = static_cast<size_t>(first - text.begin());
@@ -49,27 +49,27 @@ void StreamText(TerminalStream& stream, std::string_view text) {
       text.remove_prefix(at);
     }
   }
-  if (stream.charset == Charset::kCp437) {
-    stream.pending.append(text);
+  if (stream.TextCharset == Charset::kCp437) {
+    stream.Pending.append(text);
     return;
   }
-  for (char c : text) stream.pending.append(Cp437ToUtf8(static_cast<unsigned char>(c)));
+  for (char c : text) stream.Pending.append(Cp437ToUtf8(static_cast<unsigned char>(c)));
 }
 
-void StreamRaw(TerminalStream& stream, std::string_view bytes) { stream.pending.append(bytes); }
+void StreamRaw(TerminalStream& stream, std::string_view bytes) { stream.Pending.append(bytes); }
 
 void StreamColor(TerminalStream& stream, int color) {
-  if (color >= 0 && color <= 31) stream.color = color;
+  if (color >= 0 && color <= 31) stream.Color = color;
 }
 
 void StreamShowColor(TerminalStream& stream) {
-  const int color = stream.color, old = stream.shown;
+  const int color = stream.Color, old = stream.Shown;
   if (color < 0 || color == old) return;
-  stream.shown = color;
-  if (!stream.ansi) return;
+  stream.Shown = color;
+  if (!stream.Ansi) return;
   const bool bright = color & 8, blink = color & 16;
   const bool old_bright = old >= 0 && (old & 8), old_blink = old >= 0 && (old & 16);
-  std::string& out = stream.pending;
+  std::string& out = stream.Pending;
   out += "\x1b[";
   // Only a reset turns brightness or blinking off; after one, every attribute is named again.
   if (old < 0 || (old_bright && !bright) || (old_blink && !blink)) {
@@ -91,36 +91,36 @@ void StreamShowColor(TerminalStream& stream) {
   out += 'm';
 }
 
-void StreamLineEnd(TerminalStream& stream) { stream.pending += "\r\n"; }
+void StreamLineEnd(TerminalStream& stream) { stream.Pending += "\r\n"; }
 
 void StreamClearScreen(TerminalStream& stream) {
-  stream.pending += stream.ansi ? "\x1b[2J\x1b[H" : "\f";
+  stream.Pending += stream.Ansi ? "\x1b[2J\x1b[H" : "\f";
 }
 
 bool StreamFlush(TerminalStream& stream) {
   size_t done = 0;
-  const int fd = stream.writer ? stream.writer->fd : stream.fd;
+  const int fd = stream.Writer ? stream.Writer->Fd : stream.Fd;
   // A terminal may say it has room and then take nothing, each try a cut write's time: the
   // tries are bounded like the polls' wait.
   int empty_tries = 0;
-  while (done < stream.pending.size()) {
-    const std::string_view rest = std::string_view(stream.pending).substr(done);
+  while (done < stream.Pending.size()) {
+    const std::string_view rest = std::string_view(stream.Pending).substr(done);
     const ssize_t n =
-        stream.writer ? WriteNow(*stream.writer, rest) : ::write(fd, rest.data(), rest.size());
+        stream.Writer ? WriteNow(*stream.Writer, rest) : ::write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    const bool no_room = stream.writer ? n == 0 : n < 0 && errno == EAGAIN;
+    const bool no_room = stream.Writer ? n == 0 : n < 0 && errno == EAGAIN;
     if (no_room && ++empty_tries < kFlushStallMs / kCutWriteMs) {
       pollfd room{fd, POLLOUT, 0};
       if (::poll(&room, 1, kFlushStallMs) > 0) continue;
     }
     if (n <= 0) {
-      stream.pending.clear();
+      stream.Pending.clear();
       return false;
     }
     done += static_cast<size_t>(n);
     empty_tries = 0;
   }
-  stream.pending.clear();
+  stream.Pending.clear();
   return true;
 }
 

@@ -20,15 +20,15 @@ inline constexpr char kAnsiColorDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '
 struct NonBlockingWriter;
 
 struct TerminalStream {
-  int fd = -1;
+  int Fd = -1;
   // Where set, the flush writes through it rather than on fd: the line's copy of the
   // descriptor that never blocks.
-  const NonBlockingWriter* writer = nullptr;
-  Charset charset = Charset::kCp437;
-  bool ansi = true;     // false: a plain terminal, which gets no escape sequences at all
-  int color = -1;       // the PC colour in force for the next glyph (0-31), -1 for none set
-  int shown = -1;       // the colour the terminal has (0-31), -1 when its state is unknown
-  std::string pending;  // gathered bytes, not yet written
+  const NonBlockingWriter* Writer = nullptr;
+  Charset TextCharset = Charset::kCp437;
+  bool Ansi = true;     // false: a plain terminal, which gets no escape sequences at all
+  int Color = -1;       // the PC colour in force for the next glyph (0-31), -1 for none set
+  int Shown = -1;       // the colour the terminal has (0-31), -1 when its state is unknown
+  std::string Pending;  // gathered bytes, not yet written
 };
 
 // Appends text (code page 437) in the stream's charset, the colour in force before its first

@@ -9,10 +9,10 @@ namespace {
 
 TEST(TerminalStreamTest, EachColourChangeSendsTheShortestSequence) {
   const struct {
-    const char* name;
-    int from;  // -1: the terminal's state is not known
-    int to;
-    std::string_view sent;
+    const char* Name;
+    int From;  // -1: the terminal's state is not known
+    int To;
+    std::string_view Sent;
   } cases[] = {
       {"first colour names everything", -1, 2, "\x1b[0;32m"},
       {"first bright colour", -1, 15, "\x1b[0;1;37m"},
@@ -29,18 +29,18 @@ TEST(TerminalStreamTest, EachColourChangeSendsTheShortestSequence) {
   };
   for (const auto& c : cases) {
     TerminalStream stream;
-    stream.color = stream.shown = c.from;
-    StreamColor(stream, c.to);
+    stream.Color = stream.Shown = c.From;
+    StreamColor(stream, c.To);
     StreamText(stream, "x");
-    EXPECT_EQ(stream.pending, std::string(c.sent) + "x") << c.name;
+    EXPECT_EQ(stream.Pending, std::string(c.Sent) + "x") << c.Name;
   }
 }
 
 TEST(TerminalStreamTest, AColourGoesOutOnlyInFrontOfAGlyphThatShowsIt) {
   const struct {
-    const char* name;
-    void (*write)(TerminalStream&);
-    std::string_view sent;
+    const char* Name;
+    void (*Write)(TerminalStream&);
+    std::string_view Sent;
   } cases[] = {
       {"blanks and line ends carry no colour",
        [](TerminalStream& s) {
@@ -80,32 +80,32 @@ TEST(TerminalStreamTest, AColourGoesOutOnlyInFrontOfAGlyphThatShowsIt) {
   };
   for (const auto& c : cases) {
     TerminalStream stream;
-    stream.color = stream.shown = 2;
-    c.write(stream);
-    EXPECT_EQ(stream.pending, c.sent) << c.name;
+    stream.Color = stream.Shown = 2;
+    c.Write(stream);
+    EXPECT_EQ(stream.Pending, c.Sent) << c.Name;
   }
 }
 
 TEST(TerminalStreamTest, PlainTerminalsGetNoEscapeSequences) {
   TerminalStream stream;
-  stream.ansi = false;
+  stream.Ansi = false;
   StreamColor(stream, 4);
   StreamText(stream, "red");
   StreamClearScreen(stream);
   StreamLineEnd(stream);
-  EXPECT_EQ(stream.pending, "red\f\r\n");
+  EXPECT_EQ(stream.Pending, "red\f\r\n");
 }
 
 TEST(TerminalStreamTest, Utf8TerminalsGetTheCodePageGlyphs) {
   TerminalStream stream;
-  stream.charset = Charset::kUtf8;
+  stream.TextCharset = Charset::kUtf8;
   StreamText(stream,
              "Miles \xEF\xEF"
              "cDonald \x80\xFF\x1b\t");
-  EXPECT_EQ(stream.pending, "Miles \u2229\u2229cDonald \u00C7\u00A0\x1b\t");
+  EXPECT_EQ(stream.Pending, "Miles \u2229\u2229cDonald \u00C7\u00A0\x1b\t");
   TerminalStream cp437;
   StreamText(cp437, "\xEF\xEF");
-  EXPECT_EQ(cp437.pending, "\xEF\xEF");
+  EXPECT_EQ(cp437.Pending, "\xEF\xEF");
 }
 
 TEST(TerminalStreamTest, AFlushToAReaderThatStoppedReadingEnds) {
@@ -115,10 +115,10 @@ TEST(TerminalStreamTest, AFlushToAReaderThatStoppedReadingEnds) {
   while (::write(pipe_ends[1], block.data(), block.size()) > 0) {
   }
   TerminalStream stream;
-  stream.fd = pipe_ends[1];
+  stream.Fd = pipe_ends[1];
   StreamText(stream, "the last words");
   EXPECT_FALSE(StreamFlush(stream));
-  EXPECT_EQ(stream.pending, "") << "what could not go is dropped, not kept";
+  EXPECT_EQ(stream.Pending, "") << "what could not go is dropped, not kept";
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
 }

@@ -184,17 +184,17 @@ std::string ExitReasonText(int exit_code) {
 }
 
 void WriteErrorLog(Env& env, ProgramEnding& ending) {
-  const int16_t exit_code = static_cast<int16_t>(ending.exit_code);
+  const int16_t exit_code = static_cast<int16_t>(ending.ExitCode);
   // The date only where there is something to log: reading the time zone costs a file read.
-  if (ending.fault) {
+  if (ending.Fault) {
     const std::string screen[] = {
         DateLine(),
         "Run-time error occurred",
         "Exitcode = " + std::to_string(exit_code),
         ErrorDescription(exit_code),
         "Address of error:",
-        "  Segment: " + HexWord(ending.fault->segment),
-        "  Offset:  " + HexWord(ending.fault->offset),
+        "  Segment: " + HexWord(ending.Fault->Segment),
+        "  Offset:  " + HexWord(ending.Fault->Offset),
     };
     const int fd = OpenLog(env);
     std::string file;
@@ -214,7 +214,7 @@ void WriteErrorLog(Env& env, ProgramEnding& ending) {
     AppendToLog(env, fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
     env.Time.SleepMs(kTerminationPauseMs, SignalWakeFd(env.Signals));
   }
-  ending.fault.reset();
+  ending.Fault.reset();
 }
 
 }  // namespace quill

@@ -143,10 +143,10 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
 TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   host.WriteFile("host/player.daX", "");
   bool signalled = false;
-  env.Signals.act = [](void* flag, bool) {
+  env.Signals.Act = [](void* flag, bool) {
     if (*static_cast<bool*>(flag)) EndProgram(0);
   };
-  env.Signals.context = &signalled;
+  env.Signals.Context = &signalled;
   clock.OnSleep([&](int64_t now) { signalled = now == 150; });
   EXPECT_EQ(RunProgram(
                 [&](ExitProcedures&) {

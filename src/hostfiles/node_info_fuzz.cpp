@@ -35,8 +35,8 @@ NodeInfo Read(std::string_view content) {
   try {
     quill::ParseNodeInfo(content, run);
   } catch (const quill::ProgramEnd& end) {
-    Require(end.fault.has_value());
-    return {end.exit_code, 0, ""};
+    Require(end.Fault.has_value());
+    return {end.ExitCode, 0, ""};
   }
   return {0, run.PlayerIndex, run.DisplayName};
 }

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   try {
     name = quill::KidNameFromList(system.env, content, random);
   } catch (const quill::ProgramEnd& end) {
-    Require(end.exit_code == 106 && end.fault.has_value());
+    Require(end.ExitCode == 106 && end.Fault.has_value());
     return 0;
   }
   Require(name.empty() || IsNameLine(content, name));

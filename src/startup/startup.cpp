@@ -169,7 +169,7 @@ int StartUp(int argc, char** argv) {
         // report, which is shown only where no caller may see it (the note has it in the log).
         exits.Install([&env](ProgramEnding& ending) {
           ConsoleFlush(env);
-          if (CurrentConsoleViewer(env) == ConsoleViewer::kCaller) ending.fault.reset();
+          if (CurrentConsoleViewer(env) == ConsoleViewer::kCaller) ending.Fault.reset();
         });
         PrepareStandardStreams(env.Signals);
         env.Notes.Write = SysopNote;

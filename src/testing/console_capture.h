@@ -11,8 +11,8 @@ namespace quill::testing {
 class ConsoleCapture {
  public:
   explicit ConsoleCapture(Console& console) : console_(console), file_(std::tmpfile()) {
-    stream_.fd = ::fileno(file_);
-    stream_.ansi = false;
+    stream_.Fd = ::fileno(file_);
+    stream_.Ansi = false;
     console_.Stream = &stream_;
   }
   ~ConsoleCapture() {
