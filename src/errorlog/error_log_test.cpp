@@ -14,9 +14,9 @@ namespace quill {
 namespace {
 
 struct Ended {
-  int exit_code;
-  int64_t waited_ms;
-  std::string report;  // the standard run-time error report, on standard error
+  int ExitCode;
+  int64_t WaitedMs;
+  std::string Report;  // the standard run-time error report, on standard error
 };
 
 // Ends a program with an exit code (and a fault location when given) in the fixture's
@@ -41,8 +41,8 @@ Ended EndWith(const testing::HostFixture& host, Console& console, int exit_code,
 
 TEST(ErrorLogTest, DescriptionsFromTheTables) {
   const struct {
-    int code;
-    const char* description;
+    int Code;
+    const char* Description;
   } cases[] = {
       {2, "DOS ERROR      :File not found"},
       {107, "I/O ERROR      :107"},
@@ -54,7 +54,7 @@ TEST(ErrorLogTest, DescriptionsFromTheTables) {
       {-3, "UNKNOWN ERROR  :-3"},
       {99, "DOS ERROR      :99"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrorDescription(c.code), c.description) << c.code;
+  for (const auto& c : cases) EXPECT_EQ(ErrorDescription(c.Code), c.Description) << c.Code;
   EXPECT_EQ(ExitReasonText(0), "Normal Termination");
   EXPECT_EQ(ExitReasonText(9), "Cannot Find Door.Sys");
   EXPECT_EQ(ExitReasonText(255), "255");
@@ -69,7 +69,7 @@ TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
   Console screen;
   testing::ConsoleCapture console(screen);
   const Ended end = EndWith(host, screen, 2, true);
-  EXPECT_EQ(end.exit_code, 2);
+  EXPECT_EQ(end.ExitCode, 2);
   const std::string log = host.ReadFile("ERROR.LOG");
   const std::string entry =
       "Run-time error occurred\r\nExitcode = 2\r\nDOS ERROR      :File not found\r\n"
@@ -81,8 +81,8 @@ TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
   // The same seven lines on the console, without the dashes; the report is not printed again.
   const std::string shown = console.Text();
   EXPECT_EQ(shown.substr(shown.find("\r\n") + 2), entry);
-  EXPECT_EQ(end.report, "");
-  EXPECT_EQ(end.waited_ms, 0);
+  EXPECT_EQ(end.Report, "");
+  EXPECT_EQ(end.WaitedMs, 0);
 }
 
 TEST(ErrorLogTest, ANonzeroExitCodeWritesATerminationEntryAndPauses) {
@@ -90,14 +90,14 @@ TEST(ErrorLogTest, ANonzeroExitCodeWritesATerminationEntryAndPauses) {
   Console screen;
   testing::ConsoleCapture console(screen);
   const Ended end = EndWith(host, screen, 255, false);
-  EXPECT_EQ(end.exit_code, 255);
+  EXPECT_EQ(end.ExitCode, 255);
   const std::string log = host.ReadFile("ERROR.LOG");
   ASSERT_EQ(log.substr(0, 5), "\r\n \r\n");
   const std::string date = log.substr(5, log.find("\r\n", 5) - 5);
   EXPECT_EQ(date.substr(0, 7), "Date : ");
   EXPECT_EQ(log, "\r\n \r\n" + date + "\r\nProgram Termination\r\n255\r\n");
   EXPECT_EQ(console.Text(), date + "\r\n \r\nProgram Termination\r\n255\r\n");
-  EXPECT_EQ(end.waited_ms, 1000);
+  EXPECT_EQ(end.WaitedMs, 1000);
 }
 
 TEST(ErrorLogTest, ANormalEndTouchesNothing) {
@@ -105,10 +105,10 @@ TEST(ErrorLogTest, ANormalEndTouchesNothing) {
   Console screen;
   testing::ConsoleCapture console(screen);
   const Ended end = EndWith(host, screen, 0, false);
-  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(end.ExitCode, 0);
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
   EXPECT_EQ(console.Text(), "");
-  EXPECT_EQ(end.waited_ms, 0);
+  EXPECT_EQ(end.WaitedMs, 0);
 }
 
 // A FIFO that nobody reads would hold the program's end for ever.
@@ -119,9 +119,9 @@ TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
     Console screen;
     testing::ConsoleCapture console(screen);
     const Ended end = EndWith(host, screen, 255, false);
-    EXPECT_EQ(end.exit_code, 105) << BadFileName(kind);
+    EXPECT_EQ(end.ExitCode, 105) << BadFileName(kind);
     EXPECT_EQ(console.Text(), "") << BadFileName(kind);  // a termination entry shows nothing first
-    EXPECT_EQ(end.report.rfind("Runtime error 105 at ", 0), 0u) << end.report;
+    EXPECT_EQ(end.Report.rfind("Runtime error 105 at ", 0), 0u) << end.Report;
   }
 }
 

@@ -51,10 +51,10 @@ TEST(BankRecordTest, FieldsAreLittleEndianInTheirOrder) {
 TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
   const std::string three = Bytes({1, 2, 3}) + Bytes({4, 5, 6}) + Bytes({7, 8, 9});
   const struct {
-    const char* name;
-    std::string file;
-    uint16_t index;
-    BankRecord expected;
+    const char* Name;
+    std::string File;
+    uint16_t Index;
+    BankRecord Expected;
   } cases[] = {
       {"first", three, 0, {1, 2, 3}},
       {"middle", three, 1, {4, 5, 6}},
@@ -68,15 +68,15 @@ TEST_F(BankFileTest, ReadsTheCallersRecordAndZerosWhereThereIsNone) {
        {0x0B0A, 0x000C, 0}},
   };
   for (const auto& c : cases) {
-    WriteBankFile(c.file);
-    run_.PlayerIndex = c.index;
+    WriteBankFile(c.File);
+    run_.PlayerIndex = c.Index;
     run_.BankAccount = run_.BankAccountOnDisk = {99, 99, 99};
     run_.BankRecordRead = false;
     ReadBankRecord(run_);
-    EXPECT_EQ(run_.BankAccount, c.expected) << c.name;
-    EXPECT_EQ(run_.BankAccountOnDisk, c.expected) << c.name;
-    EXPECT_TRUE(run_.BankRecordRead) << c.name;
-    EXPECT_EQ(BankFile(), c.file) << c.name;  // reading changes nothing
+    EXPECT_EQ(run_.BankAccount, c.Expected) << c.Name;
+    EXPECT_EQ(run_.BankAccountOnDisk, c.Expected) << c.Name;
+    EXPECT_TRUE(run_.BankRecordRead) << c.Name;
+    EXPECT_EQ(BankFile(), c.File) << c.Name;  // reading changes nothing
   }
 }
 

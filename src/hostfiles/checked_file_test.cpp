@@ -18,9 +18,9 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
   const std::string root = host.Root();
   host.PlaceBadFile("fifo", testing::BadFile::kFifo, 0);
   const struct {
-    const char* name;
-    std::function<void()> operation;
-    int exit_code;
+    const char* Name;
+    std::function<void()> Operation;
+    int ExitCode;
   } cases[] = {
       {"a file that is not there", [&] { CheckedFile::OpenRead(system.env, root + "/none"); }, 2},
       {"a directory that is not there",
@@ -67,12 +67,12 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
   };
   for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunProgram([&](ExitProcedures&) { c.operation(); }), c.exit_code) << c.name;
+    EXPECT_EQ(RunProgram([&](ExitProcedures&) { c.Operation(); }), c.ExitCode) << c.Name;
     // A failure is reported once, at the end.
     const std::string report = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(report.starts_with("Runtime error " + std::to_string(c.exit_code) + " at "),
-              c.exit_code != 0)
-        << c.name << ": " << report;
+    EXPECT_EQ(report.starts_with("Runtime error " + std::to_string(c.ExitCode) + " at "),
+              c.ExitCode != 0)
+        << c.Name << ": " << report;
   }
 }
 

@@ -31,10 +31,10 @@ using testing::HostFixture;
 struct WatchedFiles final : SystemFiles {
   int Unlink(const std::string& path) override {
     const int result = SystemFiles::Unlink(path);
-    if (result == 0 && after_unlink) after_unlink(path);
+    if (result == 0 && AfterUnlink) AfterUnlink(path);
     return result;
   }
-  std::function<void(const std::string& path)> after_unlink;
+  std::function<void(const std::string& path)> AfterUnlink;
 };
 
 // Waits on a clock that takes no time but counts them.
@@ -79,7 +79,7 @@ TEST_F(LockTest, ALockItsHolderRemovesAfter120MsIsTakenAfterTheThirdPoll) {
 TEST_F(LockTest, ALockBackAfterEveryBreakIsBrokenAgainAfterEveryFurtherNinePolls) {
   host.WriteFile("host/player.daX", "");
   int comebacks = 0;
-  files.after_unlink = [&](const std::string& path) {
+  files.AfterUnlink = [&](const std::string& path) {
     if (path != lock || comebacks == 4) return;
     ++comebacks;
     ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0666));
@@ -102,10 +102,10 @@ std::string& Noted() {
 
 TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
   const struct {
-    const char* name;
-    std::function<void(const std::string& lock)> make;
-    int exit_code;
-    const char* reason;  // as the note gives it
+    const char* Name;
+    std::function<void(const std::string& lock)> Make;
+    int ExitCode;
+    const char* Reason;  // as the note gives it
   } cases[] = {
       {"a directory", [](const std::string& at) { ::mkdir(at.c_str(), 0755); }, 5,
        "Is a directory"},
@@ -123,7 +123,7 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
     HostFixture fresh;
     const std::string fresh_data = fresh.Path("host/player.dat");
     const std::string fresh_lock = fresh.Path("host/player.daX");
-    c.make(fresh_lock);
+    c.Make(fresh_lock);
     const int sleeps = clock.Sleeps();
     Noted().clear();
     // The error is held by the lock's step and reported by the next checked operation.
@@ -131,11 +131,11 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
       RequireFile(env, fresh_data, ConsoleNote);
       CheckedFile::OpenRead(env, fresh_data);
     });
-    EXPECT_EQ(code, c.exit_code) << c.name;
-    EXPECT_NE(Noted().find(fresh_lock + ": " + c.reason), std::string::npos)
-        << c.name << ": " << Noted();
-    EXPECT_EQ(clock.Sleeps(), sleeps) << c.name;
-    EXPECT_TRUE(fresh.Exists("host/player.daX")) << c.name << ": left as it was";
+    EXPECT_EQ(code, c.ExitCode) << c.Name;
+    EXPECT_NE(Noted().find(fresh_lock + ": " + c.Reason), std::string::npos)
+        << c.Name << ": " << Noted();
+    EXPECT_EQ(clock.Sleeps(), sleeps) << c.Name;
+    EXPECT_TRUE(fresh.Exists("host/player.daX")) << c.Name << ": left as it was";
   }
   env.Notes.Write = nullptr;
 }

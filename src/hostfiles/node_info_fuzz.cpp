@@ -22,9 +22,9 @@ namespace {
 using quill::testing::Require;
 
 struct NodeInfo {
-  int exit_code = 0;  // 0: read
-  uint16_t player_index = 0;
-  std::string display_name;
+  int ExitCode = 0;  // 0: read
+  uint16_t PlayerIndex = 0;
+  std::string DisplayName;
 
   bool operator==(const NodeInfo&) const = default;
 };
@@ -46,7 +46,7 @@ NodeInfo Read(std::string_view content) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string_view content(reinterpret_cast<const char*>(bytes), size);
   const NodeInfo info = Read(content);
-  Require(info.exit_code == 0 || info.exit_code == 106);
+  Require(info.ExitCode == 0 || info.ExitCode == 106);
 
   // The first number: after the blanks, line ends and other controls, up to a blank or line end.
   size_t start = 0;
@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const size_t end = std::min(content.find_first_of(" \t\r\n", start), content.size());
   const std::optional<int32_t> first =
       start == end ? 0 : quill::testing::ReferenceNumber(content.substr(start, end - start));
-  if (!first) Require(info.exit_code == 106);
-  if (info.exit_code == 0) Require(info.player_index == static_cast<uint16_t>(*first));
+  if (!first) Require(info.ExitCode == 106);
+  if (info.ExitCode == 0) Require(info.PlayerIndex == static_cast<uint16_t>(*first));
 
-  Require(info.display_name.size() <= quill::kMaxTextLength);
-  Require(info.display_name.find_first_of("\r\n") == std::string::npos);
+  Require(info.DisplayName.size() <= quill::kMaxTextLength);
+  Require(info.DisplayName.find_first_of("\r\n") == std::string::npos);
   Require(Read(quill::testing::WithCrLf(content)) == info);
   return 0;
 }

@@ -17,11 +17,11 @@ constexpr std::string_view kRest =
 // A run that parses content: its exit code (0, or the run-time error's number) and what it read
 // into a run that held other values before.
 struct Parsed {
-  int exit_code = -1;
+  int ExitCode = -1;
   struct {
     uint16_t PlayerIndex;
     std::string DisplayName;
-  } run;
+  } Run;
 };
 
 Parsed Parse(std::string_view content) {
@@ -35,9 +35,9 @@ Parsed Parse(std::string_view content) {
 
 TEST(NodeInfoTest, PlayerIndexFromEachKindOfFirstLine) {
   const struct {
-    const char* name;
-    std::string_view line1;
-    uint16_t index;
+    const char* Name;
+    std::string_view Line1;
+    uint16_t Index;
   } cases[] = {
       {"plain", "5\r\n", 5},
       {"trailing words", "5 and more words\r\n", 5},
@@ -47,24 +47,24 @@ TEST(NodeInfoTest, PlayerIndexFromEachKindOfFirstLine) {
       {"low 16 bits of a large number", "65537\r\n", 1},
   };
   for (const auto& c : cases) {
-    const Parsed parsed = Parse(std::string(c.line1) + std::string(kRest));
-    EXPECT_EQ(parsed.exit_code, 0) << c.name;
-    EXPECT_EQ(parsed.run.PlayerIndex, c.index) << c.name;
-    EXPECT_EQ(parsed.run.DisplayName, "Sir Display") << c.name;
+    const Parsed parsed = Parse(std::string(c.Line1) + std::string(kRest));
+    EXPECT_EQ(parsed.ExitCode, 0) << c.Name;
+    EXPECT_EQ(parsed.Run.PlayerIndex, c.Index) << c.Name;
+    EXPECT_EQ(parsed.Run.DisplayName, "Sir Display") << c.Name;
   }
 }
 
 TEST(NodeInfoTest, AnEmptyLineBeforeTheNumberIsSkippedAndEveryLaterLineMovesDown) {
   const Parsed parsed = Parse("\r\n5\r\n" + std::string(kRest));
-  EXPECT_EQ(parsed.run.PlayerIndex, 5);
-  EXPECT_EQ(parsed.run.DisplayName, "Sir Display");  // taken from the file's seventh line
+  EXPECT_EQ(parsed.Run.PlayerIndex, 5);
+  EXPECT_EQ(parsed.Run.DisplayName, "Sir Display");  // taken from the file's seventh line
 }
 
 TEST(NodeInfoTest, MalformedNumbersAreBadNumericFormat) {
   for (std::string_view line1 : {"five\r\n", "5x\r\n", "$\r\n", "4294967296\r\n", "--1\r\n"}) {
-    EXPECT_EQ(Parse(std::string(line1) + std::string(kRest)).exit_code, 106) << line1;
+    EXPECT_EQ(Parse(std::string(line1) + std::string(kRest)).ExitCode, 106) << line1;
   }
-  EXPECT_EQ(Parse("1\r\n2\r\nt\r\nt\r\nnot a number\r\n").exit_code, 106);
+  EXPECT_EQ(Parse("1\r\n2\r\nt\r\nt\r\nnot a number\r\n").ExitCode, 106);
 }
 
 // The number a line quotes in the cause shows its NUL bytes: "0\0" is no "0".
@@ -80,20 +80,20 @@ TEST(NodeInfoTest, AMalformedNumberIsQuotedWithItsNuls) {
 
 TEST(NodeInfoTest, AnEmptyFileGivesIndexZeroAndNoName) {
   const Parsed parsed = Parse("");
-  EXPECT_EQ(parsed.exit_code, 0);
-  EXPECT_EQ(parsed.run.PlayerIndex, 0);
-  EXPECT_EQ(parsed.run.DisplayName, "");
+  EXPECT_EQ(parsed.ExitCode, 0);
+  EXPECT_EQ(parsed.Run.PlayerIndex, 0);
+  EXPECT_EQ(parsed.Run.DisplayName, "");
 }
 
 TEST(NodeInfoTest, TheDisplayNameIsCutAt255) {
   const Parsed parsed = Parse("0\r\n0\r\na\r\nb\r\n1\r\n" + std::string(300, 'n') + "\r\nc\r\n");
-  EXPECT_EQ(parsed.run.DisplayName, std::string(255, 'n'));
+  EXPECT_EQ(parsed.Run.DisplayName, std::string(255, 'n'));
 }
 
 TEST(NodeInfoTest, EveryTruncationEitherParsesOrIsBadNumericFormat) {
   const std::string whole = "12\r\n" + std::string(kRest);
   for (size_t length = 0; length <= whole.size(); ++length) {
-    const int code = Parse(whole.substr(0, length)).exit_code;
+    const int code = Parse(whole.substr(0, length)).ExitCode;
     EXPECT_TRUE(code == 0 || code == 106) << "length " << length;
   }
 }

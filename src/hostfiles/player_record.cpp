@@ -15,9 +15,9 @@ namespace {
 // count: what two runs change in a count adds up, where the other fields have one value.
 template <typename Field>
 struct FieldAt {
-  size_t offset;
-  Field PlayerRecord::*field;
-  bool counted;
+  size_t Offset;
+  Field PlayerRecord::*Member;
+  bool Counted;
 };
 
 constexpr FieldAt<int16_t> kShortFields[] = {

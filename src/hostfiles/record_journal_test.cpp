@@ -23,49 +23,49 @@ using testing::HostFixture;
 // bytes writes only half of them and the write after it fails with EIO. Unarmed, the system's.
 struct TearingFiles final : SystemFiles {
   ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override {
-    if (fd == journal_fd && fail == Step::kJournalWrite) return Fails(ENOSPC);
-    if (fail_next) {
-      fail_next = keep_failing;
+    if (fd == JournalFd && Fail == Step::kJournalWrite) return Fails(ENOSPC);
+    if (FailNext) {
+      FailNext = KeepFailing;
       errno = EIO;
       return -1;
     }
-    if (tear_size != 0 && size == tear_size) {
-      tear_size = 0;
-      fail_next = true;
+    if (TearSize != 0 && size == TearSize) {
+      TearSize = 0;
+      FailNext = true;
       return SystemFiles::WriteAt(fd, data, size / 2, offset);
     }
     return SystemFiles::WriteAt(fd, data, size, offset);
   }
   // The journal's operations and the directory's: with the step set, that step fails with the
   // error (EMFILE for the directory's open, as a low RLIMIT_NOFILE gives), and so does every
-  // later one of the same kind while `again` is set.
+  // later one of the same kind while `Again` is set.
   int Open(const std::string& path, int flags, mode_t mode) override {
-    if ((flags & O_DIRECTORY) && fail == Step::kDirectoryOpen) return Fails(EMFILE);
+    if ((flags & O_DIRECTORY) && Fail == Step::kDirectoryOpen) return Fails(EMFILE);
     const int fd = SystemFiles::Open(path, flags, mode);
-    if (fd >= 0 && path.ends_with("bank.jnl")) journal_fd = fd;
-    if (fd >= 0 && (flags & O_DIRECTORY)) directory_fd = fd;
+    if (fd >= 0 && path.ends_with("bank.jnl")) JournalFd = fd;
+    if (fd >= 0 && (flags & O_DIRECTORY)) DirectoryFd = fd;
     return fd;
   }
   int Sync(int fd) override {
-    if ((fd == journal_fd && fail == Step::kJournalSync) ||
-        (fd == directory_fd && fail == Step::kDirectorySync)) {
+    if ((fd == JournalFd && Fail == Step::kJournalSync) ||
+        (fd == DirectoryFd && Fail == Step::kDirectorySync)) {
       return Fails(EIO);
     }
     return SystemFiles::Sync(fd);
   }
   enum class Step { kNone, kJournalWrite, kJournalSync, kDirectoryOpen, kDirectorySync };
   int Fails(int error) {
-    if (!again) fail = Step::kNone;
+    if (!Again) Fail = Step::kNone;
     errno = error;
     return -1;
   }
 
-  size_t tear_size = 0;
-  bool fail_next = false;
-  bool keep_failing = false;  // after a torn write, every write fails
-  Step fail = Step::kNone;
-  bool again = false;
-  int journal_fd = -1, directory_fd = -1;
+  size_t TearSize = 0;
+  bool FailNext = false;
+  bool KeepFailing = false;  // after a torn write, every write fails
+  Step Fail = Step::kNone;
+  bool Again = false;
+  int JournalFd = -1, DirectoryFd = -1;
 };
 
 std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -140,10 +140,10 @@ TEST(JournalRepairTest, EachFileGoesToItsAfterStateUnlessARecordWasRewrittenSinc
   rewritten_player[72] = 0x77;  // the host game changed the hit points since
   BankBytes other_bank = EncodeBankRecord({9, 9, 9});
   const struct {
-    const char* name;
-    PlayerBytes player;
-    BankBytes bank;
-    bool player_written, bank_written;
+    const char* Name;
+    PlayerBytes Player;
+    BankBytes Bank;
+    bool PlayerWritten, BankWritten;
   } cases[] = {
       {"killed before either write", e.PlayerBefore, e.BankBefore, true, true},
       {"killed between the two writes", e.PlayerBefore, e.BankAfter, true, false},
@@ -155,14 +155,14 @@ TEST(JournalRepairTest, EachFileGoesToItsAfterStateUnlessARecordWasRewrittenSinc
       {"a bank record in neither state", e.PlayerBefore, other_bank, false, false},
   };
   for (const auto& c : cases) {
-    const JournalRepair repair = RepairFor(e, c.player, c.bank);
-    EXPECT_EQ(repair.Player.has_value(), c.player_written) << c.name;
-    EXPECT_EQ(repair.Bank.has_value(), c.bank_written) << c.name;
+    const JournalRepair repair = RepairFor(e, c.Player, c.Bank);
+    EXPECT_EQ(repair.Player.has_value(), c.PlayerWritten) << c.Name;
+    EXPECT_EQ(repair.Bank.has_value(), c.BankWritten) << c.Name;
     if (repair.Player) {
-      EXPECT_EQ(*repair.Player, e.PlayerAfter) << c.name;
+      EXPECT_EQ(*repair.Player, e.PlayerAfter) << c.Name;
     }
     if (repair.Bank) {
-      EXPECT_EQ(*repair.Bank, e.BankAfter) << c.name;
+      EXPECT_EQ(*repair.Bank, e.BankAfter) << c.Name;
     }
   }
 }
@@ -193,10 +193,10 @@ class SaveTest : public ::testing::Test {
 
 TEST_F(SaveTest, BothRecordsAreWrittenEachAtItsOwnOffsetAndNothingElse) {
   const struct {
-    const char* name;
-    std::string file;
-    uint16_t index;
-    std::string expected;
+    const char* Name;
+    std::string File;
+    uint16_t Index;
+    std::string Expected;
   } cases[] = {
       {"the middle of three", Bytes({1, 2, 3}) + Bytes({4, 5, 6}) + Bytes({7, 8, 9}), 1,
        Bytes({1, 2, 3}) + Bytes({5, 6, 7}) + Bytes({7, 8, 9})},
@@ -211,24 +211,24 @@ TEST_F(SaveTest, BothRecordsAreWrittenEachAtItsOwnOffsetAndNothingElse) {
        Bytes({1, 2, 3}) + Bytes({5, 6, 7})},
   };
   for (const auto& c : cases) {
-    host_.WriteFile("program/bank.dat", c.file);
+    host_.WriteFile("program/bank.dat", c.File);
     const std::string players = host_.PlayerFileBytes();
-    Load(c.index);
+    Load(c.Index);
     run_.BankAccount = {5, 6, 7};
     run_.Player.Gold -= 10;
     const auto player_after = EncodePlayerRecord(run_.Player);
     SaveRecords(run_, ConsoleNote);
 
-    EXPECT_EQ(BankFile(), c.expected) << c.name;
+    EXPECT_EQ(BankFile(), c.Expected) << c.Name;
     std::string expected_players = players;
-    expected_players.replace(c.index * kPlayerRecordSize, kPlayerRecordSize, Text(player_after));
-    EXPECT_EQ(host_.PlayerFileBytes(), expected_players) << c.name;
-    EXPECT_EQ(run_.BankAccountOnDisk, run_.BankAccount) << c.name;
-    EXPECT_EQ(run_.Player.Raw, player_after) << c.name;
-    EXPECT_FALSE(run_.BankSaveUnfinished) << c.name;
-    EXPECT_TRUE(JournalClear()) << c.name;
-    EXPECT_FALSE(host_.Exists("program/bank.daX")) << c.name << ": bank.dat's lock released";
-    EXPECT_TRUE(host_.Exists("host/player.daX")) << c.name << ": player.dat's lock kept";
+    expected_players.replace(c.Index * kPlayerRecordSize, kPlayerRecordSize, Text(player_after));
+    EXPECT_EQ(host_.PlayerFileBytes(), expected_players) << c.Name;
+    EXPECT_EQ(run_.BankAccountOnDisk, run_.BankAccount) << c.Name;
+    EXPECT_EQ(run_.Player.Raw, player_after) << c.Name;
+    EXPECT_FALSE(run_.BankSaveUnfinished) << c.Name;
+    EXPECT_TRUE(JournalClear()) << c.Name;
+    EXPECT_FALSE(host_.Exists("program/bank.daX")) << c.Name << ": bank.dat's lock released";
+    EXPECT_TRUE(host_.Exists("host/player.daX")) << c.Name << ": player.dat's lock kept";
     host_.Remove("host/player.daX");
   }
 }
@@ -255,8 +255,8 @@ TEST_F(SaveTest, APlayerFileCutShortIsReadPastEndAndNothingIsWritten) {
 // journal is cleared, and the player's record can still be saved alone.
 TEST_F(SaveTest, AWriteThatFailsPartwayIsPutBack) {
   const struct {
-    const char* name;
-    size_t torn_write;
+    const char* Name;
+    size_t TornWrite;
   } cases[] = {
       {"bank.dat's record torn", kBankRecordSize},
       {"player.dat's record torn", kPlayerRecordSize},
@@ -269,16 +269,16 @@ TEST_F(SaveTest, AWriteThatFailsPartwayIsPutBack) {
     const std::string players = host_.PlayerFileBytes();
     run_.BankAccount = {7, 8, 9};
     run_.Player.HitPoints -= 7;
-    files_.tear_size = c.torn_write;
+    files_.TearSize = c.TornWrite;
     const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
-    files_.tear_size = 0;
-    files_.fail_next = false;
-    EXPECT_NE(code, 0) << c.name;
-    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.name;
-    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
-    EXPECT_TRUE(JournalClear()) << c.name;
-    EXPECT_FALSE(run_.RecordsInDoubt) << c.name;
-    EXPECT_TRUE(run_.BankSaveUnfinished) << c.name;
+    files_.TearSize = 0;
+    files_.FailNext = false;
+    EXPECT_NE(code, 0) << c.Name;
+    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.Name;
+    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.Name;
+    EXPECT_TRUE(JournalClear()) << c.Name;
+    EXPECT_FALSE(run_.RecordsInDoubt) << c.Name;
+    EXPECT_TRUE(run_.BankSaveUnfinished) << c.Name;
   }
 }
 
@@ -299,12 +299,12 @@ TEST_F(SaveTest, TheNextRunFinishesAnInterruptedSave) {
   const std::string bank_before = Bytes({1, 2, 3});
   const std::string bank_after = Bytes({1, 2, 3}) + Bytes({0, 0, 5});
   const struct {
-    const char* name;
-    PlayerBytes player_now;
-    std::string bank_now;
-    PlayerBytes player_then;
-    std::string bank_then;
-    bool written;
+    const char* Name;
+    PlayerBytes PlayerNow;
+    std::string BankNow;
+    PlayerBytes PlayerThen;
+    std::string BankThen;
+    bool Written;
   } cases[] = {
       {"neither written", entry.PlayerBefore, bank_before, entry.PlayerAfter, bank_after, true},
       {"bank.dat written", entry.PlayerBefore, bank_after, entry.PlayerAfter, bank_after, true},
@@ -313,15 +313,15 @@ TEST_F(SaveTest, TheNextRunFinishesAnInterruptedSave) {
        EncodePlayerRecord(rewritten), bank_before, false},
   };
   for (const auto& c : cases) {
-    host_.WritePlayer(1, DecodePlayerRecord(c.player_now));
-    host_.WriteFile("program/bank.dat", c.bank_now);
+    host_.WritePlayer(1, DecodePlayerRecord(c.PlayerNow));
+    host_.WriteFile("program/bank.dat", c.BankNow);
     const auto slot = EncodeJournalEntry(entry);
     host_.WriteFile("program/bank.jnl", std::string(kJournalSlotSize, '\0') + Text(slot));
-    EXPECT_EQ(FinishInterruptedSave(run_), c.written) << c.name;
-    EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(1))), Text(c.player_then)) << c.name;
-    EXPECT_EQ(BankFile(), c.bank_then) << c.name;
-    EXPECT_TRUE(JournalClear()) << c.name;
-    EXPECT_FALSE(FinishInterruptedSave(run_)) << c.name << ": once";
+    EXPECT_EQ(FinishInterruptedSave(run_), c.Written) << c.Name;
+    EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(1))), Text(c.PlayerThen)) << c.Name;
+    EXPECT_EQ(BankFile(), c.BankThen) << c.Name;
+    EXPECT_TRUE(JournalClear()) << c.Name;
+    EXPECT_FALSE(FinishInterruptedSave(run_)) << c.Name << ": once";
   }
   host_.Remove("program/bank.jnl");
   EXPECT_FALSE(FinishInterruptedSave(run_)) << "no journal";
@@ -334,9 +334,9 @@ TEST_F(SaveTest, TheNextRunFinishesAnInterruptedSave) {
 TEST_F(SaveTest, ASaveThatFailsAtTheJournalLeavesNoSlotToCarryOut) {
   using Step = TearingFiles::Step;
   const struct {
-    const char* name;
-    Step step;
-    bool again;  // the clearing of the slot meets the same failure
+    const char* Name;
+    Step FailsAt;
+    bool Again;  // the clearing of the slot meets the same failure
   } cases[] = {
       {"the journal's write", Step::kJournalWrite, false},
       {"the journal's write, and its clearing", Step::kJournalWrite, true},
@@ -356,20 +356,20 @@ TEST_F(SaveTest, ASaveThatFailsAtTheJournalLeavesNoSlotToCarryOut) {
     const int16_t hit_points = run_.Player.HitPoints;
     run_.Player.HitPoints -= 30;  // a deposit of 30 hit points
     run_.BankAccount.BankHitPoints += 30;
-    files_.fail = c.step;
-    files_.again = c.again;
+    files_.Fail = c.FailsAt;
+    files_.Again = c.Again;
     const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
-    files_.fail = Step::kNone;
-    EXPECT_NE(code, 0) << c.name;
-    EXPECT_FALSE(run_.RecordsInDoubt) << c.name;
-    EXPECT_TRUE(run_.BankSaveUnfinished) << c.name;
-    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
-    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.name;
-    EXPECT_TRUE(JournalClear()) << c.name << ": the slot is an entry still";
+    files_.Fail = Step::kNone;
+    EXPECT_NE(code, 0) << c.Name;
+    EXPECT_FALSE(run_.RecordsInDoubt) << c.Name;
+    EXPECT_TRUE(run_.BankSaveUnfinished) << c.Name;
+    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.Name;
+    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.Name;
+    EXPECT_TRUE(JournalClear()) << c.Name << ": the slot is an entry still";
     // The next run of the same player finds nothing to finish; the end puts the deposit back in
     // the caller's hand and saves the player record alone.
-    EXPECT_FALSE(FinishInterruptedSave(run_)) << c.name;
-    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
+    EXPECT_FALSE(FinishInterruptedSave(run_)) << c.Name;
+    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.Name;
     run_.Player.HitPoints = hit_points;
     run_.BankAccount = run_.BankAccountOnDisk;
   }
@@ -384,10 +384,10 @@ TEST_F(SaveTest, ASaveThatCannotBePutBackIsFinishedByTheNextRun) {
   const int16_t hit_points = run_.Player.HitPoints;
   run_.Player.HitPoints -= 30;
   run_.BankAccount.BankHitPoints += 30;
-  files_.tear_size = kBankRecordSize;
-  files_.keep_failing = true;
+  files_.TearSize = kBankRecordSize;
+  files_.KeepFailing = true;
   EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), 0);
-  files_.keep_failing = files_.fail_next = false;
+  files_.KeepFailing = files_.FailNext = false;
   EXPECT_TRUE(run_.RecordsInDoubt);
   EXPECT_FALSE(JournalClear()) << "the slot is for the next run";
 
@@ -465,9 +465,9 @@ TEST_F(SaveTest, OnePlayerOnTwoNodesCreatesNoValueAndLosesNoChange) {
 // record of both files is as it was, byte for byte.
 TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
   const struct {
-    const char* name;
-    bool symbolic;
-    int error;
+    const char* Name;
+    bool Symbolic;
+    int Error;
   } cases[] = {{"a symbolic link", true, 3}, {"a hard link", false, 5}};
   for (const auto& c : cases) {
     host_.Remove("program/bank.jnl");
@@ -476,22 +476,22 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
     host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
     const std::string target = host_.Path("host/player.dat");
     const std::string journal = host_.Path("program/bank.jnl");
-    ASSERT_EQ(c.symbolic ? ::symlink(target.c_str(), journal.c_str())
+    ASSERT_EQ(c.Symbolic ? ::symlink(target.c_str(), journal.c_str())
                          : ::link(target.c_str(), journal.c_str()),
               0)
-        << c.name;
+        << c.Name;
     Load(1);
     const std::string players = host_.PlayerFileBytes();
     run_.Player.HitPoints -= 30;
     run_.BankAccount.BankHitPoints += 30;
-    EXPECT_EQ(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), c.error)
-        << c.name;
-    EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.name << ": player.dat written";
-    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.name;
-    EXPECT_FALSE(run_.RecordsInDoubt) << c.name;
+    EXPECT_EQ(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), c.Error)
+        << c.Name;
+    EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.Name << ": player.dat written";
+    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.Name;
+    EXPECT_FALSE(run_.RecordsInDoubt) << c.Name;
     // A slot-sized entry written into player.dat for the next run to find is refused as well.
-    EXPECT_EQ(RunProgram([&](ExitProcedures&) { FinishInterruptedSave(run_); }), c.error) << c.name;
-    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
+    EXPECT_EQ(RunProgram([&](ExitProcedures&) { FinishInterruptedSave(run_); }), c.Error) << c.Name;
+    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.Name;
     host_.Remove("program/bank.jnl");
   }
 }

@@ -53,12 +53,12 @@ int64_t MoveAmount(Field from, Field to, int64_t amount) {
 constexpr int64_t kBankCeiling = 30000;
 
 struct Kind {
-  char letter;            // the same key in both menus
-  std::string_view name;  // as the texts name it
-  Field held;             // in the caller's hand
-  Field banked;           // in the bank
-  bool capped;            // the bank holds at most kBankCeiling of it
-  int64_t kept_by_all;    // what a deposit with the answer 1 ("all") leaves in hand
+  char Letter;            // the same key in both menus
+  std::string_view Name;  // as the texts name it
+  Field Held;             // in the caller's hand
+  Field Banked;           // in the bank
+  bool Capped;            // the bank holds at most kBankCeiling of it
+  int64_t KeptByAll;      // what a deposit with the answer 1 ("all") leaves in hand
 };
 
 using Kinds = std::array<Kind, 4>;
@@ -99,7 +99,7 @@ const Kind* ChooseKind(Kit& kit, const Kinds& kinds, std::string_view question,
   DoorWrite(kit, "`2What do you wish to do? [`5D`2]:`% ");
   const char key = ReadUpperKey(kit);
   for (const Kind& kind : kinds) {
-    if (kind.letter == key) return &kind;
+    if (kind.Letter == key) return &kind;
   }
   return nullptr;
 }
@@ -110,7 +110,7 @@ int64_t AskAmount(Kit& kit, const Kind& kind, Field source, std::string_view whe
                   std::string_view verb) {
   BankHead(kit);
   DoorWriteLn(kit, "`2\"`3You have `9" + NumberToText(static_cast<int32_t>(ValueOf(source))) +
-                       "`3 " + std::string(kind.name) + std::string(where) + "?`2\"");
+                       "`3 " + std::string(kind.Name) + std::string(where) + "?`2\"");
   BlankLine(kit);
   DoorWriteLn(kit, "`2\"`3How much will you " + std::string(verb) + "?`2\"");
   BlankLines(kit, 2);
@@ -126,46 +126,46 @@ void ClerkSays(Kit& kit, const std::string& line) {
 }
 
 void LackingLine(Kit& kit, const Kind& kind, std::string_view where) {
-  ClerkSays(kit, "`2\"`3You don't have that many " + std::string(kind.name) + std::string(where) +
+  ClerkSays(kit, "`2\"`3You don't have that many " + std::string(kind.Name) + std::string(where) +
                      ".`2\"");
 }
 
 void MovedLine(Kit& kit, std::string_view opening, const Kind& kind, int64_t moved) {
   ClerkSays(kit, std::string(opening) + NumberToText(static_cast<int32_t>(moved)) + " `3" +
-                     std::string(kind.name) + ".`2\"");
+                     std::string(kind.Name) + ".`2\"");
 }
 
 void Deposit(Kit& kit, const Kinds& kinds) {
   const Kind* kind = ChooseKind(kit, kinds, "`2\"`3And what would you like to deposit?`2\"",
                                 "`2      (`4D`2)on't deposit anything");
   if (kind == nullptr) return;
-  int64_t amount = AskAmount(kit, *kind, kind->held, " left", "deposit");
-  const int64_t held = ValueOf(kind->held);
+  int64_t amount = AskAmount(kit, *kind, kind->Held, " left", "deposit");
+  const int64_t held = ValueOf(kind->Held);
   if (amount > held) {
     LackingLine(kit, *kind, "");
     return;
   }
-  if (amount == kAll) amount = held - kind->kept_by_all;
-  if (kind->capped && ValueOf(kind->banked) + amount > kBankCeiling) {
-    ClerkSays(kit, "`2\"`3You can only deposit up to 30,000 " + std::string(kind->name) + ".`2\"");
+  if (amount == kAll) amount = held - kind->KeptByAll;
+  if (kind->Capped && ValueOf(kind->Banked) + amount > kBankCeiling) {
+    ClerkSays(kit, "`2\"`3You can only deposit up to 30,000 " + std::string(kind->Name) + ".`2\"");
     return;
   }
   MovedLine(kit, "`2\"`3Thank you for your deposit of `5", *kind,
-            MoveAmount(kind->held, kind->banked, amount));
+            MoveAmount(kind->Held, kind->Banked, amount));
 }
 
 void Withdrawal(Kit& kit, const Kinds& kinds) {
   const Kind* kind = ChooseKind(kit, kinds, "`2\"`3And what would you like to withdrawl?`2\"",
                                 "`2      (`4D`2)on't withdrawl anything");
   if (kind == nullptr) return;
-  int64_t amount = AskAmount(kit, *kind, kind->banked, " in the bank", "withdrawl");
-  const int64_t banked = ValueOf(kind->banked);
+  int64_t amount = AskAmount(kit, *kind, kind->Banked, " in the bank", "withdrawl");
+  const int64_t banked = ValueOf(kind->Banked);
   if (amount > banked) {
     LackingLine(kit, *kind, " in the bank");
     return;
   }
   if (amount == kAll) amount = banked;
-  MovedLine(kit, "`2\"`3Here you are, `5", *kind, MoveAmount(kind->banked, kind->held, amount));
+  MovedLine(kit, "`2\"`3Here you are, `5", *kind, MoveAmount(kind->Banked, kind->Held, amount));
 }
 
 void LeaveBank(Run& run) {

@@ -110,11 +110,11 @@ TEST(BankTest, TheSalutationIsTheCallersOwn) {
 }
 
 struct TransactionCase {
-  const char* name;
-  Holdings before;
-  std::string keys;  // inside the bank, after the main screen's key
-  std::string said;  // what the clerk's closing line says of the amount or the refusal
-  Holdings after;
+  const char* Name;
+  Holdings Before;
+  std::string Keys;  // inside the bank, after the main screen's key
+  std::string Said;  // what the clerk's closing line says of the amount or the refusal
+  Holdings After;
 };
 
 // Each case starts from the fixture's holdings (40 hit points, 10 forest fights, 3 user fights,
@@ -262,14 +262,14 @@ TEST(BankTest, TransactionsMoveBetweenHandAndBank) {
   };
   for (const TransactionCase& c : cases) {
     HostFixture host;
-    Seed(host, 0, c.before);
-    EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + c.keys + "k" + std::string(kLeaveAll)), 0)
-        << c.name;
-    EXPECT_NE(host.Transcript().find(c.said), std::string::npos) << c.name << "\n"
+    Seed(host, 0, c.Before);
+    EXPECT_EQ(host.RunDoor(std::string(kEnterBank) + c.Keys + "k" + std::string(kLeaveAll)), 0)
+        << c.Name;
+    EXPECT_NE(host.Transcript().find(c.Said), std::string::npos) << c.Name << "\n"
                                                                  << host.Transcript();
     const Holdings after = Stored(host, 0);
-    EXPECT_EQ(after, c.after) << c.name;
-    ExpectSameTotals(c.before, after, c.name);
+    EXPECT_EQ(after, c.After) << c.Name;
+    ExpectSameTotals(c.Before, after, c.Name);
   }
 }
 
@@ -296,8 +296,8 @@ TEST(BankTest, KindMenusReturnSilentlyOnOtherKeys) {
 
 TEST(BankTest, TheMainScreenEchoesOnlyDepositAndWithdrawal) {
   const struct {
-    std::string_view key;
-    std::string echo_then;  // what follows the main screen's prompt
+    std::string_view Key;
+    std::string EchoThen;  // what follows the main screen's prompt
   } cases[] = {
       {"d", "D\n\f"},
       {"D", "D\n\f"},
@@ -311,9 +311,9 @@ TEST(BankTest, TheMainScreenEchoesOnlyDepositAndWithdrawal) {
   };
   for (const auto& c : cases) {
     HostFixture host;
-    host.RunDoor(std::string(kEnterBank) + std::string(c.key) + "x" + std::string(kLeaveAll));
-    EXPECT_NE(host.Transcript().find(std::string(kMainPrompt) + c.echo_then), std::string::npos)
-        << "key '" << c.key << "'\n"
+    host.RunDoor(std::string(kEnterBank) + std::string(c.Key) + "x" + std::string(kLeaveAll));
+    EXPECT_NE(host.Transcript().find(std::string(kMainPrompt) + c.EchoThen), std::string::npos)
+        << "key '" << c.Key << "'\n"
         << host.Transcript();
   }
 }

@@ -41,23 +41,23 @@ constexpr std::string_view kLeaving[] = {
 };
 
 constexpr ItemShop kClothesShop = {
-    .greeting_for_sir = kGreetingForSir,
-    .greeting_for_madam = kGreetingForMadam,
-    .sets_salutation = false,
-    .title = "`!April`%'s Clothes Shop",
-    .menu_intro =
+    .GreetingForSir = kGreetingForSir,
+    .GreetingForMadam = kGreetingForMadam,
+    .SetsSalutation = false,
+    .Title = "`!April`%'s Clothes Shop",
+    .MenuIntro =
         "`2\"`#We have lots of nice clothes here,`2\"`! April`2 says.`2 "
         "\"`#What would you like?`2\"",
-    .menu_items = {"`2      (`4B`2)uy an Outfit", "`2      (`4S`2)ell your armor",
-                   "`2      (`4L`2)eave the shop"},
-    .menu_prompt = "`2What do you wish to do? [`5L`2]:`% ",
-    .speech = "`#",
-    .item = "`@",
-    .held_refusal_end = "fine outfits. I'll be happy to buy it from you,`2\" offers `!April`2.",
-    .list_intro = "`2\"`#Great! Which of my homemade outfits would you like?`2\"",
-    .missing_item = "any armor",
-    .leaving = kLeaving,
-    .rows = {{
+    .MenuItems = {"`2      (`4B`2)uy an Outfit", "`2      (`4S`2)ell your armor",
+                  "`2      (`4L`2)eave the shop"},
+    .MenuPrompt = "`2What do you wish to do? [`5L`2]:`% ",
+    .Speech = "`#",
+    .Item = "`@",
+    .HeldRefusalEnd = "fine outfits. I'll be happy to buy it from you,`2\" offers `!April`2.",
+    .ListIntro = "`2\"`#Great! Which of my homemade outfits would you like?`2\"",
+    .MissingItem = "any armor",
+    .Leaving = kLeaving,
+    .Rows = {{
         {"Swimsuit", "  `4A.`2 Swimsuit...............................`5", 200, 1},
         {"Ballerina Tu-Tu", " `4 B.`2 Ballerina Tu-Tu......................`5", 1000, 3},
         {"Clown Costume", "`4  C.`2 Clown Suit...........................`5", 3000, 10},
@@ -78,10 +78,10 @@ constexpr ItemShop kClothesShop = {
         {"Army Fatigues", "`4  N.`2 Army Fatigues..................`5", 100000000, 600},
         {"Dragon Scales", "`4  O.`2 Woven `0Green Dragon`2 Scales......`5", 400000000, 1000},
     }},
-    .number = &PlayerRecord::ArmorNumber,
-    .name = &PlayerRecord::ArmorName,
-    .raised = &PlayerRecord::Defense,
-    .name_after_sale = "YOU'RE NAKED!!!!",
+    .Number = &PlayerRecord::ArmorNumber,
+    .Name = &PlayerRecord::ArmorName,
+    .Raised = &PlayerRecord::Defense,
+    .NameAfterSale = "YOU'RE NAKED!!!!",
 };
 
 }  // namespace

@@ -36,18 +36,18 @@ bool Shows(const HostFixture& host, std::string_view text) {
 
 TEST(ClothesShopTest, TheGreetingFollowsTheSalutation) {
   struct {
-    const char* name;
-    uint8_t sex;
-    bool madam;
+    const char* Name;
+    uint8_t Sex;
+    bool Madam;
   } cases[] = {{"male", 0, false}, {"female", 5, true}, {"sex 1", 1, false}, {"sex 6", 6, false}};
   for (const auto& c : cases) {
     HostFixture host;
-    host.WritePlayer(0, Caller(1000, c.sex));
+    host.WritePlayer(0, Caller(1000, c.Sex));
     const std::string before = host.PlayerFileBytes();
-    EXPECT_EQ(VisitClothesShop(host, ""), 0) << c.name;
-    EXPECT_EQ(Shows(host, kForMadam), c.madam) << c.name;
-    EXPECT_EQ(Shows(host, kForSir), !c.madam) << c.name;
-    EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    EXPECT_EQ(VisitClothesShop(host, ""), 0) << c.Name;
+    EXPECT_EQ(Shows(host, kForMadam), c.Madam) << c.Name;
+    EXPECT_EQ(Shows(host, kForSir), !c.Madam) << c.Name;
+    EXPECT_EQ(host.PlayerFileBytes(), before) << c.Name;
   }
 }
 
@@ -55,12 +55,12 @@ TEST(ClothesShopTest, TheGreetingFollowsTheSalutation) {
 // bonus are the row's for both.
 TEST(ClothesShopTest, BuyingShowsTheListForTheCallersSexAndSellsUnderItsName) {
   struct {
-    const char* name;
-    uint8_t sex;
-    char key;
-    int32_t price;
-    std::string_view listed, offer;
-    int16_t number, bonus;
+    const char* Name;
+    uint8_t Sex;
+    char Key;
+    int32_t Price;
+    std::string_view Listed, Offer;
+    int16_t Number, Bonus;
   } cases[] = {
       {"female D", 5, 'd', 10000, "Ball Gown", "Ball Gown", 4, 15},
       {"male D", 0, 'd', 10000, "Tuxedo", "Tuxedo", 4, 15},
@@ -70,18 +70,18 @@ TEST(ClothesShopTest, BuyingShowsTheListForTheCallersSexAndSellsUnderItsName) {
   };
   for (const auto& c : cases) {
     HostFixture host;
-    host.WritePlayer(0, Caller(c.price + 7, c.sex));
-    EXPECT_EQ(VisitClothesShop(host, std::string("b") + c.key + "y "), 0) << c.name;
-    const std::string offer(c.offer), price = std::to_string(c.price);
-    EXPECT_TRUE(Shows(host, ".`2 " + std::string(c.listed) + ".")) << c.name;
-    EXPECT_TRUE(Shows(host, "that `@" + offer + "`# for `@" + price + "`2")) << c.name;
-    EXPECT_TRUE(Shows(host, "your new `@" + offer + "`2")) << c.name;
+    host.WritePlayer(0, Caller(c.Price + 7, c.Sex));
+    EXPECT_EQ(VisitClothesShop(host, std::string("b") + c.Key + "y "), 0) << c.Name;
+    const std::string offer(c.Offer), price = std::to_string(c.Price);
+    EXPECT_TRUE(Shows(host, ".`2 " + std::string(c.Listed) + ".")) << c.Name;
+    EXPECT_TRUE(Shows(host, "that `@" + offer + "`# for `@" + price + "`2")) << c.Name;
+    EXPECT_TRUE(Shows(host, "your new `@" + offer + "`2")) << c.Name;
 
     const PlayerRecord after = host.ReadPlayer(0);
-    EXPECT_EQ(after.Gold, 7) << c.name;
-    EXPECT_EQ(after.ArmorName, c.offer) << c.name;
-    EXPECT_EQ(after.ArmorNumber, c.number) << c.name;
-    EXPECT_EQ(after.Defense, 10 + c.bonus) << c.name;
+    EXPECT_EQ(after.Gold, 7) << c.Name;
+    EXPECT_EQ(after.ArmorName, c.Offer) << c.Name;
+    EXPECT_EQ(after.ArmorNumber, c.Number) << c.Name;
+    EXPECT_EQ(after.Defense, 10 + c.Bonus) << c.Name;
   }
 }
 

@@ -15,12 +15,12 @@ namespace {
 
 // The keeper's quoted words, in the shop's colour: `2"<colour><words>
 std::string KeeperSays(const CounterShop& shop, std::string_view words) {
-  return "`2\"" + std::string(shop.keeper_color) + std::string(words);
+  return "`2\"" + std::string(shop.KeeperColor) + std::string(words);
 }
 
 void Arrive(Kit& kit, const CounterShop& shop) {
   KitClearScreen(kit);
-  for (std::string_view line : shop.arrival) {
+  for (std::string_view line : shop.Arrival) {
     DoorWriteLn(kit, line);
     BlankLine(kit);
   }
@@ -29,17 +29,17 @@ void Arrive(Kit& kit, const CounterShop& shop) {
 
 // False when the caller leaves.
 bool MainScreen(Kit& kit, const CounterShop& shop) {
-  ShopHead(kit, shop.title);
-  DoorWriteLn(kit, shop.welcome);
+  ShopHead(kit, shop.Title);
+  DoorWriteLn(kit, shop.Welcome);
   BlankLines(kit, 2);
-  DoorWriteLn(kit, shop.buy_choice);
+  DoorWriteLn(kit, shop.BuyChoice);
   BlankLine(kit);
-  DoorWriteLn(kit, shop.leave_choice);
+  DoorWriteLn(kit, shop.LeaveChoice);
   BlankLine(kit);
   DoorWrite(kit, "`2What do you wish to do? [`5L`2]:`% ");
   if (ReadUpperKey(kit) != 'B') {
     KitClearScreen(kit);
-    for (std::string_view line : shop.leaving) DoorWriteLn(kit, line);
+    for (std::string_view line : shop.Leaving) DoorWriteLn(kit, line);
     BlankLine(kit);
     MorePrompt(kit);
     return false;
@@ -51,42 +51,42 @@ bool MainScreen(Kit& kit, const CounterShop& shop) {
 // The item chosen, or nullptr for any other key.
 const CounterItem* Menu(const Run& run, const CounterShop& shop) {
   Kit& kit = RunKit(run);
-  ShopHead(kit, shop.title);
+  ShopHead(kit, shop.Title);
   DoorWriteLn(kit, KeeperSays(shop, "Ok, ") + run.Salutation + ". What would you like?`2\"");
   BlankLines(kit, 2);
-  for (const CounterItem& item : shop.items) {
-    DoorWriteLn(kit, std::string(item.menu_line) + NumberToText(PriceAtLevel(item, run.Player)));
+  for (const CounterItem& item : shop.Items) {
+    DoorWriteLn(kit, std::string(item.MenuLine) + NumberToText(PriceAtLevel(item, run.Player)));
   }
   BlankLine(kit);
   DoorWrite(kit, "`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
   const size_t chosen = static_cast<size_t>(ReadUpperKey(kit) - 'A');
-  return chosen < shop.items.size() ? &shop.items[chosen] : nullptr;
+  return chosen < shop.Items.size() ? &shop.Items[chosen] : nullptr;
 }
 
 void Order(Run& run, const CounterShop& shop, const CounterItem& item) {
   Kit& kit = RunKit(run);
-  ShopHead(kit, shop.title);
+  ShopHead(kit, shop.Title);
   if (item.Refused != nullptr && item.Refused(run)) {
-    DoorWriteLn(kit, item.refusal_line);
+    DoorWriteLn(kit, item.RefusalLine);
     BlankLine(kit);
     MorePrompt(kit);
     return;
   }
   int32_t price = PriceAtLevel(item, run.Player);
   bool add_on_taken = false;
-  if (item.add_on != nullptr) {
-    DoorWriteLn(kit, item.add_on->question);
+  if (item.AddOn != nullptr) {
+    DoorWriteLn(kit, item.AddOn->Question);
     BlankLine(kit);
-    DoorWrite(kit, item.add_on->prompt);
+    DoorWrite(kit, item.AddOn->Prompt);
     add_on_taken = AskYesNo(kit);
-    if (add_on_taken) AddToField(price, item.add_on->price);
+    if (add_on_taken) AddToField(price, item.AddOn->Price);
   }
-  BlankLines(kit, shop.blank_lines_before_price);
-  DoorWriteLn(kit, KeeperSays(shop, "That'll be $") + std::string(shop.price_color) +
-                       NumberToText(price) + std::string(shop.keeper_color) + " please.`2\"");
+  BlankLines(kit, shop.BlankLinesBeforePrice);
+  DoorWriteLn(kit, KeeperSays(shop, "That'll be $") + std::string(shop.PriceColor) +
+                       NumberToText(price) + std::string(shop.KeeperColor) + " please.`2\"");
   BlankLine(kit);
   DoorWriteLn(kit, "`2You have `$" + NumberToText(run.Player.Gold) + "`2 gold.");
-  DoorWrite(kit, "`2Buy the " + std::string(item.name) + "? [`5N`2]:`% ");
+  DoorWrite(kit, "`2Buy the " + std::string(item.Name) + "? [`5N`2]:`% ");
   if (!AskYesNo(kit)) return;
   if (run.Player.Gold < price) {
     BlankLine(kit);
@@ -97,16 +97,16 @@ void Order(Run& run, const CounterShop& shop, const CounterItem& item) {
     return;
   }
   BlankLine(kit);
-  DoorWriteLn(kit, shop.thanks);
+  DoorWriteLn(kit, shop.Thanks);
   // A negative Level makes a negative price, which raises Gold: it stays within its field.
   AddToField(run.Player.Gold, -int64_t{price});
   BlankLine(kit);
-  if (!shop.purchase_line.empty()) DoorWriteLn(kit, shop.purchase_line);
+  if (!shop.PurchaseLine.empty()) DoorWriteLn(kit, shop.PurchaseLine);
   item.Effect(run);
-  if (!item.effect_line.empty()) DoorWriteLn(kit, item.effect_line);
+  if (!item.EffectLine.empty()) DoorWriteLn(kit, item.EffectLine);
   if (add_on_taken) {
-    item.add_on->Effect(run);
-    DoorWriteLn(kit, item.add_on->effect_line);
+    item.AddOn->Effect(run);
+    DoorWriteLn(kit, item.AddOn->EffectLine);
   }
   MorePrompt(kit);
 }
@@ -115,7 +115,7 @@ void Order(Run& run, const CounterShop& shop, const CounterItem& item) {
 
 int32_t PriceAtLevel(const CounterItem& item, const PlayerRecord& player) {
   // At most 3000 x 32767 for the table's prices, well within 32 bits; held there all the same.
-  return SaturatedSum(int32_t{0}, int64_t{item.price_per_level} * player.Level);
+  return SaturatedSum(int32_t{0}, int64_t{item.PricePerLevel} * player.Level);
 }
 
 void VisitCounterShop(Run& run, const CounterShop& shop) {

@@ -31,37 +31,37 @@ namespace quill {
 
 // Something offered with an item before its price is named; taken, it costs a flat price on top.
 struct CounterAddOn {
-  std::string_view question;  // a line, then a blank line
-  std::string_view prompt;    // the yes/no question
-  int32_t price;
+  std::string_view Question;  // a line, then a blank line
+  std::string_view Prompt;    // the yes/no question
+  int32_t Price;
   void (*Effect)(Run& run);
-  std::string_view effect_line;
+  std::string_view EffectLine;
 };
 
 struct CounterItem {
-  std::string_view menu_line;  // written before the price
-  std::string_view name;       // as "Buy the <name>?" names it
-  int32_t price_per_level;
+  std::string_view MenuLine;  // written before the price
+  std::string_view Name;      // as "Buy the <name>?" names it
+  int32_t PricePerLevel;
   void (*Effect)(Run& run);                   // the purchase's change, and any lines of its own
-  std::string_view effect_line = {};          // written after the effect, unless empty
-  const CounterAddOn* add_on = nullptr;       // offered before the price is named
+  std::string_view EffectLine = {};           // written after the effect, unless empty
+  const CounterAddOn* AddOn = nullptr;        // offered before the price is named
   bool (*Refused)(const Run& run) = nullptr;  // true: refusal_line ends the order before a price
-  std::string_view refusal_line = {};
+  std::string_view RefusalLine = {};
 };
 
 struct CounterShop {
-  std::string_view title;
-  std::span<const std::string_view> arrival;
-  std::string_view welcome;
-  std::string_view buy_choice;
-  std::string_view leave_choice;
-  std::span<const std::string_view> leaving;
-  std::string_view keeper_color;  // of the keeper's words: "Ok, ...", "That'll be ...", "I'm sorry"
-  std::string_view price_color;   // of the amount in "That'll be $..."
-  int blank_lines_before_price;
-  std::string_view thanks;
-  std::string_view purchase_line = {};  // after the thank-you line's blank line, unless empty
-  std::span<const CounterItem> items;   // lettered A, B, C... in this order
+  std::string_view Title;
+  std::span<const std::string_view> Arrival;
+  std::string_view Welcome;
+  std::string_view BuyChoice;
+  std::string_view LeaveChoice;
+  std::span<const std::string_view> Leaving;
+  std::string_view KeeperColor;  // of the keeper's words: "Ok, ...", "That'll be ...", "I'm sorry"
+  std::string_view PriceColor;   // of the amount in "That'll be $..."
+  int BlankLinesBeforePrice;
+  std::string_view Thanks;
+  std::string_view PurchaseLine = {};  // after the thank-you line's blank line, unless empty
+  std::span<const CounterItem> Items;  // lettered A, B, C... in this order
 };
 
 // One visit: the arrival, then the main screen until the caller leaves.

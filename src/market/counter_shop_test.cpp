@@ -14,13 +14,13 @@ namespace {
 using testing::HostFixture;
 
 struct Shop {
-  const char* name;
-  char key;  // at the market square
-  std::string_view arrival_start;
-  std::string_view leaving_start;
-  const char* quick_item;         // a menu key whose order goes straight to the price
-  std::string_view buy_question;  // of that item
-  std::string_view keys_past_the_items;
+  const char* Name;
+  char Key;  // at the market square
+  std::string_view ArrivalStart;
+  std::string_view LeavingStart;
+  const char* QuickItem;         // a menu key whose order goes straight to the price
+  std::string_view BuyQuestion;  // of that item
+  std::string_view KeysPastTheItems;
 };
 
 const Shop kShops[] = {
@@ -35,7 +35,7 @@ constexpr std::string_view kMenuPrompt = "What do you wish to buy? [`50 = Nothin
 
 // Runs the market with the shop open on these keys (after its arrival MORE), then leaves.
 std::string Visit(HostFixture& host, const Shop& shop, std::string_view keys) {
-  EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.key) + "k" + std::string(keys) + "lkgk"), 0);
+  EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.Key) + "k" + std::string(keys) + "lkgk"), 0);
   return host.Transcript();
 }
 
@@ -46,7 +46,7 @@ void ExpectBackAtTheMainScreen(const std::string& transcript, const Shop& shop,
   const size_t asked = transcript.find(question);
   ASSERT_NE(asked, std::string::npos) << name << "\n" << transcript;
   EXPECT_EQ(transcript.substr(asked + question.size(), 1), "\f") << name << "\n" << transcript;
-  EXPECT_NE(transcript.find(std::string(kMainPrompt) + std::string(shop.leaving_start), asked),
+  EXPECT_NE(transcript.find(std::string(kMainPrompt) + std::string(shop.LeavingStart), asked),
             std::string::npos)
       << name << "\n"
       << transcript;
@@ -55,9 +55,9 @@ void ExpectBackAtTheMainScreen(const std::string& transcript, const Shop& shop,
 TEST(CounterShopTest, MenuKeysOutsideTheItemsGoBackWithoutALine) {
   for (const Shop& shop : kShops) {
     std::string keys = "0\r x1-";
-    keys += shop.keys_past_the_items;
+    keys += shop.KeysPastTheItems;
     for (char key : keys) {
-      const std::string name = std::string(shop.name) + " key " + std::to_string(int{key});
+      const std::string name = std::string(shop.Name) + " key " + std::to_string(int{key});
       HostFixture host;
       const std::string before = host.PlayerFileBytes();
       ExpectBackAtTheMainScreen(Visit(host, shop, std::string("b") + key), shop, kMenuPrompt, name);
@@ -69,11 +69,11 @@ TEST(CounterShopTest, MenuKeysOutsideTheItemsGoBackWithoutALine) {
 TEST(CounterShopTest, EveryAnswerButYAtThePurchaseEchoesNAndChargesNothing) {
   for (const Shop& shop : kShops) {
     for (char key : std::string_view("nN\r x0")) {
-      const std::string name = std::string(shop.name) + " key " + std::to_string(int{key});
+      const std::string name = std::string(shop.Name) + " key " + std::to_string(int{key});
       HostFixture host;
       const std::string before = host.PlayerFileBytes();
-      ExpectBackAtTheMainScreen(Visit(host, shop, std::string("b") + shop.quick_item + key), shop,
-                                std::string(shop.buy_question) + "N\n", name);
+      ExpectBackAtTheMainScreen(Visit(host, shop, std::string("b") + shop.QuickItem + key), shop,
+                                std::string(shop.BuyQuestion) + "N\n", name);
       EXPECT_EQ(host.PlayerFileBytes(), before) << name;
     }
   }
@@ -83,16 +83,16 @@ TEST(CounterShopTest, EveryMainScreenKeyButBLeavesAndBIsEchoed) {
   for (const Shop& shop : kShops) {
     for (char key : std::string_view("lL\r x0bq")) {
       HostFixture host;
-      EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.key) + "k" + key + "klkgk"), 0);
+      EXPECT_EQ(host.RunDoor("yk" + std::string(1, shop.Key) + "k" + key + "klkgk"), 0);
       const std::string& transcript = host.Transcript();
       const size_t prompt = transcript.find(kMainPrompt);
-      ASSERT_NE(prompt, std::string::npos) << shop.name << "\n" << transcript;
+      ASSERT_NE(prompt, std::string::npos) << shop.Name << "\n" << transcript;
       const std::string after_prompt = transcript.substr(prompt + kMainPrompt.size());
       if (key == 'b') {
-        EXPECT_TRUE(after_prompt.starts_with("B\n\f")) << shop.name << "\n" << after_prompt;
+        EXPECT_TRUE(after_prompt.starts_with("B\n\f")) << shop.Name << "\n" << after_prompt;
       } else {
-        EXPECT_TRUE(after_prompt.starts_with(shop.leaving_start))
-            << shop.name << " key " << int{key} << "\n"
+        EXPECT_TRUE(after_prompt.starts_with(shop.LeavingStart))
+            << shop.Name << " key " << int{key} << "\n"
             << after_prompt;
       }
     }
@@ -102,12 +102,12 @@ TEST(CounterShopTest, EveryMainScreenKeyButBLeavesAndBIsEchoed) {
 TEST(CounterShopTest, EachVisitStartsWithTheArrival) {
   for (const Shop& shop : kShops) {
     HostFixture host;
-    const std::string visit = std::string(1, shop.key) + "klk";
+    const std::string visit = std::string(1, shop.Key) + "klk";
     EXPECT_EQ(host.RunDoor("yk" + visit + visit + "gk"), 0);
     const std::string& transcript = host.Transcript();
-    const size_t first = transcript.find(shop.arrival_start);
-    ASSERT_NE(first, std::string::npos) << shop.name;
-    EXPECT_NE(transcript.find(shop.arrival_start, first + 1), std::string::npos) << shop.name;
+    const size_t first = transcript.find(shop.ArrivalStart);
+    ASSERT_NE(first, std::string::npos) << shop.Name;
+    EXPECT_NE(transcript.find(shop.ArrivalStart, first + 1), std::string::npos) << shop.Name;
   }
 }
 

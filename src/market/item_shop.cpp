@@ -23,8 +23,8 @@ void WriteLines(Kit& kit, std::span<const std::string_view> lines) {
 }
 
 std::string_view OfferName(const PlayerRecord& player, const ShopRow& row) {
-  return player.Sex == kFemale && !row.female_offer_name.empty() ? row.female_offer_name
-                                                                 : row.offer_name;
+  return player.Sex == kFemale && !row.FemaleOfferName.empty() ? row.FemaleOfferName
+                                                               : row.OfferName;
 }
 
 // A price as the list shows it: "1,000,000". Prices are never negative.
@@ -37,70 +37,70 @@ std::string WithSeparators(int32_t price) {
 // The row's line in the list, with the price the row charges.
 std::string ListLine(const PlayerRecord& player, const ShopRow& row) {
   const std::string_view line =
-      player.Sex == kFemale && !row.female_list_line.empty() ? row.female_list_line : row.list_line;
-  return std::string(line) + WithSeparators(row.price);
+      player.Sex == kFemale && !row.FemaleListLine.empty() ? row.FemaleListLine : row.ListLine;
+  return std::string(line) + WithSeparators(row.Price);
 }
 
 void Buy(Run& run, const ItemShop& shop) {
   Kit& kit = RunKit(run);
   PlayerRecord& player = run.Player;
   KitWriteLine(kit, "B");
-  ShopHead(kit, shop.title);
-  if (player.*shop.number != 0) {
-    DoorWriteLn(kit, Join({"`2\"", shop.speech, "I'm sure you won't need that ", shop.item,
-                           player.*shop.name, shop.speech, " once you have one of these"}));
-    DoorWriteLn(kit, shop.held_refusal_end);
+  ShopHead(kit, shop.Title);
+  if (player.*shop.Number != 0) {
+    DoorWriteLn(kit, Join({"`2\"", shop.Speech, "I'm sure you won't need that ", shop.Item,
+                           player.*shop.Name, shop.Speech, " once you have one of these"}));
+    DoorWriteLn(kit, shop.HeldRefusalEnd);
     BlankLine(kit);
     MorePrompt(kit);
     return;
   }
-  DoorWriteLn(kit, shop.list_intro);
+  DoorWriteLn(kit, shop.ListIntro);
   BlankLine(kit);
-  for (const ShopRow& row : shop.rows) DoorWriteLn(kit, ListLine(player, row));
+  for (const ShopRow& row : shop.Rows) DoorWriteLn(kit, ListLine(player, row));
   BlankLine(kit);
   DoorWrite(kit, "`2What do you wish to buy? [`50 = Nothing`2]:   `% ");
   const char key = ReadUpperKey(kit);
   if (key < 'A' || key >= 'A' + kShopRows) return;
 
   const int index = key - 'A';
-  const ShopRow& row = shop.rows[index];
+  const ShopRow& row = shop.Rows[index];
   const std::string_view offer = OfferName(player, row);
-  ShopHead(kit, shop.title);
-  DoorWriteLn(kit, Join({"`2\"", shop.speech, "Good choice! I'll sell you that ", shop.item, offer,
-                         shop.speech, " for ", shop.item, NumberToText(row.price), "`2\""}));
+  ShopHead(kit, shop.Title);
+  DoorWriteLn(kit, Join({"`2\"", shop.Speech, "Good choice! I'll sell you that ", shop.Item, offer,
+                         shop.Speech, " for ", shop.Item, NumberToText(row.Price), "`2\""}));
   BlankLines(kit, 2);
   DoorWriteLn(kit, Join({"`2You have `$", NumberToText(player.Gold), "`2 gold."}));
   DoorWrite(kit, Join({"`2Buy the `5", offer, "`2? [`5N`2]:`% "}));
   if (!AskYesNo(kit)) return;
-  if (player.Gold < row.price) {
+  if (player.Gold < row.Price) {
     DoorWriteLn(kit,
-                Join({"`2\"", shop.speech, "I'm sorry. You don't have enough gold to buy this ",
-                      shop.item, offer, shop.speech, ".`2\""}));
+                Join({"`2\"", shop.Speech, "I'm sorry. You don't have enough gold to buy this ",
+                      shop.Item, offer, shop.Speech, ".`2\""}));
     BlankLine(kit);
     MorePrompt(kit);
     return;
   }
   BlankLine(kit);
-  DoorWriteLn(kit, Join({"`2\"", shop.speech, "Thank you! I know you'll be so happy with your new ",
-                         shop.item, offer, "`2\""}));
+  DoorWriteLn(kit, Join({"`2\"", shop.Speech, "Thank you! I know you'll be so happy with your new ",
+                         shop.Item, offer, "`2\""}));
   BlankLine(kit);
   // A caller lost at this prompt has not bought.
   MorePrompt(kit);
-  AddToField(player.Gold, -int64_t{row.price});
-  player.*shop.name = StripColorCodes(offer).substr(0, kMaxItemNameLength);
-  player.*shop.number = static_cast<int16_t>(index + 1);
-  AddToField(player.*shop.raised, row.bonus);
+  AddToField(player.Gold, -int64_t{row.Price});
+  player.*shop.Name = StripColorCodes(offer).substr(0, kMaxItemNameLength);
+  player.*shop.Number = static_cast<int16_t>(index + 1);
+  AddToField(player.*shop.Raised, row.Bonus);
 }
 
 void Sell(Run& run, const ItemShop& shop) {
   Kit& kit = RunKit(run);
   PlayerRecord& player = run.Player;
   BlankLine(kit);
-  ShopHead(kit, shop.title);
-  const int16_t number = player.*shop.number;
+  ShopHead(kit, shop.Title);
+  const int16_t number = player.*shop.Number;
   if (number == 0) {
-    DoorWriteLn(kit, Join({"`2\"", shop.speech, "I'm sorry, ", run.Salutation,
-                           ", but you don't have ", shop.missing_item, " for me to buy.`2\""}));
+    DoorWriteLn(kit, Join({"`2\"", shop.Speech, "I'm sorry, ", run.Salutation,
+                           ", but you don't have ", shop.MissingItem, " for me to buy.`2\""}));
     BlankLines(kit, 2);
     MorePrompt(kit);
     return;
@@ -108,23 +108,23 @@ void Sell(Run& run, const ItemShop& shop) {
   // An item whose number has no row (set by something other than this shop) is taken for
   // nothing and takes nothing off, so that the caller can still free the slot.
   const bool has_row = number >= 1 && number <= kShopRows;
-  const int32_t sell_price = has_row ? shop.rows[number - 1].price / 2 : 0;
-  const int16_t bonus = has_row ? shop.rows[number - 1].bonus : 0;
-  const std::string& held = player.*shop.name;
-  DoorWriteLn(kit, Join({"`2\"", shop.speech, "I'll buy your ", shop.item, held, shop.speech,
-                         " for ", shop.item, NumberToText(sell_price), "`2\""}));
+  const int32_t sell_price = has_row ? shop.Rows[number - 1].Price / 2 : 0;
+  const int16_t bonus = has_row ? shop.Rows[number - 1].Bonus : 0;
+  const std::string& held = player.*shop.Name;
+  DoorWriteLn(kit, Join({"`2\"", shop.Speech, "I'll buy your ", shop.Item, held, shop.Speech,
+                         " for ", shop.Item, NumberToText(sell_price), "`2\""}));
   BlankLines(kit, 2);
   DoorWrite(kit, Join({"`2Sell your `5", held, "`2? [`5N`2]:`% "}));
   if (!AskYesNo(kit)) return;
   BlankLine(kit);
-  DoorWriteLn(kit, Join({"`2\"", shop.speech, "Thank you! And here's your money.`2\""}));
+  DoorWriteLn(kit, Join({"`2\"", shop.Speech, "Thank you! And here's your money.`2\""}));
   BlankLine(kit);
   // A caller lost at this prompt has not sold.
   MorePrompt(kit);
   AddToField(player.Gold, sell_price);
-  player.*shop.name = shop.name_after_sale;
-  player.*shop.number = 0;
-  AddToField(player.*shop.raised, -int64_t{bonus});
+  player.*shop.Name = shop.NameAfterSale;
+  player.*shop.Number = 0;
+  AddToField(player.*shop.Raised, -int64_t{bonus});
 }
 
 }  // namespace
@@ -132,19 +132,19 @@ void Sell(Run& run, const ItemShop& shop) {
 void RunItemShop(Run& run, const ItemShop& shop) {
   Kit& kit = RunKit(run);
   KitClearScreen(kit);
-  WriteLines(kit, run.Salutation == "madam" ? shop.greeting_for_madam : shop.greeting_for_sir);
+  WriteLines(kit, run.Salutation == "madam" ? shop.GreetingForMadam : shop.GreetingForSir);
   MorePrompt(kit);
-  if (shop.sets_salutation) SetSalutationFromSex(run);
+  if (shop.SetsSalutation) SetSalutationFromSex(run);
 
   for (;;) {
-    ShopHead(kit, shop.title);
-    DoorWriteLn(kit, shop.menu_intro);
+    ShopHead(kit, shop.Title);
+    DoorWriteLn(kit, shop.MenuIntro);
     BlankLines(kit, 2);
-    for (std::string_view item : shop.menu_items) {
+    for (std::string_view item : shop.MenuItems) {
       DoorWriteLn(kit, item);
       BlankLine(kit);
     }
-    DoorWrite(kit, shop.menu_prompt);
+    DoorWrite(kit, shop.MenuPrompt);
     switch (ReadUpperKey(kit)) {
       case 'B':
         Buy(run, shop);
@@ -154,7 +154,7 @@ void RunItemShop(Run& run, const ItemShop& shop) {
         break;
       default:
         KitClearScreen(kit);
-        WriteLines(kit, shop.leaving);
+        WriteLines(kit, shop.Leaving);
         MorePrompt(kit);
         return;
     }

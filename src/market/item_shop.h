@@ -22,37 +22,37 @@ inline constexpr int kShopRows = 15;
 // (index + 1) is what the record holds while the item is owned. The female texts apply to a
 // character of Sex 5; left empty, the row reads the same for every caller.
 struct ShopRow {
-  std::string_view offer_name;  // in the dialogue; stored without colour codes
-  std::string_view list_line;   // the row's line in the list before its price, which follows
-                                // with thousands separators
-  int32_t price;                // a sale pays half of it
-  int16_t bonus;                // added on purchase, taken off again on sale
-  std::string_view female_offer_name = {};
-  std::string_view female_list_line = {};
+  std::string_view OfferName;  // in the dialogue; stored without colour codes
+  std::string_view ListLine;   // the row's line in the list before its price, which follows
+                               // with thousands separators
+  int32_t Price;               // a sale pays half of it
+  int16_t Bonus;               // added on purchase, taken off again on sale
+  std::string_view FemaleOfferName = {};
+  std::string_view FemaleListLine = {};
 };
 
 // A shop's whole identity. Text lists are written line by line ("" a blank line); speech
 // and item are the colour codes of the shopkeeper's words and of item names and amounts
 // inside them.
 struct ItemShop {
-  std::span<const std::string_view> greeting_for_sir;    // once per visit, before a MORE
-  std::span<const std::string_view> greeting_for_madam;  // the same, chosen by the Salutation
-  bool sets_salutation;    // the entry sets the Salutation from Sex after the greeting
-  std::string_view title;  // heads every screen of the shop
-  std::string_view menu_intro;
-  std::array<std::string_view, 3> menu_items;  // buy, sell, leave; a blank line after each
-  std::string_view menu_prompt;  // names the leave key as the default: any key but B and S
-  std::string_view speech;
-  std::string_view item;
-  std::string_view held_refusal_end;  // the second line of the offer to buy the item held
-  std::string_view list_intro;
-  std::string_view missing_item;  // "I'm sorry, sir, but you don't have <this> for me to buy."
-  std::span<const std::string_view> leaving;  // after a clear screen, before a MORE
-  std::array<ShopRow, kShopRows> rows;
-  int16_t PlayerRecord::*number;  // the row number of the item held, 0 for none
-  std::string PlayerRecord::*name;
-  int16_t PlayerRecord::*raised;  // the statistic that the bonus raises
-  std::string_view name_after_sale;
+  std::span<const std::string_view> GreetingForSir;    // once per visit, before a MORE
+  std::span<const std::string_view> GreetingForMadam;  // the same, chosen by the Salutation
+  bool SetsSalutation;     // the entry sets the Salutation from Sex after the greeting
+  std::string_view Title;  // heads every screen of the shop
+  std::string_view MenuIntro;
+  std::array<std::string_view, 3> MenuItems;  // buy, sell, leave; a blank line after each
+  std::string_view MenuPrompt;  // names the leave key as the default: any key but B and S
+  std::string_view Speech;
+  std::string_view Item;
+  std::string_view HeldRefusalEnd;  // the second line of the offer to buy the item held
+  std::string_view ListIntro;
+  std::string_view MissingItem;  // "I'm sorry, sir, but you don't have <this> for me to buy."
+  std::span<const std::string_view> Leaving;  // after a clear screen, before a MORE
+  std::array<ShopRow, kShopRows> Rows;
+  int16_t PlayerRecord::*Number;  // the row number of the item held, 0 for none
+  std::string PlayerRecord::*Name;
+  int16_t PlayerRecord::*Raised;  // the statistic that the bonus raises
+  std::string_view NameAfterSale;
 };
 
 // Greets the caller, then runs the shop's menu until the caller leaves.

@@ -20,14 +20,14 @@ using testing::SamplePlayer;
 constexpr int32_t kMaxGold = std::numeric_limits<int32_t>::max();
 
 struct Shop {
-  const char* name;
-  std::string_view open;   // the key at the square and a key for the greeting's MORE
-  std::string_view leave;  // the key that leaves and a key for the leaving MORE
-  std::string_view menu_prompt;
-  int16_t PlayerRecord::*number;
-  std::string PlayerRecord::*held;
-  int16_t PlayerRecord::*raised;
-  std::string_view name_after_sale;
+  const char* Name;
+  std::string_view Open;   // the key at the square and a key for the greeting's MORE
+  std::string_view Leave;  // the key that leaves and a key for the leaving MORE
+  std::string_view MenuPrompt;
+  int16_t PlayerRecord::*Number;
+  std::string PlayerRecord::*Held;
+  int16_t PlayerRecord::*Raised;
+  std::string_view NameAfterSale;
 };
 
 constexpr Shop kPet = {"pet shop",
@@ -51,7 +51,7 @@ constexpr std::string_view kListPrompt = "What do you wish to buy? [`50 = Nothin
 
 // Enters the market and the shop, plays the keys at its menu, leaves the shop and the market.
 int Visit(HostFixture& host, const Shop& shop, std::string_view keys) {
-  return host.RunDoor("y " + std::string(shop.open) + std::string(keys) + std::string(shop.leave) +
+  return host.RunDoor("y " + std::string(shop.Open) + std::string(keys) + std::string(shop.Leave) +
                       "g ");
 }
 
@@ -62,9 +62,9 @@ std::string_view FirstMenuScreen(std::string_view visit, const Shop& shop) {
   const size_t more = visit.find(kMore);
   if (more == std::string_view::npos) return {};
   const size_t start = more + kMore.size();
-  const size_t prompt = visit.find(shop.menu_prompt, start);
+  const size_t prompt = visit.find(shop.MenuPrompt, start);
   if (prompt == std::string_view::npos) return {};
-  return visit.substr(start, prompt + shop.menu_prompt.size() - start);
+  return visit.substr(start, prompt + shop.MenuPrompt.size() - start);
 }
 
 // The shop's menu screen follows the first time the text `after` is written.
@@ -80,25 +80,25 @@ void ExpectMenuAfter(const HostFixture& host, std::string_view after, const Shop
 
 PlayerRecord Holding(const Shop& shop, int16_t number, std::string_view name) {
   PlayerRecord player = SamplePlayer(7);
-  player.*shop.number = number;
-  player.*shop.held = std::string(name);
+  player.*shop.Number = number;
+  player.*shop.Held = std::string(name);
   return player;
 }
 
 TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
   struct {
-    const char* name;
-    const Shop& shop;
-    uint8_t sex;
-    int32_t gold;
-    int16_t raised;
-    std::string_view keys;
-    bool bought;
-    std::string_view offer;  // as the dialogue writes it
-    std::string_view stored;
-    int16_t number;
-    int32_t gold_after;
-    int16_t raised_after;
+    const char* Name;
+    const Shop& InShop;
+    uint8_t Sex;
+    int32_t Gold;
+    int16_t Raised;
+    std::string_view Keys;
+    bool Bought;
+    std::string_view Offer;  // as the dialogue writes it
+    std::string_view Stored;
+    int16_t Number;
+    int32_t GoldAfter;
+    int16_t RaisedAfter;
   } cases[] = {
       {"pet A, gold equal to the price", kPet, 0, 200, 20, "bay ", true, "Angry Hampster",
        "Angry Hampster", 1, 0, 25},
@@ -138,46 +138,46 @@ TEST(ItemShopTest, APurchaseTakesThePriceAndAddsTheBonus) {
   for (const auto& c : cases) {
     HostFixture host;
     PlayerRecord caller = SamplePlayer(7);
-    caller.Sex = c.sex;
-    caller.Gold = c.gold;
-    caller.*c.shop.raised = c.raised;
+    caller.Sex = c.Sex;
+    caller.Gold = c.Gold;
+    caller.*c.InShop.Raised = c.Raised;
     host.WritePlayer(0, caller);
     const std::string before = host.PlayerFileBytes();
-    EXPECT_EQ(Visit(host, c.shop, c.keys), 0) << c.name;
+    EXPECT_EQ(Visit(host, c.InShop, c.Keys), 0) << c.Name;
 
     const std::string plain = StripColorCodes(host.Transcript());
-    EXPECT_NE(plain.find("Good choice! I'll sell you that " + StripColorCodes(c.offer) + " for "),
+    EXPECT_NE(plain.find("Good choice! I'll sell you that " + StripColorCodes(c.Offer) + " for "),
               std::string::npos)
-        << c.name;
+        << c.Name;
     const std::string sorry =
-        "You don't have enough gold to buy this " + StripColorCodes(c.offer) + ".\"\n\n<MORE>";
+        "You don't have enough gold to buy this " + StripColorCodes(c.Offer) + ".\"\n\n<MORE>";
     const std::string thanks =
-        "I know you'll be so happy with your new " + StripColorCodes(c.offer) + "\"\n\n<MORE>";
-    EXPECT_NE(plain.find(c.bought ? thanks : sorry), std::string::npos) << c.name;
-    EXPECT_EQ(plain.find(c.bought ? sorry : thanks), std::string::npos) << c.name;
-    if (!c.bought) {
-      EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+        "I know you'll be so happy with your new " + StripColorCodes(c.Offer) + "\"\n\n<MORE>";
+    EXPECT_NE(plain.find(c.Bought ? thanks : sorry), std::string::npos) << c.Name;
+    EXPECT_EQ(plain.find(c.Bought ? sorry : thanks), std::string::npos) << c.Name;
+    if (!c.Bought) {
+      EXPECT_EQ(host.PlayerFileBytes(), before) << c.Name;
     }
     const PlayerRecord after = host.ReadPlayer(0);
-    EXPECT_EQ(after.*c.shop.held, c.stored) << c.name;
-    EXPECT_EQ(after.*c.shop.number, c.number) << c.name;
-    EXPECT_EQ(after.Gold, c.gold_after) << c.name;
-    EXPECT_EQ(after.*c.shop.raised, c.raised_after) << c.name;
+    EXPECT_EQ(after.*c.InShop.Held, c.Stored) << c.Name;
+    EXPECT_EQ(after.*c.InShop.Number, c.Number) << c.Name;
+    EXPECT_EQ(after.Gold, c.GoldAfter) << c.Name;
+    EXPECT_EQ(after.*c.InShop.Raised, c.RaisedAfter) << c.Name;
   }
 }
 
 TEST(ItemShopTest, ASalePaysHalfThePriceAndTakesTheWholeBonus) {
   struct {
-    const char* name;
-    const Shop& shop;
-    int16_t number;
-    std::string_view held;
-    int32_t gold;
-    int16_t raised;
-    std::string_view keys;
-    int32_t offered;
-    int32_t gold_after;
-    int16_t raised_after;
+    const char* Name;
+    const Shop& InShop;
+    int16_t Number;
+    std::string_view Held;
+    int32_t Gold;
+    int16_t Raised;
+    std::string_view Keys;
+    int32_t Offered;
+    int32_t GoldAfter;
+    int16_t RaisedAfter;
   } cases[] = {
       {"pet 10, Lawyer", kPet, 10, "Lawyer", 1000, 300, "sy ", 500000, 501000, 50},
       {"pet 10, Strength below the bonus", kPet, 10, "Lawyer", 1000, 100, "SY ", 500000, 501000,
@@ -199,30 +199,30 @@ TEST(ItemShopTest, ASalePaysHalfThePriceAndTakesTheWholeBonus) {
   };
   for (const auto& c : cases) {
     HostFixture host;
-    PlayerRecord caller = Holding(c.shop, c.number, c.held);
-    caller.Gold = c.gold;
-    caller.*c.shop.raised = c.raised;
+    PlayerRecord caller = Holding(c.InShop, c.Number, c.Held);
+    caller.Gold = c.Gold;
+    caller.*c.InShop.Raised = c.Raised;
     host.WritePlayer(0, caller);
-    EXPECT_EQ(Visit(host, c.shop, c.keys), 0) << c.name;
+    EXPECT_EQ(Visit(host, c.InShop, c.Keys), 0) << c.Name;
 
     const std::string plain = StripColorCodes(host.Transcript());
     EXPECT_NE(
-        plain.find("\"I'll buy your " + std::string(c.held) + " for " + std::to_string(c.offered) +
-                   "\"\n\n\nSell your " + std::string(c.held) + "? [N]: Y\n"),
+        plain.find("\"I'll buy your " + std::string(c.Held) + " for " + std::to_string(c.Offered) +
+                   "\"\n\n\nSell your " + std::string(c.Held) + "? [N]: Y\n"),
         std::string::npos)
-        << c.name;
+        << c.Name;
     const PlayerRecord after = host.ReadPlayer(0);
-    EXPECT_EQ(after.Gold, c.gold_after) << c.name;
-    EXPECT_EQ(after.*c.shop.raised, c.raised_after) << c.name;
-    EXPECT_EQ(after.*c.shop.number, 0) << c.name;
-    EXPECT_EQ(after.*c.shop.held, c.shop.name_after_sale) << c.name;
+    EXPECT_EQ(after.Gold, c.GoldAfter) << c.Name;
+    EXPECT_EQ(after.*c.InShop.Raised, c.RaisedAfter) << c.Name;
+    EXPECT_EQ(after.*c.InShop.Number, 0) << c.Name;
+    EXPECT_EQ(after.*c.InShop.Held, c.InShop.NameAfterSale) << c.Name;
   }
 }
 
 TEST(ItemShopTest, AKeyThatNamesNoRowAtTheListReturnsToTheMenuSilently) {
   for (const Shop* shop : {&kPet, &kClothes}) {
     for (std::string_view key : {"0", "\r", "p", "P", "z", "@", " ", "\x1b"}) {
-      const std::string name = std::string(shop->name) + " key " + std::to_string(key[0]);
+      const std::string name = std::string(shop->Name) + " key " + std::to_string(key[0]);
       HostFixture host;
       const std::string before = host.PlayerFileBytes();
       EXPECT_EQ(Visit(host, *shop, "b" + std::string(key)), 0) << name;
@@ -236,7 +236,7 @@ TEST(ItemShopTest, AnyAnswerButYCancelsAndEchoesN) {
   for (const Shop* shop : {&kPet, &kClothes}) {
     for (std::string_view answer : {"n", "N", "\r", " ", "1", "x", "\x1b"}) {
       for (std::string_view question : {"buy", "sell"}) {
-        const std::string name = std::string(shop->name) + " " + std::string(question) +
+        const std::string name = std::string(shop->Name) + " " + std::string(question) +
                                  " answer " + std::to_string(answer[0]);
         HostFixture host;
         host.WritePlayer(0, Holding(*shop, question == "buy" ? 0 : 5, "Held Thing"));
@@ -253,16 +253,16 @@ TEST(ItemShopTest, AnyAnswerButYCancelsAndEchoesN) {
 TEST(ItemShopTest, EveryMenuKeyButBAndSLeavesTheShop) {
   for (const Shop* shop : {&kPet, &kClothes}) {
     for (std::string_view key : {"k", "K", "l", "L", "\r", "x", "0"}) {
-      const std::string name = std::string(shop->name) + " key " + std::to_string(key[0]);
+      const std::string name = std::string(shop->Name) + " key " + std::to_string(key[0]);
       HostFixture host;
       // The key leaves at once, and the square's G ends the run.
-      EXPECT_EQ(host.RunDoor("y " + std::string(shop->open) + std::string(key) + " g "), 0) << name;
+      EXPECT_EQ(host.RunDoor("y " + std::string(shop->Open) + std::string(key) + " g "), 0) << name;
       const std::string_view visit = AfterSquarePrompt(host.Transcript());
-      const size_t menu_end = visit.find(shop->menu_prompt);
+      const size_t menu_end = visit.find(shop->MenuPrompt);
       ASSERT_NE(menu_end, std::string_view::npos) << name;
-      const std::string_view rest = visit.substr(menu_end + shop->menu_prompt.size());
+      const std::string_view rest = visit.substr(menu_end + shop->MenuPrompt.size());
       EXPECT_TRUE(rest.starts_with("\f")) << name;
-      EXPECT_EQ(rest.find(shop->menu_prompt), std::string_view::npos) << name;
+      EXPECT_EQ(rest.find(shop->MenuPrompt), std::string_view::npos) << name;
       EXPECT_NE(rest.find("This is version 1.1\n"), std::string_view::npos) << name;
     }
   }
@@ -272,11 +272,11 @@ TEST(ItemShopTest, EveryMenuKeyButBAndSLeavesTheShop) {
 // drops there leaves the item unbought or unsold.
 TEST(ItemShopTest, ADropAtTheMoreAfterTheThanksLeavesTheRecordAsItWas) {
   struct {
-    const char* name;
-    const Shop& shop;
-    int16_t number;
-    std::string_view keys;
-    std::string_view thanks;
+    const char* Name;
+    const Shop& InShop;
+    int16_t Number;
+    std::string_view Keys;
+    std::string_view Thanks;
   } cases[] = {
       {"pet buy", kPet, 0, "bay", "so happy with your new `5Angry Hampster`2\"\n\n`0<`2MORE`0>"},
       {"pet sell", kPet, 4, "sy", "here's your money.`2\"\n\n`0<`2MORE`0>"},
@@ -285,17 +285,18 @@ TEST(ItemShopTest, ADropAtTheMoreAfterTheThanksLeavesTheRecordAsItWas) {
   };
   for (const auto& c : cases) {
     HostFixture host;
-    host.WritePlayer(0, Holding(c.shop, c.number, c.number ? "Doberman" : c.shop.name_after_sale));
+    host.WritePlayer(0,
+                     Holding(c.InShop, c.Number, c.Number ? "Doberman" : c.InShop.NameAfterSale));
     const std::string before = host.PlayerFileBytes();
-    EXPECT_EQ(host.RunDoor("y " + std::string(c.shop.open) + std::string(c.keys)), 0) << c.name;
-    EXPECT_TRUE(host.Transcript().ends_with(std::string(c.thanks) + "{DROP}")) << c.name;
-    EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    EXPECT_EQ(host.RunDoor("y " + std::string(c.InShop.Open) + std::string(c.Keys)), 0) << c.Name;
+    EXPECT_TRUE(host.Transcript().ends_with(std::string(c.Thanks) + "{DROP}")) << c.Name;
+    EXPECT_EQ(host.PlayerFileBytes(), before) << c.Name;
 
     // One key more at that MORE, and the drop at the menu finds the record changed.
-    EXPECT_EQ(host.RunDoor("y " + std::string(c.shop.open) + std::string(c.keys) + " "), 0)
-        << c.name;
-    EXPECT_TRUE(host.Transcript().ends_with(std::string(c.shop.menu_prompt) + "{DROP}")) << c.name;
-    EXPECT_NE(host.ReadPlayer(0).*c.shop.number, c.number) << c.name;
+    EXPECT_EQ(host.RunDoor("y " + std::string(c.InShop.Open) + std::string(c.Keys) + " "), 0)
+        << c.Name;
+    EXPECT_TRUE(host.Transcript().ends_with(std::string(c.InShop.MenuPrompt) + "{DROP}")) << c.Name;
+    EXPECT_NE(host.ReadPlayer(0).*c.InShop.Number, c.Number) << c.Name;
   }
 }
 
@@ -304,14 +305,14 @@ TEST(ItemShopTest, AfterASaleBuyingIsOpenAgain) {
     HostFixture host;
     PlayerRecord caller = Holding(*shop, 2, "Second Hand");
     caller.Gold = 0;
-    caller.*shop->raised = 100;
+    caller.*shop->Raised = 100;
     host.WritePlayer(0, caller);
     // Sells row 2 for 500, then buys row A for 200.
-    EXPECT_EQ(Visit(host, *shop, "sy bay "), 0) << shop->name;
+    EXPECT_EQ(Visit(host, *shop, "sy bay "), 0) << shop->Name;
     const PlayerRecord after = host.ReadPlayer(0);
-    EXPECT_EQ(after.*shop->number, 1) << shop->name;
-    EXPECT_EQ(after.Gold, 300) << shop->name;
-    EXPECT_EQ(after.*shop->raised, shop == &kPet ? 100 - 10 + 5 : 100 - 3 + 1) << shop->name;
+    EXPECT_EQ(after.*shop->Number, 1) << shop->Name;
+    EXPECT_EQ(after.Gold, 300) << shop->Name;
+    EXPECT_EQ(after.*shop->Raised, shop == &kPet ? 100 - 10 + 5 : 100 - 3 + 1) << shop->Name;
   }
 }
 

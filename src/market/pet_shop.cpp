@@ -25,22 +25,22 @@ constexpr std::string_view kLeaving[] = {
 };
 
 constexpr ItemShop kPetShop = {
-    .greeting_for_sir = kGreeting,
-    .greeting_for_madam = kGreeting,
-    .sets_salutation = true,
-    .title = "`@Rahkar`%'s Pet Shop",
-    .menu_intro =
+    .GreetingForSir = kGreeting,
+    .GreetingForMadam = kGreeting,
+    .SetsSalutation = true,
+    .Title = "`@Rahkar`%'s Pet Shop",
+    .MenuIntro =
         "`2\"`3We have many fine attack animals,`2\"`@ Rahkar`2 says.`2 \"`3What would you like?\"",
-    .menu_items = {"`2      (`4B`2)uy an animal", "`2      (`4S`2)ell your weapon",
-                   "`2      (`4K`2)ick `@Rahkar`2 and run"},
-    .menu_prompt = "`2What do you wish to do? [`5K`2]:`% ",
-    .speech = "`3",
-    .item = "`5",
-    .held_refusal_end = "terrible beasts. I'll be happy to buy it from you,`2\" offers `@Rahkar`2.",
-    .list_intro = "`2\"`3Great! Which of our many fine creatures would you like?`2\"",
-    .missing_item = "a weapon",
-    .leaving = kLeaving,
-    .rows = {{
+    .MenuItems = {"`2      (`4B`2)uy an animal", "`2      (`4S`2)ell your weapon",
+                  "`2      (`4K`2)ick `@Rahkar`2 and run"},
+    .MenuPrompt = "`2What do you wish to do? [`5K`2]:`% ",
+    .Speech = "`3",
+    .Item = "`5",
+    .HeldRefusalEnd = "terrible beasts. I'll be happy to buy it from you,`2\" offers `@Rahkar`2.",
+    .ListIntro = "`2\"`3Great! Which of our many fine creatures would you like?`2\"",
+    .MissingItem = "a weapon",
+    .Leaving = kLeaving,
+    .Rows = {{
         {"Angry Hampster", "  `4A.`2 Angry Hampster.........................`5", 200, 5},
         {"Hyper Guinea Pig", " `4 B.`2 Hyper Guinea Pig.....................`5", 1000, 10},
         {"Rabid Wombat", "`4  C.`2 Rabid Wombat.........................`5", 3000, 20},
@@ -57,10 +57,10 @@ constexpr ItemShop kPetShop = {
         {"Trained Lion", "`4  N.`2 Trained Lion...................`5", 100000000, 1200},
         {"The `0Green Dragon", "`4  O.`2 The`0 Green Dragon`2...............`5", 400000000, 1800},
     }},
-    .number = &PlayerRecord::WeaponNumber,
-    .name = &PlayerRecord::WeaponName,
-    .raised = &PlayerRecord::Strength,
-    .name_after_sale = "Foul Language",
+    .Number = &PlayerRecord::WeaponNumber,
+    .Name = &PlayerRecord::WeaponName,
+    .Raised = &PlayerRecord::Strength,
+    .NameAfterSale = "Foul Language",
 };
 
 }  // namespace

@@ -107,19 +107,19 @@ TEST(PetShopTest, HoldingAWeaponBuyingOffersToBuyItAndShowsNoList) {
 
 TEST(PetShopTest, NothingToSellCallsTheCallerBySalutation) {
   struct {
-    const char* name;
-    uint8_t sex;
-    std::string_view salutation;
+    const char* Name;
+    uint8_t Sex;
+    std::string_view Salutation;
   } cases[] = {{"male", 0, "sir"}, {"female", 5, "madam"}, {"sex 6", 6, "sir"}};
   for (const auto& c : cases) {
     HostFixture host;
     PlayerRecord caller = Caller(1000);
-    caller.Sex = c.sex;
+    caller.Sex = c.Sex;
     host.WritePlayer(0, caller);
     const std::string before = host.PlayerFileBytes();
-    EXPECT_EQ(VisitPetShop(host, "s "), 0) << c.name;
-    EXPECT_TRUE(Shows(host, "sorry, " + std::string(c.salutation) + ", but")) << c.name;
-    EXPECT_EQ(host.PlayerFileBytes(), before) << c.name;
+    EXPECT_EQ(VisitPetShop(host, "s "), 0) << c.Name;
+    EXPECT_TRUE(Shows(host, "sorry, " + std::string(c.Salutation) + ", but")) << c.Name;
+    EXPECT_EQ(host.PlayerFileBytes(), before) << c.Name;
   }
 }
 

@@ -24,19 +24,19 @@ void BuyKid(Run& run) {
 }
 
 constexpr CounterItem kRareItems[] = {
-    {.menu_line = "  `4A.`2 Gem..................................`5",
-     .name = "Gem",
-     .price_per_level = 3000,
+    {.MenuLine = "  `4A.`2 Gem..................................`5",
+     .Name = "Gem",
+     .PricePerLevel = 3000,
      .Effect = [](Run& run) { AddToField(run.Player.Gems, 1); }},
-    {.menu_line = " `4 B.`2 Horse................................`5",
-     .name = "Horse",
-     .price_per_level = 1000,
+    {.MenuLine = " `4 B.`2 Horse................................`5",
+     .Name = "Horse",
+     .PricePerLevel = 1000,
      .Effect = [](Run& run) { run.Player.HasHorse = 1; },
      .Refused = [](const Run& run) { return run.Player.HasHorse == 1; },
-     .refusal_line = "`2\"`4You already have a horse. I doubt you can take care of two.`2\""},
-    {.menu_line = "`4  C.`2 Kid..................................`5",
-     .name = "Kid",
-     .price_per_level = 2000,
+     .RefusalLine = "`2\"`4You already have a horse. I doubt you can take care of two.`2\""},
+    {.MenuLine = "`4  C.`2 Kid..................................`5",
+     .Name = "Kid",
+     .PricePerLevel = 2000,
      .Effect = BuyKid},
 };
 
@@ -51,17 +51,17 @@ constexpr std::string_view kLeaving[] = {
 };
 
 constexpr CounterShop kRareItemsShop{
-    .title = "`6Carl`%'s World of the Unknown",
-    .arrival = kArrival,
-    .welcome = "`2\"`4Welcome to my shop,`2\" an old man says.`2 \"`4May I help you?`2\"",
-    .buy_choice = "`2      (`4B`2)uy something",
-    .leave_choice = "`2      (`4L`2)eave the store",
-    .leaving = kLeaving,
-    .keeper_color = "`4",
-    .price_color = "`0",
-    .blank_lines_before_price = 0,
-    .thanks = "`2\"`4Thank you! Please come back again!`2\"",
-    .items = kRareItems,
+    .Title = "`6Carl`%'s World of the Unknown",
+    .Arrival = kArrival,
+    .Welcome = "`2\"`4Welcome to my shop,`2\" an old man says.`2 \"`4May I help you?`2\"",
+    .BuyChoice = "`2      (`4B`2)uy something",
+    .LeaveChoice = "`2      (`4L`2)eave the store",
+    .Leaving = kLeaving,
+    .KeeperColor = "`4",
+    .PriceColor = "`0",
+    .BlankLinesBeforePrice = 0,
+    .Thanks = "`2\"`4Thank you! Please come back again!`2\"",
+    .Items = kRareItems,
 };
 
 }  // namespace

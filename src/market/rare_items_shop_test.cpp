@@ -63,16 +63,16 @@ TEST(RareItemsShopTest, AKidIsChargedNamedAndInTheNews) {
 // One order each: the record afterwards must equal the record before with exactly these changes.
 TEST(RareItemsShopTest, OrdersChargeThePriceAndApplyTheEffect) {
   struct Case {
-    const char* name;
-    int16_t level;
-    int32_t gold;
-    void (*setup)(PlayerRecord&);
-    const char* keys;  // from the menu key to the MORE after the order
-    const char* item;
-    const char* price;
-    bool bought;
-    void (*change)(PlayerRecord&);
-    std::string news;
+    const char* Name;
+    int16_t Level;
+    int32_t Gold;
+    void (*Setup)(PlayerRecord&);
+    const char* Keys;  // from the menu key to the MORE after the order
+    const char* Item;
+    const char* Price;
+    bool Bought;
+    void (*Change)(PlayerRecord&);
+    std::string News;
   };
   const Case cases[] = {
       {"gem at level 2 with gold equal to the price", 2, 6000, [](PlayerRecord&) {}, "ayk", "Gem",
@@ -115,22 +115,22 @@ TEST(RareItemsShopTest, OrdersChargeThePriceAndApplyTheEffect) {
     HostFixture host;
     host.WriteFile("program/names.txt", kOneName);
     PlayerRecord before = testing::SamplePlayer(1);
-    before.Level = c.level;
-    before.Gold = c.gold;
-    c.setup(before);
+    before.Level = c.Level;
+    before.Gold = c.Gold;
+    c.Setup(before);
     host.WritePlayer(0, before);
-    const std::string visit = VisitRareShop(host, "b" + std::string(c.keys));
+    const std::string visit = VisitRareShop(host, "b" + std::string(c.Keys));
 
-    EXPECT_NE(visit.find(Charge(c.price) + "`2\"\n\nYou have `$" + std::to_string(c.gold) +
-                         "`2 gold.\nBuy the " + c.item + "?"),
+    EXPECT_NE(visit.find(Charge(c.Price) + "`2\"\n\nYou have `$" + std::to_string(c.Gold) +
+                         "`2 gold.\nBuy the " + c.Item + "?"),
               std::string::npos)
-        << c.name << "\n"
+        << c.Name << "\n"
         << visit;
-    EXPECT_EQ(visit.find(kThanks) != std::string::npos, c.bought) << c.name;
+    EXPECT_EQ(visit.find(kThanks) != std::string::npos, c.Bought) << c.Name;
     PlayerRecord expected = before;
-    c.change(expected);
-    EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected)) << c.name;
-    EXPECT_EQ(host.ReadFile("host/lognow.txt"), c.news) << c.name;
+    c.Change(expected);
+    EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected)) << c.Name;
+    EXPECT_EQ(host.ReadFile("host/lognow.txt"), c.News) << c.Name;
   }
 }
 
@@ -223,11 +223,11 @@ TEST(RareItemsShopTest, ACountBeyondTheNamesPresentDrawsAnEmptyName) {
 // Kids, and ERROR.LOG says why.
 TEST(RareItemsShopTest, AKidWhoseFilesFailEndsTheRunWithTheRecordSaved) {
   struct Case {
-    const char* name;
-    void (*damage)(HostFixture&);
-    int exit_code;
-    const char* error;
-    bool news_file_left;
+    const char* Name;
+    void (*Damage)(HostFixture&);
+    int ExitCode;
+    const char* Error;
+    bool NewsFileLeft;
   };
   const Case cases[] = {
       {"names.txt missing", [](HostFixture& h) { h.Remove("program/names.txt"); }, 2,
@@ -242,22 +242,22 @@ TEST(RareItemsShopTest, AKidWhoseFilesFailEndsTheRunWithTheRecordSaved) {
     HostFixture host;
     SetPlayer(host, 1, 2500);
     host.WriteFile("program/names.txt", kOneName);
-    c.damage(host);
-    const std::string visit = VisitRareShop(host, "bcyk", c.exit_code);
-    EXPECT_TRUE(visit.ends_with(std::string(kThanks))) << c.name << "\n" << visit;
+    c.Damage(host);
+    const std::string visit = VisitRareShop(host, "bcyk", c.ExitCode);
+    EXPECT_TRUE(visit.ends_with(std::string(kThanks))) << c.Name << "\n" << visit;
     const PlayerRecord player = host.ReadPlayer(0);
-    EXPECT_EQ(player.Gold, 500) << c.name;
-    EXPECT_EQ(player.Kids, 1) << c.name;
-    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+    EXPECT_EQ(player.Gold, 500) << c.Name;
+    EXPECT_EQ(player.Kids, 1) << c.Name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.Name;
     const std::string log = host.ReadFile("ERROR.LOG");
-    EXPECT_NE(log.find("Run-time error occurred\r\nExitcode = " + std::to_string(c.exit_code) +
-                       "\r\n" + c.error + "\r\n"),
+    EXPECT_NE(log.find("Run-time error occurred\r\nExitcode = " + std::to_string(c.ExitCode) +
+                       "\r\n" + c.Error + "\r\n"),
               std::string::npos)
-        << c.name << "\n"
+        << c.Name << "\n"
         << log;
-    EXPECT_EQ(host.Exists("host/lognow.txt"), c.news_file_left) << c.name;
-    if (c.news_file_left) {
-      EXPECT_EQ(host.ReadFile("host/lognow.txt"), "") << c.name;
+    EXPECT_EQ(host.Exists("host/lognow.txt"), c.NewsFileLeft) << c.Name;
+    if (c.NewsFileLeft) {
+      EXPECT_EQ(host.ReadFile("host/lognow.txt"), "") << c.Name;
     }
   }
 }

@@ -9,43 +9,43 @@ namespace quill {
 namespace {
 
 constexpr CounterAddOn kFries{
-    .question = "`2\"`%Would you like fries with that?`2\"",
-    .prompt = "`2Fries? [`5N`2]:`% ",
-    .price = 50,
+    .Question = "`2\"`%Would you like fries with that?`2\"",
+    .Prompt = "`2Fries? [`5N`2]:`% ",
+    .Price = 50,
     .Effect = [](Run& run) { AddToField(run.Player.Experience, 10); },
-    .effect_line = "`2And your experience goes up by 10!",
+    .EffectLine = "`2And your experience goes up by 10!",
 };
 
 constexpr CounterItem kFood[] = {
-    {.menu_line = "  `4A.`2 Hamburger............................`5",
-     .name = "food",
-     .price_per_level = 20,
+    {.MenuLine = "  `4A.`2 Hamburger............................`5",
+     .Name = "food",
+     .PricePerLevel = 20,
      .Effect = [](Run& run) { run.Player.HitPoints = run.Player.MaxHitPoints; },
-     .effect_line = "`2You are totally refreshed!",
-     .add_on = &kFries},
-    {.menu_line = " `4 B.`2 Cheeseburger.........................`5",
-     .name = "food",
-     .price_per_level = 200,
+     .EffectLine = "`2You are totally refreshed!",
+     .AddOn = &kFries},
+    {.MenuLine = " `4 B.`2 Cheeseburger.........................`5",
+     .Name = "food",
+     .PricePerLevel = 200,
      .Effect = [](Run& run) { AddToField(run.Player.MaxHitPoints, 1); },
-     .effect_line = "`2Your max hit points goes up by one!",
-     .add_on = &kFries},
-    {.menu_line = "`4  C.`2 Big Mac..............................`5",
-     .name = "food",
-     .price_per_level = 500,
+     .EffectLine = "`2Your max hit points goes up by one!",
+     .AddOn = &kFries},
+    {.MenuLine = "`4  C.`2 Big Mac..............................`5",
+     .Name = "food",
+     .PricePerLevel = 500,
      .Effect = [](Run& run) { AddToField(run.Player.Strength, 1); },
-     .effect_line = "`2Your strength is increased by one!",
-     .add_on = &kFries},
-    {.menu_line = "`4  D.`2 Salad................................`5",
-     .name = "food",
-     .price_per_level = 800,
+     .EffectLine = "`2Your strength is increased by one!",
+     .AddOn = &kFries},
+    {.MenuLine = "`4  D.`2 Salad................................`5",
+     .Name = "food",
+     .PricePerLevel = 800,
      .Effect = [](Run& run) { AddToField(run.Player.Charm, 1); },
-     .effect_line = "`2Eating rabbit food helps you look better!",
-     .add_on = &kFries},
-    {.menu_line = "`4  E.`2 Fries................................`5",
-     .name = "food",
-     .price_per_level = 10,
+     .EffectLine = "`2Eating rabbit food helps you look better!",
+     .AddOn = &kFries},
+    {.MenuLine = "`4  E.`2 Fries................................`5",
+     .Name = "food",
+     .PricePerLevel = 10,
      .Effect = [](Run& run) { AddToField(run.Player.Experience, 10); },
-     .effect_line = "`2You get 10 experience points!"},
+     .EffectLine = "`2You get 10 experience points!"},
 };
 
 constexpr std::string_view kArrival[] = {
@@ -58,25 +58,25 @@ constexpr std::string_view kLeaving[] = {
 };
 
 constexpr CounterShop kRestaurant{
-    .title =
+    .Title =
         "`$Miles \xEF\xEF"
         "cDonald`%'s `%Restaurant",
-    .arrival = kArrival,
-    .welcome =
+    .Arrival = kArrival,
+    .Welcome =
         "`2\"`%Welcome to `$\xEF\xEF"
         "cDonald`%'s,`2\" a sales girl says.`2 "
         "\"`%May I help you?`2\"",
-    .buy_choice = "`2      (`4B`2)uy food",
-    .leave_choice =
+    .BuyChoice = "`2      (`4B`2)uy food",
+    .LeaveChoice =
         "`2      (`4L`2)eave `$\xEF\xEF"
         "cDonald`2's",
-    .leaving = kLeaving,
-    .keeper_color = "`%",
-    .price_color = "`5",
-    .blank_lines_before_price = 2,
-    .thanks = "`2\"`%Thank you! Come again!`2\"",
-    .purchase_line = "`2You eat the food and:",
-    .items = kFood,
+    .Leaving = kLeaving,
+    .KeeperColor = "`%",
+    .PriceColor = "`5",
+    .BlankLinesBeforePrice = 2,
+    .Thanks = "`2\"`%Thank you! Come again!`2\"",
+    .PurchaseLine = "`2You eat the food and:",
+    .Items = kFood,
 };
 
 }  // namespace

@@ -52,14 +52,14 @@ TEST(RestaurantTest, LevelZeroMenuReadsZeroEverywhere) {
 // One order each: the record afterwards must equal the record before with exactly these changes.
 TEST(RestaurantTest, OrdersChargeThePriceAndApplyTheEffect) {
   struct Case {
-    const char* name;
-    int16_t level;
-    int32_t gold;
-    void (*setup)(PlayerRecord&);
-    const char* keys;  // from the menu key to the MORE after the order
-    const char* price;
-    bool bought;
-    void (*change)(PlayerRecord&);
+    const char* Name;
+    int16_t Level;
+    int32_t Gold;
+    void (*Setup)(PlayerRecord&);
+    const char* Keys;  // from the menu key to the MORE after the order
+    const char* Price;
+    bool Bought;
+    void (*Change)(PlayerRecord&);
   };
   const Case cases[] = {
       {"salad with gold equal to the price", 3, 2400, [](PlayerRecord&) {}, "dnyk", "2400", true,
@@ -130,17 +130,17 @@ TEST(RestaurantTest, OrdersChargeThePriceAndApplyTheEffect) {
   for (const Case& c : cases) {
     HostFixture host;
     PlayerRecord before = testing::SamplePlayer(1);
-    before.Level = c.level;
-    before.Gold = c.gold;
-    c.setup(before);
+    before.Level = c.Level;
+    before.Gold = c.Gold;
+    c.Setup(before);
     host.WritePlayer(0, before);
-    const std::string visit = VisitRestaurant(host, "b" + std::string(c.keys));
+    const std::string visit = VisitRestaurant(host, "b" + std::string(c.Keys));
 
-    EXPECT_NE(visit.find(Charge(c.price)), std::string::npos) << c.name << "\n" << visit;
-    EXPECT_EQ(visit.find("You eat the food and:") != std::string::npos, c.bought) << c.name;
+    EXPECT_NE(visit.find(Charge(c.Price)), std::string::npos) << c.Name << "\n" << visit;
+    EXPECT_EQ(visit.find("You eat the food and:") != std::string::npos, c.Bought) << c.Name;
     PlayerRecord expected = before;
-    c.change(expected);
-    EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected)) << c.name;
+    c.Change(expected);
+    EXPECT_EQ(host.ReadPlayer(0).Raw, EncodePlayerRecord(expected)) << c.Name;
   }
 }
 

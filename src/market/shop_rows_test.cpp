@@ -20,92 +20,92 @@ using testing::HostFixture;
 
 // How the test walks to a shop and what its texts around a row look like.
 struct Shop {
-  const char* name;
-  std::string_view enter;  // from the entrance to the shop's menu
-  std::string_view leave;  // from the shop's menu out of the market
+  const char* Name;
+  std::string_view Enter;  // from the entrance to the shop's menu
+  std::string_view Leave;  // from the shop's menu out of the market
   // The line that names the row's price, as it holds the name and the price.
-  std::string (*charge)(std::string_view name, const std::string& price);
-  std::string (*buy_question)(std::string_view name);
+  std::string (*Charge)(std::string_view name, const std::string& price);
+  std::string (*BuyQuestion)(std::string_view name);
   // The item shops' record fields: the row number held, its name, the statistic it raises.
-  int16_t PlayerRecord::*number = nullptr;
-  std::string PlayerRecord::*held = nullptr;
-  int16_t PlayerRecord::*raised = nullptr;
-  std::string_view name_after_sale = {};
-  std::string (*sale)(std::string_view name, const std::string& price) = nullptr;
+  int16_t PlayerRecord::*Number = nullptr;
+  std::string PlayerRecord::*Held = nullptr;
+  int16_t PlayerRecord::*Raised = nullptr;
+  std::string_view NameAfterSale = {};
+  std::string (*Sale)(std::string_view name, const std::string& price) = nullptr;
 };
 
 const Shop kPet = {
-    .name = "pet shop",
-    .enter = "y r ",
-    .leave = "k g ",
-    .charge =
+    .Name = "pet shop",
+    .Enter = "y r ",
+    .Leave = "k g ",
+    .Charge =
         [](std::string_view name, const std::string& price) {
           return "that `5" + std::string(name) + "`3 for `5" + price + "`2\"";
         },
-    .buy_question = [](std::string_view name) { return "Buy the `5" + std::string(name) + "`2?"; },
-    .number = &PlayerRecord::WeaponNumber,
-    .held = &PlayerRecord::WeaponName,
-    .raised = &PlayerRecord::Strength,
-    .name_after_sale = "Foul Language",
-    .sale =
+    .BuyQuestion = [](std::string_view name) { return "Buy the `5" + std::string(name) + "`2?"; },
+    .Number = &PlayerRecord::WeaponNumber,
+    .Held = &PlayerRecord::WeaponName,
+    .Raised = &PlayerRecord::Strength,
+    .NameAfterSale = "Foul Language",
+    .Sale =
         [](std::string_view name, const std::string& price) {
           return "your `5" + std::string(name) + "`3 for `5" + price + "`2\"";
         },
 };
 
 const Shop kClothes = {
-    .name = "clothes shop",
-    .enter = "y a ",
-    .leave = "l g ",
-    .charge =
+    .Name = "clothes shop",
+    .Enter = "y a ",
+    .Leave = "l g ",
+    .Charge =
         [](std::string_view name, const std::string& price) {
           return "that `@" + std::string(name) + "`# for `@" + price + "`2\"";
         },
-    .buy_question = [](std::string_view name) { return "Buy the `5" + std::string(name) + "`2?"; },
-    .number = &PlayerRecord::ArmorNumber,
-    .held = &PlayerRecord::ArmorName,
-    .raised = &PlayerRecord::Defense,
-    .name_after_sale = "YOU'RE NAKED!!!!",
-    .sale =
+    .BuyQuestion = [](std::string_view name) { return "Buy the `5" + std::string(name) + "`2?"; },
+    .Number = &PlayerRecord::ArmorNumber,
+    .Held = &PlayerRecord::ArmorName,
+    .Raised = &PlayerRecord::Defense,
+    .NameAfterSale = "YOU'RE NAKED!!!!",
+    .Sale =
         [](std::string_view name, const std::string& price) {
           return "your `@" + std::string(name) + "`# for `@" + price + "`2\"";
         },
 };
 
 const Shop kRestaurant = {
-    .name = "restaurant",
-    .enter = "y e ",
-    .leave = "l g ",
-    .charge = [](std::string_view,
+    .Name = "restaurant",
+    .Enter = "y e ",
+    .Leave = "l g ",
+    .Charge = [](std::string_view,
                  const std::string& price) { return "That'll be $`5" + price + "`% please."; },
-    .buy_question = [](std::string_view name) { return "Buy the " + std::string(name) + "?"; },
+    .BuyQuestion = [](std::string_view name) { return "Buy the " + std::string(name) + "?"; },
 };
 
 const Shop kRareItems = {
-    .name = "rare items shop",
-    .enter = "y c ",
-    .leave = "l g ",
-    .charge = [](std::string_view,
+    .Name = "rare items shop",
+    .Enter = "y c ",
+    .Leave = "l g ",
+    .Charge = [](std::string_view,
                  const std::string& price) { return "That'll be $`0" + price + "`4 please."; },
-    .buy_question = [](std::string_view name) { return "Buy the " + std::string(name) + "?"; },
+    .BuyQuestion = [](std::string_view name) { return "Buy the " + std::string(name) + "?"; },
 };
 
 // The counter shops price by Level: their rows are bought, and their menus shown, at this one.
 constexpr int16_t kLevel = 7;
 
 struct Row {
-  const Shop& shop;
-  char letter;
-  int16_t number = 0;                 // the item shops' row number, which the record holds
-  std::string_view name;              // as the dialogue names the row
-  int32_t price;                      // the counter shops': per Level
-  int16_t bonus = 0;                  // the item shops'
-  int32_t sell_price = 0;             // the item shops'
-  std::string_view list;              // the row's line in the list (the counter shops': at kLevel)
-  std::string_view female_name = {};  // for a caller of Sex 5, where it differs
-  std::string_view female_list = {};
-  void (*effect)(PlayerRecord&) = nullptr;  // the counter shops'
-  std::string_view effect_line = {};
+  const Shop& InShop;
+  char Letter;
+  int16_t Number = 0;                // the item shops' row number, which the record holds
+  std::string_view Name;             // as the dialogue names the row
+  int32_t Price;                     // the counter shops': per Level
+  int16_t Bonus = 0;                 // the item shops'
+  int32_t SellPrice = 0;             // the item shops'
+  std::string_view List;             // the row's line in the list (the counter shops': at kLevel)
+  std::string_view FemaleName = {};  // for a caller of Sex 5, where it differs
+  std::string_view FemaleList = {};
+  void (*Effect)(PlayerRecord&) = nullptr;  // the counter shops'
+  std::string_view EffectLine = {};
 };
 
 const Row kRows[] = {
@@ -175,67 +175,67 @@ const Row kRows[] = {
     {kClothes, 'O', 15, "Dragon Scales", 400000000, 1000, 200000000,
      "`4  O.`2 Woven `0Green Dragon`2 Scales......`5400,000,000"},
 
-    {.shop = kRestaurant,
-     .letter = 'A',
-     .name = "food",
-     .price = 20,
-     .list = "  `4A.`2 Hamburger............................`5140",
-     .effect = [](PlayerRecord& p) { p.HitPoints = p.MaxHitPoints; },
-     .effect_line = "`2You are totally refreshed!"},
-    {.shop = kRestaurant,
-     .letter = 'B',
-     .name = "food",
-     .price = 200,
-     .list = " `4 B.`2 Cheeseburger.........................`51400",
-     .effect = [](PlayerRecord& p) { p.MaxHitPoints += 1; },
-     .effect_line = "`2Your max hit points goes up by one!"},
-    {.shop = kRestaurant,
-     .letter = 'C',
-     .name = "food",
-     .price = 500,
-     .list = "`4  C.`2 Big Mac..............................`53500",
-     .effect = [](PlayerRecord& p) { p.Strength += 1; },
-     .effect_line = "`2Your strength is increased by one!"},
-    {.shop = kRestaurant,
-     .letter = 'D',
-     .name = "food",
-     .price = 800,
-     .list = "`4  D.`2 Salad................................`55600",
-     .effect = [](PlayerRecord& p) { p.Charm += 1; },
-     .effect_line = "`2Eating rabbit food helps you look better!"},
-    {.shop = kRestaurant,
-     .letter = 'E',
-     .name = "food",
-     .price = 10,
-     .list = "`4  E.`2 Fries................................`570",
-     .effect = [](PlayerRecord& p) { p.Experience += 10; },
-     .effect_line = "`2You get 10 experience points!"},
+    {.InShop = kRestaurant,
+     .Letter = 'A',
+     .Name = "food",
+     .Price = 20,
+     .List = "  `4A.`2 Hamburger............................`5140",
+     .Effect = [](PlayerRecord& p) { p.HitPoints = p.MaxHitPoints; },
+     .EffectLine = "`2You are totally refreshed!"},
+    {.InShop = kRestaurant,
+     .Letter = 'B',
+     .Name = "food",
+     .Price = 200,
+     .List = " `4 B.`2 Cheeseburger.........................`51400",
+     .Effect = [](PlayerRecord& p) { p.MaxHitPoints += 1; },
+     .EffectLine = "`2Your max hit points goes up by one!"},
+    {.InShop = kRestaurant,
+     .Letter = 'C',
+     .Name = "food",
+     .Price = 500,
+     .List = "`4  C.`2 Big Mac..............................`53500",
+     .Effect = [](PlayerRecord& p) { p.Strength += 1; },
+     .EffectLine = "`2Your strength is increased by one!"},
+    {.InShop = kRestaurant,
+     .Letter = 'D',
+     .Name = "food",
+     .Price = 800,
+     .List = "`4  D.`2 Salad................................`55600",
+     .Effect = [](PlayerRecord& p) { p.Charm += 1; },
+     .EffectLine = "`2Eating rabbit food helps you look better!"},
+    {.InShop = kRestaurant,
+     .Letter = 'E',
+     .Name = "food",
+     .Price = 10,
+     .List = "`4  E.`2 Fries................................`570",
+     .Effect = [](PlayerRecord& p) { p.Experience += 10; },
+     .EffectLine = "`2You get 10 experience points!"},
 
     // The gem's menu price and its charge are one multiplier, 3000.
-    {.shop = kRareItems,
-     .letter = 'A',
-     .name = "Gem",
-     .price = 3000,
-     .list = "  `4A.`2 Gem..................................`521000",
-     .effect = [](PlayerRecord& p) { p.Gems += 1; }},
-    {.shop = kRareItems,
-     .letter = 'B',
-     .name = "Horse",
-     .price = 1000,
-     .list = " `4 B.`2 Horse................................`57000",
-     .effect = [](PlayerRecord& p) { p.HasHorse = 1; }},
-    {.shop = kRareItems,
-     .letter = 'C',
-     .name = "Kid",
-     .price = 2000,
-     .list = "`4  C.`2 Kid..................................`514000",
-     .effect = [](PlayerRecord& p) { p.Kids += 1; }},
+    {.InShop = kRareItems,
+     .Letter = 'A',
+     .Name = "Gem",
+     .Price = 3000,
+     .List = "  `4A.`2 Gem..................................`521000",
+     .Effect = [](PlayerRecord& p) { p.Gems += 1; }},
+    {.InShop = kRareItems,
+     .Letter = 'B',
+     .Name = "Horse",
+     .Price = 1000,
+     .List = " `4 B.`2 Horse................................`57000",
+     .Effect = [](PlayerRecord& p) { p.HasHorse = 1; }},
+    {.InShop = kRareItems,
+     .Letter = 'C',
+     .Name = "Kid",
+     .Price = 2000,
+     .List = "`4  C.`2 Kid..................................`514000",
+     .Effect = [](PlayerRecord& p) { p.Kids += 1; }},
 };
 
-bool IsItemShop(const Shop& shop) { return shop.number != nullptr; }
+bool IsItemShop(const Shop& shop) { return shop.Number != nullptr; }
 
 std::string RowName(const Row& row) {
-  return std::string(1, row.letter) + " of the " + row.shop.name;
+  return std::string(1, row.Letter) + " of the " + row.InShop.Name;
 }
 
 // A caller of Level kLevel with the gold and whose values every effect can be seen to change.
@@ -261,39 +261,39 @@ bool ShowsLine(const std::string& transcript, std::string_view line) {
 
 TEST(ShopRowsTest, EachRowShowsItsLineChargesItsPriceAndGivesItsBonusOrEffect) {
   for (const Row& row : kRows) {
-    const Shop& shop = row.shop;
-    const int32_t price = IsItemShop(shop) ? row.price : row.price * kLevel;
+    const Shop& shop = row.InShop;
+    const int32_t price = IsItemShop(shop) ? row.Price : row.Price * kLevel;
     for (const uint8_t sex : {uint8_t{0}, uint8_t{5}}) {
       const bool female = sex == 5;
       const std::string context = RowName(row) + (female ? ", Sex 5" : ", Sex 0");
-      const std::string_view name = female && !row.female_name.empty() ? row.female_name : row.name;
-      const std::string_view list = female && !row.female_list.empty() ? row.female_list : row.list;
+      const std::string_view name = female && !row.FemaleName.empty() ? row.FemaleName : row.Name;
+      const std::string_view list = female && !row.FemaleList.empty() ? row.FemaleList : row.List;
 
       HostFixture host;
       host.WritePlayer(0, Caller(sex, price));
       const PlayerRecord before = host.ReadPlayer(0);  // as player.dat holds it, byte for byte
       // The restaurant offers fries with every dish but fries: declined.
-      const std::string fries = &shop == &kRestaurant && row.letter != 'E' ? "n" : "";
+      const std::string fries = &shop == &kRestaurant && row.Letter != 'E' ? "n" : "";
       const std::string keys =
-          std::string(shop.enter) + "b" + row.letter + fries + "y " + std::string(shop.leave);
+          std::string(shop.Enter) + "b" + row.Letter + fries + "y " + std::string(shop.Leave);
       EXPECT_EQ(host.RunDoor(keys), 0) << context;
       const std::string& seen = host.Transcript();
       EXPECT_TRUE(ShowsLine(seen, list)) << context << ": no line " << list << "\n" << seen;
-      EXPECT_NE(seen.find(shop.charge(name, std::to_string(price))), std::string::npos)
+      EXPECT_NE(seen.find(shop.Charge(name, std::to_string(price))), std::string::npos)
           << context << "\n"
           << seen;
-      EXPECT_NE(seen.find(shop.buy_question(name)), std::string::npos) << context;
+      EXPECT_NE(seen.find(shop.BuyQuestion(name)), std::string::npos) << context;
 
       PlayerRecord expected = before;
       expected.Gold = 0;
       if (IsItemShop(shop)) {
-        expected.*shop.number = row.number;
-        expected.*shop.held = StripColorCodes(name);
-        expected.*shop.raised += row.bonus;
+        expected.*shop.Number = row.Number;
+        expected.*shop.Held = StripColorCodes(name);
+        expected.*shop.Raised += row.Bonus;
       } else {
-        row.effect(expected);
-        if (!row.effect_line.empty()) {
-          EXPECT_NE(seen.find(StripColorCodes(row.effect_line)), std::string::npos) << context;
+        row.Effect(expected);
+        if (!row.EffectLine.empty()) {
+          EXPECT_NE(seen.find(StripColorCodes(row.EffectLine)), std::string::npos) << context;
         }
       }
       EXPECT_EQ(host.PlayerFileBytes().substr(0, kPlayerRecordSize), Bytes(expected)) << context;
@@ -303,29 +303,29 @@ TEST(ShopRowsTest, EachRowShowsItsLineChargesItsPriceAndGivesItsBonusOrEffect) {
 
 TEST(ShopRowsTest, EachItemSellsForItsSellPriceAndTakesItsBonusBack) {
   for (const Row& row : kRows) {
-    const Shop& shop = row.shop;
+    const Shop& shop = row.InShop;
     if (!IsItemShop(shop)) continue;
     const std::string context = RowName(row);
-    const std::string held = StripColorCodes(row.name);
+    const std::string held = StripColorCodes(row.Name);
     HostFixture host;
     PlayerRecord holding = Caller(0, 1000);
-    holding.*shop.number = row.number;
-    holding.*shop.held = held;
-    holding.*shop.raised = 100;
+    holding.*shop.Number = row.Number;
+    holding.*shop.Held = held;
+    holding.*shop.Raised = 100;
     host.WritePlayer(0, holding);
     const PlayerRecord before = host.ReadPlayer(0);
-    EXPECT_EQ(host.RunDoor(std::string(shop.enter) + "sy " + std::string(shop.leave)), 0)
+    EXPECT_EQ(host.RunDoor(std::string(shop.Enter) + "sy " + std::string(shop.Leave)), 0)
         << context;
-    EXPECT_NE(host.Transcript().find(shop.sale(held, std::to_string(row.sell_price))),
+    EXPECT_NE(host.Transcript().find(shop.Sale(held, std::to_string(row.SellPrice))),
               std::string::npos)
         << context << "\n"
         << host.Transcript();
 
     PlayerRecord expected = before;
-    expected.Gold = 1000 + row.sell_price;
-    expected.*shop.number = 0;
-    expected.*shop.held = std::string(shop.name_after_sale);
-    expected.*shop.raised -= row.bonus;
+    expected.Gold = 1000 + row.SellPrice;
+    expected.*shop.Number = 0;
+    expected.*shop.Held = std::string(shop.NameAfterSale);
+    expected.*shop.Raised -= row.Bonus;
     EXPECT_EQ(host.PlayerFileBytes().substr(0, kPlayerRecordSize), Bytes(expected)) << context;
   }
 }

@@ -51,9 +51,9 @@ TEST(ModuleListTest, EntryCommandLine) {
 
 TEST(ModuleListTest, RegistrationAppendsTheEntryAndKeepsEveryOtherByte) {
   const struct {
-    const char* name;
-    std::string before;
-    std::optional<std::string> after;  // nothing: left alone
+    const char* Name;
+    std::string Before;
+    std::optional<std::string> After;  // nothing: left alone
   } cases[] = {
       {"empty list", "", "\r\n" + kEntry},
       {"only a line end", "\r\n", "\r\n" + kEntry},
@@ -71,14 +71,14 @@ TEST(ModuleListTest, RegistrationAppendsTheEntryAndKeepsEveryOtherByte) {
       {"mark inside any line", "A\r\nsee xQUILLABYx here\r\nB", std::nullopt},
       {"mark on the last line", "A\r\nQUILLABY", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(Registered(c.before), c.after) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(Registered(c.Before), c.After) << c.Name;
 }
 
 TEST(ModuleListTest, RemovalTakesTheLastEntryAndTheLineAfterIt) {
   const struct {
-    const char* name;
-    std::string before;
-    std::optional<std::string> after;  // nothing: no entry
+    const char* Name;
+    std::string Before;
+    std::optional<std::string> After;  // nothing: no entry
   } cases[] = {
       {"no entry", "A\r\nB\r\n", std::nullopt},
       {"empty list", "", std::nullopt},
@@ -91,7 +91,7 @@ TEST(ModuleListTest, RemovalTakesTheLastEntryAndTheLineAfterIt) {
       {"the line after goes whatever it holds", "QUILLABY\r\nnot a title\r\nB\r\n", "B\r\n"},
       {"long list kept whole", LongList() + kEntry, LongList()},
   };
-  for (const auto& c : cases) EXPECT_EQ(Removed(c.before), c.after) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(Removed(c.Before), c.After) << c.Name;
 }
 
 TEST(ModuleListTest, SecondRemovalTakesTheOtherEntryAndAThirdFindsNone) {

@@ -97,10 +97,10 @@ namespace {
 // run-time error: the purchase is saved, ERROR.LOG names the error, the line is released.
 TEST(SaveOnExitTest, AnyExceptionInAShopSavesTheRecordLogsTheErrorAndReleasesTheLine) {
   const struct {
-    const char* name;
-    std::exception_ptr failure;
-    int exit_code;
-    const char* description;
+    const char* Name;
+    std::exception_ptr Failure;
+    int ExitCode;
+    const char* Description;
   } cases[] = {
       {"memory", std::make_exception_ptr(std::bad_alloc()), 203,
        "FATAL ERROR    :Heap overflow (Not enough memory to run)"},
@@ -124,27 +124,27 @@ TEST(SaveOnExitTest, AnyExceptionInAShopSavesTheRecordLogsTheErrorAndReleasesThe
                            "ba"
                            "y"
                            "k",
-                           c.failure),
-              c.exit_code)
-        << c.name;
-    EXPECT_EQ(EncodePlayerRecord(host.ReadPlayer(0)), EncodePlayerRecord(expected)) << c.name;
-    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
-    EXPECT_TRUE(host.Door().Ended()) << c.name;
+                           c.Failure),
+              c.ExitCode)
+        << c.Name;
+    EXPECT_EQ(EncodePlayerRecord(host.ReadPlayer(0)), EncodePlayerRecord(expected)) << c.Name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.Name;
+    EXPECT_TRUE(host.Door().Ended()) << c.Name;
     const std::vector<std::string> log = LogLines(host.ReadFile("ERROR.LOG"));
-    ASSERT_EQ(log.size(), 8u) << c.name;
-    EXPECT_EQ(log[1], "Run-time error occurred") << c.name;
-    EXPECT_EQ(log[2], "Exitcode = " + std::to_string(c.exit_code)) << c.name;
-    EXPECT_EQ(log[3], c.description) << c.name;
-    EXPECT_EQ(log[5], "  Segment: 0000") << c.name;
-    EXPECT_EQ(log[6], "  Offset:  0000") << c.name;
+    ASSERT_EQ(log.size(), 8u) << c.Name;
+    EXPECT_EQ(log[1], "Run-time error occurred") << c.Name;
+    EXPECT_EQ(log[2], "Exitcode = " + std::to_string(c.ExitCode)) << c.Name;
+    EXPECT_EQ(log[3], c.Description) << c.Name;
+    EXPECT_EQ(log[5], "  Segment: 0000") << c.Name;
+    EXPECT_EQ(log[6], "  Offset:  0000") << c.Name;
   }
 }
 
 // bank.dat on a full disk: every write to it fails with "Disk write error".
 TEST(SaveOnExitTest, ABankSaveThatFailsIsLoggedAndTheBankedAmountStaysInHand) {
   const struct {
-    const char* name;
-    std::string_view keys;
+    const char* Name;
+    std::string_view Keys;
   } cases[] = {
       {"leaving the bank",
        "yk"
@@ -161,17 +161,17 @@ TEST(SaveOnExitTest, ABankSaveThatFailsIsLoggedAndTheBankedAmountStaysInHand) {
     host.Remove("program/bank.dat");
     ASSERT_EQ(::symlink("/dev/full", host.Path("program/bank.dat").c_str()), 0);
     const PlayerRecord before = host.ReadPlayer(0);
-    EXPECT_EQ(host.RunDoor(c.keys), 101) << c.name;
+    EXPECT_EQ(host.RunDoor(c.Keys), 101) << c.Name;
     EXPECT_NE(host.Transcript().find("Thank you for your deposit of `510 `3hit points."),
               std::string::npos)
-        << c.name;
+        << c.Name;
     const PlayerRecord after = host.ReadPlayer(0);
-    EXPECT_EQ(after.HitPoints, before.HitPoints) << c.name;
-    EXPECT_EQ(EncodePlayerRecord(after), EncodePlayerRecord(before)) << c.name;
-    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+    EXPECT_EQ(after.HitPoints, before.HitPoints) << c.Name;
+    EXPECT_EQ(EncodePlayerRecord(after), EncodePlayerRecord(before)) << c.Name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.Name;
     const std::vector<std::string> log = LogLines(host.ReadFile("ERROR.LOG"));
-    ASSERT_EQ(log.size(), 8u) << c.name;  // one entry: the failed save is not tried twice
-    EXPECT_EQ(log[3], "I/O ERROR      :Disk write error") << c.name;
+    ASSERT_EQ(log.size(), 8u) << c.Name;  // one entry: the failed save is not tried twice
+    EXPECT_EQ(log[3], "I/O ERROR      :Disk write error") << c.Name;
   }
 }
 

@@ -26,11 +26,11 @@ using testing::HostFixture;
 // kit's failure to open after. The caller's record stays as it was and no lock is left behind.
 TEST(StartupTest, ANodeFileOfTheWrongKindEndsTheRunAtOnce) {
   const struct {
-    const char* name;
-    const char* relative;
-    size_t bound;
-    bool drop_file;
-    const char* kit_says;  // before the file's path; nullptr: read before the kit starts
+    const char* Name;
+    const char* Relative;
+    size_t Bound;
+    bool DropFile;
+    const char* KitSays;  // before the file's path; nullptr: read before the kit starts
   } files[] = {
       {"the node information file", "host/info.1", kNodeInfoBound, false, nullptr},
       {"the node control file", "host/node1.dat", kControlFileBound, false,
@@ -39,16 +39,16 @@ TEST(StartupTest, ANodeFileOfTheWrongKindEndsTheRunAtOnce) {
   };
   for (const auto& file : files) {
     for (const BadFile kind : testing::kBadFiles) {
-      const std::string name = std::string(file.name) + " as " + BadFileName(kind);
+      const std::string name = std::string(file.Name) + " as " + BadFileName(kind);
       HostFixture host;
-      const std::string path = host.Path(file.relative);
-      if (file.drop_file) host.WriteFile("host/node1.dat", "LOCAL\r\nDROPFILE " + path + "\r\n");
-      host.PlaceBadFile(file.relative, kind, file.bound);
+      const std::string path = host.Path(file.Relative);
+      if (file.DropFile) host.WriteFile("host/node1.dat", "LOCAL\r\nDROPFILE " + path + "\r\n");
+      host.PlaceBadFile(file.Relative, kind, file.Bound);
       const std::string before = host.PlayerFileBytes();
       testing::ConsoleCapture console(host.Screen());
       const int exit_code = host.RunDoor("");
 
-      if (!file.kit_says) {
+      if (!file.KitSays) {
         EXPECT_EQ(exit_code, kind == BadFile::kOneByteTooMany ? 100 : 5) << name;
       } else {
         const std::string why = kind == BadFile::kDirectory        ? "Is a directory"
@@ -57,8 +57,8 @@ TEST(StartupTest, ANodeFileOfTheWrongKindEndsTheRunAtOnce) {
         EXPECT_EQ(exit_code, 0) << name;
         // The kit cannot tell whether the console is the caller's: the reason is the sysop's.
         const std::string log = host.Exists("QUILLABY.LOG") ? host.ReadFile("QUILLABY.LOG") : "";
-        EXPECT_NE(log.find("The door kit cannot start: " + std::string(file.kit_says) + path +
-                           ": " + why + "\n"),
+        EXPECT_NE(log.find("The door kit cannot start: " + std::string(file.KitSays) + path + ": " +
+                           why + "\n"),
                   std::string::npos)
             << name << ": " << log;
         EXPECT_EQ(console.Text().find(path), std::string::npos) << name << ": " << console.Text();
@@ -81,9 +81,9 @@ TEST(StartupTest, TheProgramsDirectoryWithoutProc) {
   char* saved = ::getcwd(nullptr, 0);
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   const struct {
-    const char* name;
-    std::string path;
-    std::optional<std::string> directory;
+    const char* Name;
+    std::string Path;
+    std::optional<std::string> Directory;
   } cases[] = {
       {"absolute", real + "/QUILLABY", real},
       {"through a linked directory", host.Path("linked/QUILLABY"), real},
@@ -94,7 +94,7 @@ TEST(StartupTest, TheProgramsDirectoryWithoutProc) {
       {"no directory named", "QUILLABY", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DirectoryOfStartPath(c.path.c_str()), c.directory) << c.name;
+    EXPECT_EQ(DirectoryOfStartPath(c.Path.c_str()), c.Directory) << c.Name;
   }
   EXPECT_EQ(DirectoryOfStartPath(nullptr), std::nullopt);
   ASSERT_EQ(::chdir(saved), 0);

@@ -10,9 +10,9 @@ namespace {
 // The scripted door's transcript shows each colour change as its code, so a written text comes
 // back as itself minus the codes that change nothing.
 struct WriterCase {
-  const char* name;
-  std::string_view text;
-  std::string_view shown;
+  const char* Name;
+  std::string_view Text;
+  std::string_view Shown;
 };
 
 TEST(DoorWriterTest, WalksColourCodes) {
@@ -30,8 +30,8 @@ TEST(DoorWriterTest, WalksColourCodes) {
   };
   for (const WriterCase& c : cases) {
     testing::ScriptedKit kit;
-    DoorWriteLn(kit.Kit(), c.text);
-    EXPECT_EQ(kit.Transcript(), c.shown) << c.name;
+    DoorWriteLn(kit.Kit(), c.Text);
+    EXPECT_EQ(kit.Transcript(), c.Shown) << c.Name;
   }
 }
 
