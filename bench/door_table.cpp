@@ -68,17 +68,17 @@ double NowUs() {
 // One session on a pseudo-terminal.
 
 struct SessionRun {
-  std::vector<std::string> screens;  // the bytes each step brought, in step order
-  std::vector<double> step_us;       // exec or key to the step's screen, complete
-  double exit_us = 0;                // the last key to the program's end
-  long max_rss_kib = 0;
-  int status = -1;
-  pid_t pid = -1;
+  std::vector<std::string> Screens;  // the bytes each step brought, in step order
+  std::vector<double> StepUs;        // exec or key to the step's screen, complete
+  double ExitUs = 0;                 // the last key to the program's end
+  long MaxRssKib = 0;
+  int Status = -1;
+  pid_t Pid = -1;
 };
 
 struct Launch {
-  std::vector<std::string> argv;
-  std::string cwd;
+  std::vector<std::string> Argv;
+  std::string Cwd;
 };
 
 class PtySession {
@@ -92,7 +92,7 @@ class PtySession {
       throw std::runtime_error("openpty");
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     std::vector<char*> args;
-    for (const std::string& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : launch.Argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     static char term[] = "TERM=xterm", locale[] = "LC_ALL=C", path[] = "PATH=/usr/bin:/bin";
     char* env[] = {term, locale, path, nullptr};
@@ -106,7 +106,7 @@ class PtySession {
       ::dup2(slave, 1);
       ::dup2(slave, 2);
       if (slave > 2) ::close(slave);
-      if (::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
+      if (::chdir(launch.Cwd.c_str()) != 0) ::_exit(126);
       ::execve(args[0], args.data(), env);
       ::_exit(127);
     }
@@ -161,8 +161,8 @@ class PtySession {
       if (fds[1].revents & POLLIN) {
         const double at = NowUs();
         rusage usage{};
-        ::wait4(pid_, &run->status, 0, &usage);
-        run->max_rss_kib = usage.ru_maxrss;
+        ::wait4(pid_, &run->Status, 0, &usage);
+        run->MaxRssKib = usage.ru_maxrss;
         pid_ = -1;
         return at;
       }
@@ -180,17 +180,17 @@ class PtySession {
 SessionRun RunSession(const Launch& launch, const std::function<void(pid_t)>& at_first = {}) {
   SessionRun run;
   PtySession session(launch);
-  run.pid = session.Pid();
+  run.Pid = session.Pid();
   double key_at = session.StartedUs();
   for (const SessionStep& step : kMarketSession) {
-    if (!step.key.empty()) key_at = session.Type(step.key);
+    if (!step.Key.empty()) key_at = session.Type(step.Key);
     std::string screen;
-    const double shown = session.ReadScreen(step.shows, &screen);
-    run.step_us.push_back(shown - key_at);
-    run.screens.push_back(std::move(screen));
-    if (at_first && run.screens.size() == 1) at_first(session.Pid());
+    const double shown = session.ReadScreen(step.Shows, &screen);
+    run.StepUs.push_back(shown - key_at);
+    run.Screens.push_back(std::move(screen));
+    if (at_first && run.Screens.size() == 1) at_first(session.Pid());
   }
-  run.exit_us = session.WaitEnd(&run) - key_at;
+  run.ExitUs = session.WaitEnd(&run) - key_at;
   return run;
 }
 
@@ -198,9 +198,9 @@ SessionRun RunSession(const Launch& launch, const std::function<void(pid_t)>& at
 // The host, the two programs, the kinds of caller.
 
 struct CallerKind {
-  const char* name;
-  const char* control_file;
-  bool utf8, ansi;
+  const char* Name;
+  const char* ControlFile;
+  bool Utf8, Ansi;
 };
 constexpr CallerKind kCp437{"CP437", "LOCAL\r\nSTATUSLINE OFF\r\nCHARSET CP437\r\n", false, true};
 constexpr CallerKind kKinds[] = {
@@ -210,32 +210,32 @@ constexpr CallerKind kKinds[] = {
 };
 
 struct Bench {
-  HostFixture host;
-  std::string quillaby;
+  HostFixture Host;
+  std::string Quillaby;
   // QUILLABY for node 1. A run that did not go through the bank leaves bank.dat's lock behind,
   // as the host's lock rules have it; it goes, so that no run waits for an earlier one.
   Launch Door() const {
-    host.Remove("program/bank.daX");
-    host.Remove("host/player.daX");
-    return {{quillaby, "1", host.HostDir()}, host.Root()};
+    Host.Remove("program/bank.daX");
+    Host.Remove("host/player.daX");
+    return {{Quillaby, "1", Host.HostDir()}, Host.Root()};
   }
   // The minimal door (static, or dynamic), with the host's file protocol or without.
   Launch Minimal(const std::string& screens_file, bool dynamic = false,
                  bool protocol = false) const {
-    Launch launch{{dynamic ? MINIMAL_DOOR_DYNAMIC : MINIMAL_DOOR, screens_file}, host.Root()};
+    Launch launch{{dynamic ? MINIMAL_DOOR_DYNAMIC : MINIMAL_DOOR, screens_file}, Host.Root()};
     if (protocol) {
-      launch.argv.push_back(host.Path("host/player.dat"));
-      launch.argv.push_back(host.Path("program/bank.dat"));
+      launch.Argv.push_back(Host.Path("host/player.dat"));
+      launch.Argv.push_back(Host.Path("program/bank.dat"));
     }
     return launch;
   }
-  void Use(const CallerKind& kind) { host.WriteFile("host/node1.dat", kind.control_file); }
+  void Use(const CallerKind& kind) { Host.WriteFile("host/node1.dat", kind.ControlFile); }
 };
 
 // The fewest bytes of each screen, in a file for the minimal door.
 std::vector<std::string> FewestScreens(const std::vector<std::string>& screens,
                                        const CallerKind& kind) {
-  FewestBytes fewest(kind.utf8, kind.ansi);
+  FewestBytes fewest(kind.Utf8, kind.Ansi);
   std::vector<std::string> out;
   for (size_t i = 0; i < screens.size(); ++i)
     out.push_back(fewest.Next(screens[i], i + 1 == screens.size()));
@@ -250,20 +250,20 @@ std::string WriteScreensFile(const Bench& bench, const std::vector<std::string>&
     for (int i = 0; i < 4; ++i) file += static_cast<char>((n >> (8 * i)) & 0xFF);
     file += s;
   }
-  bench.host.WriteFile(name, file);
-  return bench.host.Path(name);
+  bench.Host.WriteFile(name, file);
+  return bench.Host.Path(name);
 }
 
 // Both programs' screens step by step through libvterm; throws at the first difference.
 void CheckSameCells(const SessionRun& door, const SessionRun& minimal, const CallerKind& kind) {
-  VirtualScreen a(kRows, kCols, kind.utf8), b(kRows, kCols, kind.utf8);
-  for (size_t i = 0; i < door.screens.size(); ++i) {
-    a.Feed(door.screens[i]);
-    b.Feed(minimal.screens[i]);
+  VirtualScreen a(kRows, kCols, kind.Utf8), b(kRows, kCols, kind.Utf8);
+  for (size_t i = 0; i < door.Screens.size(); ++i) {
+    a.Feed(door.Screens[i]);
+    b.Feed(minimal.Screens[i]);
     const std::string difference = a.DifferenceFrom(b);
     if (!difference.empty()) {
-      throw std::runtime_error(std::string(kind.name) + ", screen \"" +
-                               std::string(kMarketSession[i].screen) +
+      throw std::runtime_error(std::string(kind.Name) + ", screen \"" +
+                               std::string(kMarketSession[i].Screen) +
                                "\": the minimal door draws it otherwise, " + difference);
     }
   }
@@ -273,7 +273,7 @@ void CheckSameCells(const SessionRun& door, const SessionRun& minimal, const Cal
 // Figures.
 
 struct Spread {
-  double median = 0, low = 0, high = 0;  // median and interquartile range
+  double Median = 0, Low = 0, High = 0;  // median and interquartile range
 };
 
 Spread SpreadOf(std::vector<double> values) {
@@ -285,7 +285,7 @@ Spread SpreadOf(std::vector<double> values) {
   return {at(0.5), at(0.25), at(0.75)};
 }
 
-double MedianOf(std::vector<double> values) { return SpreadOf(std::move(values)).median; }
+double MedianOf(std::vector<double> values) { return SpreadOf(std::move(values)).Median; }
 
 std::string Fixed(double value, int digits) {
   char text[64];
@@ -294,11 +294,11 @@ std::string Fixed(double value, int digits) {
 }
 
 std::string Shown(const Spread& s, int digits) {
-  return Fixed(s.median, digits) + " [" + Fixed(s.low, digits) + "-" + Fixed(s.high, digits) + "]";
+  return Fixed(s.Median, digits) + " [" + Fixed(s.Low, digits) + "-" + Fixed(s.High, digits) + "]";
 }
 
 struct Row {
-  std::string figure, quillaby, reference, dynamic, ratio, goal, note;
+  std::string Figure, Quillaby, Reference, Dynamic, Ratio, Goal, Note;
 };
 std::vector<Row> g_rows;
 
@@ -318,8 +318,8 @@ double CpuNs(pid_t pid) {
 // System calls, counted by strace over one session.
 
 struct SyscallCounts {
-  double to_square = 0;
-  std::vector<double> per_key, writes_per_screen;
+  double ToSquare = 0;
+  std::vector<double> PerKey, WritesPerScreen;
 };
 
 // The time strace -T puts at the end of a line, in milliseconds.
@@ -330,7 +330,7 @@ double CallMs(const std::string& line) {
 
 SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   Launch traced = launch;
-  traced.argv.insert(traced.argv.begin(),
+  traced.Argv.insert(traced.Argv.begin(),
                      {"/usr/bin/strace", "-qq", "-T", "-ttt", "-o", log, "--"});
   RunSession(traced);
   std::ifstream in(log);
@@ -351,16 +351,16 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   if (key_reads.size() < 2) throw std::runtime_error("strace saw no keys in " + log);
   for (size_t i = key_reads[1]; i < calls.size(); ++i) {
     if (calls[i].rfind("write(", 0) == 0) {
-      counts.to_square = static_cast<double>(i + 1);
+      counts.ToSquare = static_cast<double>(i + 1);
       break;
     }
   }
   for (size_t k = 0; k + 1 < key_reads.size(); ++k) {
-    counts.per_key.push_back(static_cast<double>(key_reads[k + 1] - key_reads[k]));
+    counts.PerKey.push_back(static_cast<double>(key_reads[k + 1] - key_reads[k]));
     double writes = 0;
     for (size_t i = key_reads[k]; i < key_reads[k + 1]; ++i)
       writes += calls[i].rfind("write(", 0) == 0;
-    counts.writes_per_screen.push_back(writes);
+    counts.WritesPerScreen.push_back(writes);
   }
   return counts;
 }
@@ -369,7 +369,7 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
 // program at these calls alone (seccomp).
 double EndFsyncMs(const Launch& launch, const std::string& log) {
   Launch traced = launch;
-  traced.argv.insert(traced.argv.begin(), {"/usr/bin/strace", "-qq", "--seccomp-bpf", "-e",
+  traced.Argv.insert(traced.Argv.begin(), {"/usr/bin/strace", "-qq", "--seccomp-bpf", "-e",
                                            "trace=fsync", "-T", "-o", log, "--"});
   RunSession(traced);
   std::ifstream in(log);
@@ -383,14 +383,14 @@ double EndFsyncMs(const Launch& launch, const std::string& log) {
 // changed.
 
 struct StatusFigures {
-  double redraws = 0, bytes = 0, fewest = 0;
+  double Redraws = 0, Bytes = 0, Fewest = 0;
 };
 
 StatusFigures MeasureStatusLine(Bench& bench) {
-  bench.host.WriteFile("host/node1.dat", "LOCAL\r\nCHARSET CP437\r\n");
+  bench.Host.WriteFile("host/node1.dat", "LOCAL\r\nCHARSET CP437\r\n");
   const SessionRun run = RunSession(bench.Door());
   std::string out;
-  for (const std::string& s : run.screens) out += s;
+  for (const std::string& s : run.Screens) out += s;
   VirtualScreen screen(kRows, kCols, false);
   auto status_row = [&] {
     std::vector<std::string> cells;
@@ -441,8 +441,8 @@ StatusFigures MeasureStatusLine(Bench& bench) {
     const std::vector<std::string> old_cells = status_row();
     screen.Feed(draw);
     const std::vector<std::string> new_cells = status_row();
-    figures.redraws += 1;
-    figures.bytes += static_cast<double>(draw.size());
+    figures.Redraws += 1;
+    figures.Bytes += static_cast<double>(draw.size());
     int first = -1, last = -1;
     for (int col = 0; col < kCols; ++col) {
       if (old_cells[col] != new_cells[col]) {
@@ -457,7 +457,7 @@ StatusFigures MeasureStatusLine(Bench& bench) {
     const bool reset = !known || blink;
     const size_t sgr = 3 + (reset ? 2 : 0) + (reset || !bright ? 2 : 0) +
                        (reset || hue != 3 ? 3 : 0) + 2;  // ESC [ 0; 1; 33; 44 m
-    figures.fewest +=
+    figures.Fewest +=
         static_cast<double>(2 + place.size() + sgr + static_cast<size_t>(last - first + 1) + 2);
   }
   return figures;
@@ -553,12 +553,12 @@ int Main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dump = argv[++i];
   }
   Bench bench;
-  bench.quillaby = quill::testing::InstallBinary(bench.host.ProgramDir());
+  bench.Quillaby = quill::testing::InstallBinary(bench.Host.ProgramDir());
 
   // Bytes, for each kind of caller, and the check that the minimal door draws the same.
   struct ScreenBytes {
-    std::string name;
-    size_t sent[3] = {}, fewest[3] = {};
+    std::string Name;
+    size_t Sent[3] = {}, Fewest[3] = {};
   };
   std::vector<ScreenBytes> bytes;  // each screen at its first showing, then the whole session
   std::string cp437_screens_file;
@@ -566,71 +566,71 @@ int Main(int argc, char** argv) {
     const CallerKind& kind = kKinds[k];
     bench.Use(kind);
     const SessionRun door = RunSession(bench.Door());
-    const std::vector<std::string> fewest = FewestScreens(door.screens, kind);
+    const std::vector<std::string> fewest = FewestScreens(door.Screens, kind);
     const std::string file = WriteScreensFile(bench, fewest, "screens-" + std::to_string(k));
     if (k == 0) cp437_screens_file = file;
     const SessionRun minimal = RunSession(bench.Minimal(file));
     if (!dump.empty()) {
-      for (size_t i = 0; i < door.screens.size(); ++i) {
+      for (size_t i = 0; i < door.Screens.size(); ++i) {
         const std::string base = dump + "/" + std::to_string(k) + "-" + std::to_string(i);
-        std::ofstream(base + "-quillaby", std::ios::binary) << door.screens[i];
-        std::ofstream(base + "-minimal", std::ios::binary) << minimal.screens[i];
+        std::ofstream(base + "-quillaby", std::ios::binary) << door.Screens[i];
+        std::ofstream(base + "-minimal", std::ios::binary) << minimal.Screens[i];
       }
     }
     CheckSameCells(door, minimal, kind);
-    if (minimal.screens != fewest) throw std::runtime_error("the minimal door's bytes went astray");
+    if (minimal.Screens != fewest) throw std::runtime_error("the minimal door's bytes went astray");
     ScreenBytes whole{"whole session"};
-    for (size_t i = 0; i < door.screens.size(); ++i) {
-      const std::string name(kMarketSession[i].screen);
+    for (size_t i = 0; i < door.Screens.size(); ++i) {
+      const std::string name(kMarketSession[i].Screen);
       auto it = std::find_if(bytes.begin(), bytes.end(),
-                             [&](const ScreenBytes& b) { return b.name == name; });
+                             [&](const ScreenBytes& b) { return b.Name == name; });
       if (it == bytes.end()) it = bytes.insert(bytes.end(), ScreenBytes{name});
-      if (it->sent[k] == 0) it->sent[k] = door.screens[i].size(), it->fewest[k] = fewest[i].size();
-      whole.sent[k] += door.screens[i].size();
-      whole.fewest[k] += fewest[i].size();
+      if (it->Sent[k] == 0) it->Sent[k] = door.Screens[i].size(), it->Fewest[k] = fewest[i].size();
+      whole.Sent[k] += door.Screens[i].size();
+      whole.Fewest[k] += fewest[i].size();
     }
     if (k == 0) bytes.push_back(whole);
-    bytes.back().sent[k] = whole.sent[k];
-    bytes.back().fewest[k] = whole.fewest[k];
+    bytes.back().Sent[k] = whole.Sent[k];
+    bytes.back().Fewest[k] = whole.Fewest[k];
   }
 
   // Times, interleaved: QUILLABY, then the static and the dynamic minimal door, run after run.
   bench.Use(kCp437);
   struct Timed {
-    std::vector<double> exec, key, exit, rss, bank_leaving;
-    std::vector<double> end;  // the closing lines shown to the exit, less the prescribed waits
+    std::vector<double> Exec, Key, Exit, Rss, BankLeaving;
+    std::vector<double> End;  // the closing lines shown to the exit, less the prescribed waits
   } timed[3];                 // QUILLABY, static, dynamic
   // The bank's save follows its leaving screen's MORE key.
   const size_t bank_leaving =
       static_cast<size_t>(
           std::find_if(std::begin(kMarketSession), std::end(kMarketSession),
-                       [](const SessionStep& step) { return step.screen == "bank leaving"; }) -
+                       [](const SessionStep& step) { return step.Screen == "bank leaving"; }) -
           std::begin(kMarketSession)) +
       1;
   for (int r = 0; r < runs; ++r) {
     for (int which = 0; which < 3; ++which) {
       const SessionRun run =
           RunSession(which == 0 ? bench.Door() : bench.Minimal(cp437_screens_file, which == 2));
-      std::vector<double> keys(run.step_us.begin() + 1, run.step_us.end() - 1);
+      std::vector<double> keys(run.StepUs.begin() + 1, run.StepUs.end() - 1);
       // The bank's leaving waits on the run's own locks (prescribed): a row of its own.
       keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(bank_leaving - 1));
-      timed[which].exec.push_back(run.step_us.front());
-      timed[which].key.push_back(MedianOf(keys));
-      timed[which].exit.push_back(run.exit_us);
-      timed[which].end.push_back((run.exit_us - run.step_us.back()) / 1000 - kClosingPauseMs -
+      timed[which].Exec.push_back(run.StepUs.front());
+      timed[which].Key.push_back(MedianOf(keys));
+      timed[which].Exit.push_back(run.ExitUs);
+      timed[which].End.push_back((run.ExitUs - run.StepUs.back()) / 1000 - kClosingPauseMs -
                                  kOwnLockWaitMs);
-      timed[which].rss.push_back(static_cast<double>(run.max_rss_kib));
-      timed[which].bank_leaving.push_back(run.step_us[bank_leaving]);
+      timed[which].Rss.push_back(static_cast<double>(run.MaxRssKib));
+      timed[which].BankLeaving.push_back(run.StepUs[bank_leaving]);
     }
   }
   // A start after a session that left bank.dat's lock behind (one that never went to the bank).
   std::vector<double> start_after_lock;
   for (int r = 0; r < std::min(runs, 5); ++r) {
     const Launch launch = bench.Door();
-    bench.host.WriteFile("program/bank.daX", "");
+    bench.Host.WriteFile("program/bank.daX", "");
     PtySession session(launch);
     std::string screen;
-    start_after_lock.push_back(session.ReadScreen(kMarketSession[0].shows, &screen) -
+    start_after_lock.push_back(session.ReadScreen(kMarketSession[0].Shows, &screen) -
                                session.StartedUs());
   }
   // Idle processor time at the entrance's prompt, two seconds each.
@@ -639,13 +639,13 @@ int Main(int argc, char** argv) {
     double cpu = 0;
     PtySession session(door ? bench.Door() : bench.Minimal(cp437_screens_file));
     std::string screen;
-    session.ReadScreen(kMarketSession[0].shows, &screen);
+    session.ReadScreen(kMarketSession[0].Shows, &screen);
     const double before = CpuNs(session.Pid()), from = NowUs();
     ::usleep(2000000);
     cpu = (CpuNs(session.Pid()) - before) / 1000 / (NowUs() - from) * 100;
     idle.push_back(cpu);
   }
-  const std::string logs = dump.empty() ? bench.host.Root() : dump;
+  const std::string logs = dump.empty() ? bench.Host.Root() : dump;
   const SyscallCounts door_calls = CountSyscalls(bench.Door(), logs + "/strace-door.log");
   const SyscallCounts min_calls =
       CountSyscalls(bench.Minimal(cp437_screens_file), logs + "/strace-minimal.log");
@@ -669,75 +669,75 @@ int Main(int argc, char** argv) {
       "| screen | CP437 | UTF-8 | plain | CP437 at 2400 / 33600 bit/s |\n"
       "|---|---|---|---|---|\n");
   for (const ScreenBytes& b : bytes) {
-    std::printf("| %s |", b.name.c_str());
-    for (int k = 0; k < 3; ++k) std::printf(" %zu / %zu |", b.sent[k], b.fewest[k]);
-    const double sent = static_cast<double>(b.sent[0]) * 10;
+    std::printf("| %s |", b.Name.c_str());
+    for (int k = 0; k < 3; ++k) std::printf(" %zu / %zu |", b.Sent[k], b.Fewest[k]);
+    const double sent = static_cast<double>(b.Sent[0]) * 10;
     std::printf(" %s / %s s |\n", Fixed(sent / 2400, 2).c_str(), Fixed(sent / 33600, 3).c_str());
   }
   std::printf("\n");
   auto spread = [](const std::vector<double>& values, double scale = 1) {
     Spread s = SpreadOf(values);
-    return Spread{s.median / scale, s.low / scale, s.high / scale};
+    return Spread{s.Median / scale, s.Low / scale, s.High / scale};
   };
-  const Spread exec[3] = {spread(timed[0].exec), spread(timed[1].exec), spread(timed[2].exec)};
-  const Spread key[3] = {spread(timed[0].key), spread(timed[1].key), spread(timed[2].key)};
+  const Spread exec[3] = {spread(timed[0].Exec), spread(timed[1].Exec), spread(timed[2].Exec)};
+  const Spread key[3] = {spread(timed[0].Key), spread(timed[1].Key), spread(timed[2].Key)};
   const double waits_ms = kClosingPauseMs + kOwnLockWaitMs;
   std::vector<double> door_exit_less;
-  for (double us : timed[0].exit) door_exit_less.push_back(us / 1000 - waits_ms);
+  for (double us : timed[0].Exit) door_exit_less.push_back(us / 1000 - waits_ms);
   const Spread exit_less = spread(door_exit_less);
-  const Spread exit[3] = {spread(timed[0].exit, 1000), spread(timed[1].exit, 1000),
-                          spread(timed[2].exit, 1000)};
-  const Spread rss[3] = {spread(timed[0].rss), spread(timed[1].rss), spread(timed[2].rss)};
+  const Spread exit[3] = {spread(timed[0].Exit, 1000), spread(timed[1].Exit, 1000),
+                          spread(timed[2].Exit, 1000)};
+  const Spread rss[3] = {spread(timed[0].Rss), spread(timed[1].Rss), spread(timed[2].Rss)};
   Add({"exec to the entrance's prompt (us)", Shown(exec[0], 0), Shown(exec[1], 0),
-       Shown(exec[2], 0), Ratio(exec[0].median, exec[1].median), "<= 1.1 x", ""});
+       Shown(exec[2], 0), Ratio(exec[0].Median, exec[1].Median), "<= 1.1 x", ""});
   Add({"key to the next screen (us, median over the session's keys)", Shown(key[0], 0),
-       Shown(key[1], 0), Shown(key[2], 0), Ratio(key[0].median, key[1].median), "<= 1.1 x",
+       Shown(key[1], 0), Shown(key[2], 0), Ratio(key[0].Median, key[1].Median), "<= 1.1 x",
        "leaving the bank is a row of its own below"});
-  const Spread end_ms = spread(timed[0].end), fsync_ms = spread(end_fsync);
+  const Spread end_ms = spread(timed[0].End), fsync_ms = spread(end_fsync);
   Add({"key to exit less the prescribed waits (ms)", Shown(exit_less, 2), Shown(exit[1], 2),
-       Shown(exit[2], 2), Ratio(exit_less.median, exit[1].median),
-       "<= 2 x + the fsync (" + Fixed(2 * exit[1].median + fsync_ms.median, 2) + " ms)",
+       Shown(exit[2], 2), Ratio(exit_less.Median, exit[1].Median),
+       "<= 2 x + the fsync (" + Fixed(2 * exit[1].Median + fsync_ms.Median, 2) + " ms)",
        "the closing lines' screen, the pause's and polls' late wake-ups, the end"});
   Add({"the planned end: the closing lines shown to the exit, less the prescribed waits (ms)",
-       Shown(end_ms, 2), "-", "-", Ratio(end_ms.median, fsync_ms.median) + " the fsync",
+       Shown(end_ms, 2), "-", "-", Ratio(end_ms.Median, fsync_ms.Median) + " the fsync",
        "<= 1.5 x the fsync",
        "the fsync of player.dat at the end (strace -T): " + Shown(fsync_ms, 2) + " ms"});
-  Add({"system calls, exec to the square", Fixed(door_calls.to_square, 0),
-       Fixed(min_calls.to_square, 0) + "; " + Fixed(protocol_calls.to_square, 0) +
+  Add({"system calls, exec to the square", Fixed(door_calls.ToSquare, 0),
+       Fixed(min_calls.ToSquare, 0) + "; " + Fixed(protocol_calls.ToSquare, 0) +
            " with the file protocol",
-       Fixed(dynamic_calls.to_square, 0), Ratio(door_calls.to_square, protocol_calls.to_square),
+       Fixed(dynamic_calls.ToSquare, 0), Ratio(door_calls.ToSquare, protocol_calls.ToSquare),
        "<= 1.3 x the file protocol's", "ratio to the static reference with the file protocol"});
-  const Spread per_key = SpreadOf(door_calls.per_key), min_per_key = SpreadOf(min_calls.per_key);
+  const Spread per_key = SpreadOf(door_calls.PerKey), min_per_key = SpreadOf(min_calls.PerKey);
   Add({"system calls per key",
        Shown(per_key, 0) + ", max " +
-           Fixed(*std::max_element(door_calls.per_key.begin(), door_calls.per_key.end()), 0),
-       Shown(min_per_key, 0), Shown(SpreadOf(dynamic_calls.per_key), 0),
-       Ratio(per_key.median, min_per_key.median), "<= 3",
+           Fixed(*std::max_element(door_calls.PerKey.begin(), door_calls.PerKey.end()), 0),
+       Shown(min_per_key, 0), Shown(SpreadOf(dynamic_calls.PerKey), 0),
+       Ratio(per_key.Median, min_per_key.Median), "<= 3",
        "the max: leaving the bank, its lock polls and save"});
   Add({"write() per screen",
-       Fixed(MedianOf(door_calls.writes_per_screen), 0) + ", max " +
-           Fixed(*std::max_element(door_calls.writes_per_screen.begin(),
-                                   door_calls.writes_per_screen.end()),
+       Fixed(MedianOf(door_calls.WritesPerScreen), 0) + ", max " +
+           Fixed(*std::max_element(door_calls.WritesPerScreen.begin(),
+                                   door_calls.WritesPerScreen.end()),
                  0),
-       Fixed(MedianOf(min_calls.writes_per_screen), 0),
-       Fixed(MedianOf(dynamic_calls.writes_per_screen), 0), "-", "1", ""});
+       Fixed(MedianOf(min_calls.WritesPerScreen), 0),
+       Fixed(MedianOf(dynamic_calls.WritesPerScreen), 0), "-", "1", ""});
   Add({"peak resident memory, VmHWM (KiB)", Shown(rss[0], 0), Shown(rss[1], 0), Shown(rss[2], 0),
-       Ratio(rss[0].median, rss[1].median), "<= 1.25 x", ""});
+       Ratio(rss[0].Median, rss[1].Median), "<= 1.25 x", ""});
   Add({"CPU at a prompt (% of a core, 2 s)", Fixed(idle[0], 3), Fixed(idle[1], 3), "-", "-", "0",
        ""});
   Add({"bytes per status line redraw (sysop's screen)",
-       Fixed(status.redraws > 0 ? status.bytes / status.redraws : 0, 1) + " in " +
-           Fixed(status.redraws, 0) + " redraws",
-       Fixed(status.redraws > 0 ? status.fewest / status.redraws : 0, 1) + " fewest", "-",
-       Ratio(status.bytes, status.fewest), "1.000 x", "ratio to the fewest bytes"});
+       Fixed(status.Redraws > 0 ? status.Bytes / status.Redraws : 0, 1) + " in " +
+           Fixed(status.Redraws, 0) + " redraws",
+       Fixed(status.Redraws > 0 ? status.Fewest / status.Redraws : 0, 1) + " fewest", "-",
+       Ratio(status.Bytes, status.Fewest), "1.000 x", "ratio to the fewest bytes"});
   // The waits the lock rules and the closing pause prescribe, as a caller meets them.
-  const Spread leaving = spread(timed[0].bank_leaving, 1000);
+  const Spread leaving = spread(timed[0].BankLeaving, 1000);
   Add({"prescribed: key to exit (ms)", Shown(exit[0], 2), Shown(exit[1], 2), Shown(exit[2], 2), "-",
        Fixed(waits_ms, 0) + " ms",
        Fixed(kClosingPauseMs, 0) + " ms closing pause + " + Fixed(kOwnLockWaitMs, 0) +
            " ms on the run's own player.dat lock at the save"});
   Add({"prescribed: leaving the bank, the MORE key to the square (ms)", Shown(leaving, 2),
-       Shown(spread(timed[1].bank_leaving, 1000), 2), Shown(spread(timed[2].bank_leaving, 1000), 2),
+       Shown(spread(timed[1].BankLeaving, 1000), 2), Shown(spread(timed[2].BankLeaving, 1000), 2),
        "-", Fixed(2 * kOwnLockWaitMs, 0) + " ms",
        "the save waits out the run's own player.dat and bank.dat locks"});
   Add({"prescribed: exec to the prompt after a run that left bank.daX (ms)",
@@ -760,9 +760,9 @@ int Main(int argc, char** argv) {
       "| figure | QUILLABY | minimal door, static | minimal door, dynamic | ratio to the static "
       "| goal | note |\n|---|---|---|---|---|---|---|\n");
   for (const Row& row : g_rows) {
-    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.quillaby.c_str(),
-                row.reference.c_str(), row.dynamic.c_str(), row.ratio.c_str(), row.goal.c_str(),
-                row.note.c_str());
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.Figure.c_str(), row.Quillaby.c_str(),
+                row.Reference.c_str(), row.Dynamic.c_str(), row.Ratio.c_str(), row.Goal.c_str(),
+                row.Note.c_str());
   }
   return 0;
 }

@@ -32,14 +32,14 @@
 namespace {
 
 struct DemoPlayer {
-  const char* name;  // the display name in info.1
-  bool female;
-  int16_t level;
-  int32_t gold;
-  int32_t bank_gold;
-  int16_t gems;
-  int16_t kids;
-  bool horse;
+  const char* Name;  // the display name in info.1
+  bool Female;
+  int16_t Level;
+  int32_t Gold;
+  int32_t BankGold;
+  int16_t Gems;
+  int16_t Kids;
+  bool Horse;
 };
 
 constexpr DemoPlayer kPlayers[] = {
@@ -52,25 +52,25 @@ constexpr DemoPlayer kPlayers[] = {
 
 quill::PlayerRecord RecordOf(const DemoPlayer& demo) {
   quill::PlayerRecord player;
-  player.MaxHitPoints = static_cast<int16_t>(20 + 15 * demo.level);
+  player.MaxHitPoints = static_cast<int16_t>(20 + 15 * demo.Level);
   player.HitPoints = static_cast<int16_t>(player.MaxHitPoints - 7);
   player.WeaponNumber = 0;
   player.WeaponName = "Foul Language";
   player.ForestFights = 12;
   player.PlayerFights = 3;
-  player.Gold = demo.gold;
-  player.BankGold = demo.bank_gold;
-  player.Defense = static_cast<int16_t>(2 * demo.level);
-  player.Strength = static_cast<int16_t>(10 + 5 * demo.level);
-  player.Charm = static_cast<int16_t>(demo.level + 3);
-  player.Level = demo.level;
+  player.Gold = demo.Gold;
+  player.BankGold = demo.BankGold;
+  player.Defense = static_cast<int16_t>(2 * demo.Level);
+  player.Strength = static_cast<int16_t>(10 + 5 * demo.Level);
+  player.Charm = static_cast<int16_t>(demo.Level + 3);
+  player.Level = demo.Level;
   player.ArmorName = "YOU'RE NAKED!!!!";
   player.ArmorNumber = 0;
-  player.Gems = demo.gems;
-  player.Experience = 250 * demo.level * demo.level;
-  player.Sex = demo.female ? quill::kFemale : 0;
-  player.HasHorse = demo.horse ? 1 : 0;
-  player.Kids = demo.kids;
+  player.Gems = demo.Gems;
+  player.Experience = 250 * demo.Level * demo.Level;
+  player.Sex = demo.Female ? quill::kFemale : 0;
+  player.HasHorse = demo.Horse ? 1 : 0;
+  player.Kids = demo.Kids;
   return player;
 }
 
@@ -98,9 +98,9 @@ std::string NodeInfo(int index, const DemoPlayer& caller) {
   const std::vector<std::string> lines = {std::to_string(index),
                                           "1",
                                           "Demo Caller",
-                                          caller.name,
+                                          caller.Name,
                                           "3",
-                                          caller.name,
+                                          caller.Name,
                                           "Demo Village",
                                           "555-0100",
                                           "1",
@@ -133,7 +133,7 @@ void PrintUsage(std::FILE* to) {
                kPlayerCount - 1);
   for (int i = 0; i < kPlayerCount; ++i) {
     const DemoPlayer& player = kPlayers[i];
-    std::fprintf(to, "  %d  %s, level %d, %d gold%s\n", i, player.name, player.level, player.gold,
+    std::fprintf(to, "  %d  %s, level %d, %d gold%s\n", i, player.Name, player.Level, player.Gold,
                  i == 0 ? " (the default)" : "");
   }
 }
@@ -141,8 +141,8 @@ void PrintUsage(std::FILE* to) {
 // A DOOR32.SYS as Synchronet writes it for a door on standard input and output: comm type 0,
 // no handle, the caller's real name and alias, 60 minutes, ANSI, node 1.
 std::string Door32Sys(const DemoPlayer& caller) {
-  return std::string("0\r\n-1\r\n115200\r\nSample BBS\r\n1\r\n") + caller.name + " Sample\r\n" +
-         caller.name + "\r\n100\r\n60\r\n1\r\n1\r\n";
+  return std::string("0\r\n-1\r\n115200\r\nSample BBS\r\n1\r\n") + caller.Name + " Sample\r\n" +
+         caller.Name + "\r\n100\r\n60\r\n1\r\n1\r\n";
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   }
   WriteFile(host + "player.dat", players);
   WriteFile(host + "info.1", NodeInfo(caller, kPlayers[caller]));
-  const std::string caller_name = kPlayers[caller].name;
+  const std::string caller_name = kPlayers[caller].Name;
   WriteFile(host + "node1.dat",
             "; The door kit's settings for node 1: the caller sits at this terminal.\r\n"
             "LOCAL\r\n"
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
       "A sample KELD directory in %s: player.dat (%d players), info.1 (node 1's caller: "
       "%s), node1.dat (LOCAL), lognow.txt, 3rdparty.dat; node1-stdio.dat, node1-socket.dat and "
       "DOOR32.SYS as examples.\n%s %sbank.dat.\n",
-      host.c_str(), kPlayerCount, kPlayers[caller].name,
+      host.c_str(), kPlayerCount, kPlayers[caller].Name,
       new_bank ? "An empty bank beside the program:" : "The bank as it was:", program.c_str());
   return 0;
 }

@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
   quill::testing::KillSweepOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--every") == 0) {
-      options.every_call = true;
+      options.EveryCall = true;
     } else if (std::strcmp(argv[i], "--parallel") == 0 && i + 1 < argc) {
-      options.parallel = std::atoi(argv[++i]);
+      options.Parallel = std::atoi(argv[++i]);
     } else {
       std::fprintf(stderr, "usage: quill_kill [--every] [--parallel N]\n");
       return 2;
@@ -21,13 +21,13 @@ int main(int argc, char** argv) {
   }
   const quill::testing::KillSweepReport report = quill::testing::RunKillSweep(options);
   std::printf("session: %lld system calls, %zu of them write or sync a record or the journal\n",
-              static_cast<long long>(report.calls), report.record_writes.size());
-  std::printf("kill points tried: %d; the slowest next run %lld ms\n", report.points,
-              static_cast<long long>(report.slowest_next_ms));
-  for (const auto& [state, count] : report.outcomes) {
+              static_cast<long long>(report.Calls), report.RecordWrites.size());
+  std::printf("kill points tried: %d; the slowest next run %lld ms\n", report.Points,
+              static_cast<long long>(report.SlowestNextMs));
+  for (const auto& [state, count] : report.Outcomes) {
     std::printf("  %4d left the records %s\n", count, state.c_str());
   }
-  for (const std::string& fault : report.faults) std::printf("FAULT %s\n", fault.c_str());
-  std::printf("%s\n", report.faults.empty() ? "nothing lost" : "records lost");
-  return report.faults.empty() ? 0 : 1;
+  for (const std::string& fault : report.Faults) std::printf("FAULT %s\n", fault.c_str());
+  std::printf("%s\n", report.Faults.empty() ? "nothing lost" : "records lost");
+  return report.Faults.empty() ? 0 : 1;
 }

@@ -49,30 +49,30 @@ namespace {
 constexpr size_t kMaxRecords = 65536;
 
 struct Options {
-  bool json = false;
-  bool new_game = false;
-  std::string keld_dir, program_dir;
+  bool Json = false;
+  bool NewGame = false;
+  std::string KeldDir, ProgramDir;
 };
 
 // A file read whole, or why it could not be.
 struct FileBytes {
-  std::string path;
-  bool present = false;
-  std::string bytes;
-  std::string failure;  // empty when read
+  std::string Path;
+  bool Present = false;
+  std::string Bytes;
+  std::string Failure;  // empty when read
 };
 
 struct UnclearedSlot {
-  JournalEntry entry;
-  bool player_present = false;  // player.dat holds the slot's record
-  JournalRepair repair;         // what the player's next run writes
+  JournalEntry Entry;
+  bool PlayerPresent = false;  // player.dat holds the slot's record
+  JournalRepair Repair;        // what the player's next run writes
 };
 
 struct Report {
-  FileBytes players, bank, journal;
-  std::map<uint16_t, std::string> names;  // from the nodes' info.<N>
-  std::vector<UnclearedSlot> uncleared;
-  std::vector<std::string> problems;
+  FileBytes Players, Bank, Journal;
+  std::map<uint16_t, std::string> Names;  // from the nodes' info.<N>
+  std::vector<UnclearedSlot> Uncleared;
+  std::vector<std::string> Problems;
 };
 
 void PrintUsage(std::FILE* to) {
@@ -98,10 +98,10 @@ std::string OwnDirectory() {
 
 FileBytes ReadWhole(FileSystem& files, const std::string& path, size_t bound) {
   FileBytes file;
-  file.path = path;
-  const int error = ReadBoundedFile(files, path, bound, &file.bytes);
-  file.present = error != ENOENT;
-  if (error != 0 && error != ENOENT) file.failure = FileReadFailureText(error, bound);
+  file.Path = path;
+  const int error = ReadBoundedFile(files, path, bound, &file.Bytes);
+  file.Present = error != ENOENT;
+  if (error != 0 && error != ENOENT) file.Failure = FileReadFailureText(error, bound);
   return file;
 }
 
@@ -129,23 +129,23 @@ std::string Json(std::string_view text) {
   return out + "\"";
 }
 
-size_t Records(const FileBytes& file, size_t size) { return file.bytes.size() / size; }
+size_t Records(const FileBytes& file, size_t size) { return file.Bytes.size() / size; }
 
 template <size_t kSize>
 std::array<uint8_t, kSize> RecordAt(const FileBytes& file, size_t index) {
   std::array<uint8_t, kSize> record{};
   const size_t at = index * kSize;
-  if (at < file.bytes.size()) {
-    std::memcpy(record.data(), file.bytes.data() + at, std::min(kSize, file.bytes.size() - at));
+  if (at < file.Bytes.size()) {
+    std::memcpy(record.data(), file.Bytes.data() + at, std::min(kSize, file.Bytes.size() - at));
   }
   return record;
 }
 
 PlayerRecord PlayerAt(const Report& report, size_t index) {
-  return DecodePlayerRecord(RecordAt<kPlayerRecordSize>(report.players, index));
+  return DecodePlayerRecord(RecordAt<kPlayerRecordSize>(report.Players, index));
 }
 BankRecord BankAt(const Report& report, size_t index) {
-  return DecodeBankRecord(RecordAt<kBankRecordSize>(report.bank, index));
+  return DecodeBankRecord(RecordAt<kBankRecordSize>(report.Bank, index));
 }
 
 // The names of the callers that the nodes' info.<N> files name, and the records they name
@@ -166,59 +166,59 @@ void ReadNodeNames(Env& env, const std::string& keld_dir, Report& report) {
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
   });
-  const size_t players = Records(report.players, kPlayerRecordSize);
+  const size_t players = Records(report.Players, kPlayerRecordSize);
   for (const std::string& name : files) {
     std::string content;
     const int error = ReadBoundedFile(env.Files, keld_dir + name, kNodeInfoBound, &content);
     if (error != 0) {
-      report.problems.push_back(name + ": " + FileReadFailureText(error, kNodeInfoBound));
+      report.Problems.push_back(name + ": " + FileReadFailureText(error, kNodeInfoBound));
       continue;
     }
     Run run(env);
     try {
       ParseNodeInfo(content, run, name);
     } catch (const ProgramEnd&) {
-      report.problems.push_back(name +
+      report.Problems.push_back(name +
                                 " cannot be read as KELD writes it (the node's caller "
                                 "would get a run-time error)");
       continue;
     }
     if (run.PlayerIndex >= players) {
-      report.problems.push_back(name + " names player " + std::to_string(run.PlayerIndex) +
+      report.Problems.push_back(name + " names player " + std::to_string(run.PlayerIndex) +
                                 ", past player.dat's end (" + std::to_string(players) +
                                 " records): that node's caller gets run-time error 100");
     }
-    report.names.emplace(run.PlayerIndex, run.DisplayName);
+    report.Names.emplace(run.PlayerIndex, run.DisplayName);
   }
 }
 
 void CheckSizes(Report& report) {
   const struct {
-    FileBytes* file;
-    size_t size;
-    const char* what;
-  } files[] = {{&report.players, kPlayerRecordSize, "record"},
-               {&report.bank, kBankRecordSize, "record"},
-               {&report.journal, kJournalSlotSize, "slot"}};
+    FileBytes* File;
+    size_t Size;
+    const char* What;
+  } files[] = {{&report.Players, kPlayerRecordSize, "record"},
+               {&report.Bank, kBankRecordSize, "record"},
+               {&report.Journal, kJournalSlotSize, "slot"}};
   for (const auto& f : files) {
-    const size_t torn = f.file->bytes.size() % f.size;
+    const size_t torn = f.File->Bytes.size() % f.Size;
     if (torn != 0) {
-      report.problems.push_back(f.file->path + " is " + std::to_string(f.file->bytes.size()) +
-                                " bytes: " + std::to_string(Records(*f.file, f.size)) + " " +
-                                f.what + "s of " + std::to_string(f.size) + " bytes and " +
+      report.Problems.push_back(f.File->Path + " is " + std::to_string(f.File->Bytes.size()) +
+                                " bytes: " + std::to_string(Records(*f.File, f.Size)) + " " +
+                                f.What + "s of " + std::to_string(f.Size) + " bytes and " +
                                 std::to_string(torn) + " bytes of a partial one");
     }
   }
-  const size_t players = Records(report.players, kPlayerRecordSize);
-  if (report.players.present && players == 0) {
-    report.problems.push_back(report.players.path + " holds no record");
+  const size_t players = Records(report.Players, kPlayerRecordSize);
+  if (report.Players.Present && players == 0) {
+    report.Problems.push_back(report.Players.Path + " holds no record");
   }
-  const size_t banks = (report.bank.bytes.size() + kBankRecordSize - 1) / kBankRecordSize;
+  const size_t banks = (report.Bank.Bytes.size() + kBankRecordSize - 1) / kBankRecordSize;
   if (banks > players) {
     size_t holding = 0;
     for (size_t i = players; i < banks; ++i) holding += BankAt(report, i) == BankRecord{} ? 0 : 1;
-    report.problems.push_back(
-        report.bank.path + " holds " + std::to_string(banks - players) + " records past " +
+    report.Problems.push_back(
+        report.Bank.Path + " holds " + std::to_string(banks - players) + " records past " +
         "player.dat's end (players " + std::to_string(players) + " to " +
         std::to_string(banks - 1) + "), " + std::to_string(holding) +
         " of them not empty: a bank of players KELD no longer has (after a KELD reset: "
@@ -227,8 +227,8 @@ void CheckSizes(Report& report) {
 }
 
 void CheckJournal(Report& report) {
-  const size_t players = Records(report.players, kPlayerRecordSize);
-  const std::string& bytes = report.journal.bytes;
+  const size_t players = Records(report.Players, kPlayerRecordSize);
+  const std::string& bytes = report.Journal.Bytes;
   for (size_t slot = 0; slot * kJournalSlotSize < bytes.size(); ++slot) {
     const size_t at = slot * kJournalSlotSize;
     const size_t length = std::min(kJournalSlotSize, bytes.size() - at);
@@ -236,58 +236,58 @@ void CheckJournal(Report& report) {
     if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0; })) continue;
     const auto entry = DecodeJournalEntry(data, static_cast<uint16_t>(slot));
     if (!entry) {
-      report.problems.push_back(report.journal.path + " slot " + std::to_string(slot) +
+      report.Problems.push_back(report.Journal.Path + " slot " + std::to_string(slot) +
                                 " holds bytes that are no save (torn by a kill while it was "
                                 "written, or not the module's): no run acts on them");
       continue;
     }
     UnclearedSlot uncleared;
-    uncleared.entry = *entry;
-    uncleared.player_present = slot < players;
-    if (uncleared.player_present) {
-      uncleared.repair = RepairFor(*entry, RecordAt<kPlayerRecordSize>(report.players, slot),
-                                   RecordAt<kBankRecordSize>(report.bank, slot));
+    uncleared.Entry = *entry;
+    uncleared.PlayerPresent = slot < players;
+    if (uncleared.PlayerPresent) {
+      uncleared.Repair = RepairFor(*entry, RecordAt<kPlayerRecordSize>(report.Players, slot),
+                                   RecordAt<kBankRecordSize>(report.Bank, slot));
     }
-    report.problems.push_back(
-        report.journal.path + " slot " + std::to_string(slot) + " is not cleared: a save of " +
+    report.Problems.push_back(
+        report.Journal.Path + " slot " + std::to_string(slot) + " is not cleared: a save of " +
         "player " + std::to_string(slot) + " that a run left unfinished; " +
-        (!uncleared.player_present ? "player.dat no longer holds that record, so no run finishes it"
-         : uncleared.repair.Player || uncleared.repair.Bank
+        (!uncleared.PlayerPresent ? "player.dat no longer holds that record, so no run finishes it"
+         : uncleared.Repair.Player || uncleared.Repair.Bank
              ? "the player's next run finishes it"
              : "the files have moved on since, so the player's next run only clears it"));
-    report.uncleared.push_back(uncleared);
+    report.Uncleared.push_back(uncleared);
   }
 }
 
 Report Inspect(Env& env, const Options& options) {
   Report report;
-  report.players = ReadWhole(env.Files, ResolveFileCase(env.Files, options.keld_dir + "player.dat"),
+  report.Players = ReadWhole(env.Files, ResolveFileCase(env.Files, options.KeldDir + "player.dat"),
                              kMaxRecords * kPlayerRecordSize);
-  report.bank = ReadWhole(env.Files, BankFilePath(env.Files, options.program_dir),
+  report.Bank = ReadWhole(env.Files, BankFilePath(env.Files, options.ProgramDir),
                           kMaxRecords * kBankRecordSize);
-  report.journal = ReadWhole(env.Files, JournalFilePath(env.Files, options.program_dir),
+  report.Journal = ReadWhole(env.Files, JournalFilePath(env.Files, options.ProgramDir),
                              kMaxRecords * kJournalSlotSize);
-  if (!report.players.present) report.problems.push_back(report.players.path + " is not there");
-  if (!report.bank.present) {
-    report.problems.push_back(report.bank.path + " is not there: QUILLABY CONFIG creates it");
+  if (!report.Players.Present) report.Problems.push_back(report.Players.Path + " is not there");
+  if (!report.Bank.Present) {
+    report.Problems.push_back(report.Bank.Path + " is not there: QUILLABY CONFIG creates it");
   }
-  for (const FileBytes* file : {&report.players, &report.bank, &report.journal}) {
-    if (!file->failure.empty()) report.problems.push_back(file->path + ": " + file->failure);
+  for (const FileBytes* file : {&report.Players, &report.Bank, &report.Journal}) {
+    if (!file->Failure.empty()) report.Problems.push_back(file->Path + ": " + file->Failure);
   }
-  ReadNodeNames(env, options.keld_dir, report);
+  ReadNodeNames(env, options.KeldDir, report);
   CheckSizes(report);
   CheckJournal(report);
   return report;
 }
 
 bool Unreadable(const Report& report) {
-  return !report.players.failure.empty() || !report.bank.failure.empty() ||
-         !report.journal.failure.empty();
+  return !report.Players.Failure.empty() || !report.Bank.Failure.empty() ||
+         !report.Journal.Failure.empty();
 }
 
 std::string Name(const Report& report, size_t index) {
-  const auto it = report.names.find(static_cast<uint16_t>(index));
-  return it == report.names.end() ? "" : it->second;
+  const auto it = report.Names.find(static_cast<uint16_t>(index));
+  return it == report.Names.end() ? "" : it->second;
 }
 
 // A record's fields that a save changes, before and after.
@@ -313,17 +313,17 @@ std::string SaveFieldsJson(const PlayerRecord& player, const BankRecord& bank) {
 }
 
 std::string FileLine(const FileBytes& file, size_t size, const char* what) {
-  if (!file.present) return file.path + ": not there";
-  return file.path + ": " + std::to_string(file.bytes.size()) + " bytes, " +
+  if (!file.Present) return file.Path + ": not there";
+  return file.Path + ": " + std::to_string(file.Bytes.size()) + " bytes, " +
          std::to_string(Records(file, size)) + " " + what + "s";
 }
 
 void PrintTable(const Report& report) {
-  std::printf("%s\n%s\n%s\n\n", FileLine(report.players, kPlayerRecordSize, "record").c_str(),
-              FileLine(report.bank, kBankRecordSize, "record").c_str(),
-              FileLine(report.journal, kJournalSlotSize, "slot").c_str());
-  const size_t players = Records(report.players, kPlayerRecordSize);
-  const size_t banks = Records(report.bank, kBankRecordSize);
+  std::printf("%s\n%s\n%s\n\n", FileLine(report.Players, kPlayerRecordSize, "record").c_str(),
+              FileLine(report.Bank, kBankRecordSize, "record").c_str(),
+              FileLine(report.Journal, kJournalSlotSize, "slot").c_str());
+  const size_t players = Records(report.Players, kPlayerRecordSize);
+  const size_t banks = Records(report.Bank, kBankRecordSize);
   if (players > 0) {
     std::printf("%5s  %-20s %11s %11s  %-20s  %-20s  %-5s %5s  |  %6s %6s %6s\n", "#", "name",
                 "gold", "bank gold", "weapon", "armour", "horse", "kids", "forest", "player", "hp");
@@ -344,8 +344,8 @@ void PrintTable(const Report& report) {
                 player.HasHorse == 1 ? "yes" : "no", player.Kids, bank.c_str());
   }
   if (players > 0) std::printf("(the last three columns: fights and hit points in the bank)\n");
-  for (const UnclearedSlot& slot : report.uncleared) {
-    const JournalEntry& e = slot.entry;
+  for (const UnclearedSlot& slot : report.Uncleared) {
+    const JournalEntry& e = slot.Entry;
     std::printf(
         "\nUncleared journal slot %u, as the save found the records:\n  %s\n"
         "and as it was to leave them:\n  %s\n",
@@ -354,24 +354,24 @@ void PrintTable(const Report& report) {
         SaveFields(DecodePlayerRecord(e.PlayerAfter), DecodeBankRecord(e.BankAfter)).c_str());
   }
   std::printf("\n");
-  if (report.problems.empty()) std::printf("The files fit each other.\n");
-  for (const std::string& problem : report.problems) std::printf("problem: %s\n", problem.c_str());
+  if (report.Problems.empty()) std::printf("The files fit each other.\n");
+  for (const std::string& problem : report.Problems) std::printf("problem: %s\n", problem.c_str());
 }
 
 std::string FileJson(const FileBytes& file, size_t size) {
-  if (!file.present) return "{\"path\": " + Json(file.path) + ", \"present\": false}";
-  return "{\"path\": " + Json(file.path) +
-         ", \"present\": true, \"bytes\": " + std::to_string(file.bytes.size()) +
+  if (!file.Present) return "{\"path\": " + Json(file.Path) + ", \"present\": false}";
+  return "{\"path\": " + Json(file.Path) +
+         ", \"present\": true, \"bytes\": " + std::to_string(file.Bytes.size()) +
          ", \"whole\": " + std::to_string(Records(file, size)) + "}";
 }
 
 void PrintJson(const Report& report) {
-  std::string out = "{\n  \"player_dat\": " + FileJson(report.players, kPlayerRecordSize) +
-                    ",\n  \"bank_dat\": " + FileJson(report.bank, kBankRecordSize) +
-                    ",\n  \"bank_jnl\": " + FileJson(report.journal, kJournalSlotSize) +
+  std::string out = "{\n  \"player_dat\": " + FileJson(report.Players, kPlayerRecordSize) +
+                    ",\n  \"bank_dat\": " + FileJson(report.Bank, kBankRecordSize) +
+                    ",\n  \"bank_jnl\": " + FileJson(report.Journal, kJournalSlotSize) +
                     ",\n  \"players\": [";
-  const size_t players = Records(report.players, kPlayerRecordSize);
-  const size_t banks = Records(report.bank, kBankRecordSize);
+  const size_t players = Records(report.Players, kPlayerRecordSize);
+  const size_t banks = Records(report.Bank, kBankRecordSize);
   for (size_t i = 0; i < players; ++i) {
     const PlayerRecord p = PlayerAt(report, i);
     std::string bank = "null";
@@ -389,21 +389,21 @@ void PrintJson(const Report& report) {
            ", \"kids\": " + std::to_string(p.Kids) + ", \"bank\": " + bank + "}";
   }
   out += std::string(players == 0 ? "" : "\n  ") + "],\n  \"uncleared_journal_slots\": [";
-  for (size_t i = 0; i < report.uncleared.size(); ++i) {
-    const UnclearedSlot& slot = report.uncleared[i];
-    const JournalEntry& e = slot.entry;
+  for (size_t i = 0; i < report.Uncleared.size(); ++i) {
+    const UnclearedSlot& slot = report.Uncleared[i];
+    const JournalEntry& e = slot.Entry;
     out += std::string(i == 0 ? "" : ",") + "\n    {\"player\": " + std::to_string(e.PlayerIndex) +
            ", \"next_run_finishes_it\": " +
-           (slot.repair.Player || slot.repair.Bank ? "true" : "false") + ",\n     \"before\": " +
+           (slot.Repair.Player || slot.Repair.Bank ? "true" : "false") + ",\n     \"before\": " +
            SaveFieldsJson(DecodePlayerRecord(e.PlayerBefore), DecodeBankRecord(e.BankBefore)) +
            ",\n     \"after\": " +
            SaveFieldsJson(DecodePlayerRecord(e.PlayerAfter), DecodeBankRecord(e.BankAfter)) + "}";
   }
-  out += std::string(report.uncleared.empty() ? "" : "\n  ") + "],\n  \"problems\": [";
-  for (size_t i = 0; i < report.problems.size(); ++i) {
-    out += std::string(i == 0 ? "" : ",") + "\n    " + Json(report.problems[i]);
+  out += std::string(report.Uncleared.empty() ? "" : "\n  ") + "],\n  \"problems\": [";
+  for (size_t i = 0; i < report.Problems.size(); ++i) {
+    out += std::string(i == 0 ? "" : ",") + "\n    " + Json(report.Problems[i]);
   }
-  out += std::string(report.problems.empty() ? "" : "\n  ") + "]\n}\n";
+  out += std::string(report.Problems.empty() ? "" : "\n  ") + "]\n}\n";
   std::fputs(out.c_str(), stdout);
 }
 
@@ -440,9 +440,9 @@ void SayOnStderr(Env&, std::string_view line) {
 }
 
 int NewGame(Env& env, const Options& options) {
-  const std::string players = ResolveFileCase(env.Files, options.keld_dir + "player.dat");
-  const std::string bank = BankFilePath(env.Files, options.program_dir);
-  const std::string journal = JournalFilePath(env.Files, options.program_dir);
+  const std::string players = ResolveFileCase(env.Files, options.KeldDir + "player.dat");
+  const std::string bank = BankFilePath(env.Files, options.ProgramDir);
+  const std::string journal = JournalFilePath(env.Files, options.ProgramDir);
   if (!FileExists(env, bank)) {
     std::fprintf(stderr, "quill-records: %s is not there: there is no bank to empty\n",
                  bank.c_str());
@@ -455,10 +455,10 @@ int NewGame(Env& env, const Options& options) {
     if (player_lock) RequireFile(env, players, SayOnStderr);
     RequireFile(env, bank, SayOnStderr);
     std::printf("%s copied to %s and emptied\n", bank.c_str(),
-                BackUpAndEmpty(env, bank, options.program_dir).c_str());
+                BackUpAndEmpty(env, bank, options.ProgramDir).c_str());
     if (FileExists(env, journal)) {
       std::printf("%s copied to %s and emptied\n", journal.c_str(),
-                  BackUpAndEmpty(env, journal, options.program_dir).c_str());
+                  BackUpAndEmpty(env, journal, options.ProgramDir).c_str());
     }
     ReleaseLock(env, bank);
     if (player_lock) ReleaseLock(env, players);
@@ -472,19 +472,19 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--json") {
-      options.json = true;
+      options.Json = true;
     } else if (arg == "--new-game") {
-      options.new_game = true;
+      options.NewGame = true;
     } else if (arg.starts_with("-") || dirs.size() == 2) {
       return std::nullopt;
     } else {
       dirs.emplace_back(arg);
     }
   }
-  if (options.json && options.new_game) return std::nullopt;
-  options.keld_dir = dirs.empty() ? "." : dirs[0];
-  if (!options.keld_dir.ends_with('/')) options.keld_dir += '/';
-  options.program_dir = dirs.size() > 1 ? dirs[1] : OwnDirectory();
+  if (options.Json && options.NewGame) return std::nullopt;
+  options.KeldDir = dirs.empty() ? "." : dirs[0];
+  if (!options.KeldDir.ends_with('/')) options.KeldDir += '/';
+  options.ProgramDir = dirs.size() > 1 ? dirs[1] : OwnDirectory();
   return options;
 }
 
@@ -506,12 +506,12 @@ int main(int argc, char** argv) {
   quill::SystemClock clock;
   quill::SystemFiles files;
   quill::Env env(clock, files, nullptr);  // no console: the tool speaks on standard error
-  if (options->new_game) return quill::NewGame(env, *options);
+  if (options->NewGame) return quill::NewGame(env, *options);
   const quill::Report report = quill::Inspect(env, *options);
-  if (options->json) {
+  if (options->Json) {
     quill::PrintJson(report);
   } else {
     quill::PrintTable(report);
   }
-  return quill::Unreadable(report) ? 2 : report.problems.empty() ? 0 : 1;
+  return quill::Unreadable(report) ? 2 : report.Problems.empty() ? 0 : 1;
 }

@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
   std::printf(
       "nodes %d, %d for each player: all ended in %lld ms, the slowest run %lld ms, "
       "bound %lld ms\n",
-      report.nodes, per_player, static_cast<long long>(report.all_ms),
-      static_cast<long long>(report.slowest_ms), static_cast<long long>(report.bound_ms));
-  for (const std::string& fault : report.faults) std::printf("FAULT %s\n", fault.c_str());
-  std::printf("%s\n", report.faults.empty() ? "every record as predicted" : "records lost");
-  return report.faults.empty() ? 0 : 1;
+      report.Nodes, per_player, static_cast<long long>(report.AllMs),
+      static_cast<long long>(report.SlowestMs), static_cast<long long>(report.BoundMs));
+  for (const std::string& fault : report.Faults) std::printf("FAULT %s\n", fault.c_str());
+  std::printf("%s\n", report.Faults.empty() ? "every record as predicted" : "records lost");
+  return report.Faults.empty() ? 0 : 1;
 }

@@ -47,7 +47,7 @@ TEST(ProgramEndTest, EveryEndRunsEachExitProcedureOnceLastInstalledFirst) {
       {"the body returns", [](ExitProcedures&) {}, 0, false},
       {"a planned end", [](ExitProcedures&) { EndProgram(0); }, 0, false},
       {"Ctrl-Break", [](ExitProcedures&) { EndProgram(255); }, 255, false},
-      {"a run-time error", [&](ExitProcedures&) { RaiseRunTimeError(system.env, 101, nullptr); },
+      {"a run-time error", [&](ExitProcedures&) { RaiseRunTimeError(system.RunEnv, 101, nullptr); },
        101, true},
       {"memory that cannot be had", [](ExitProcedures&) { throw std::bad_alloc(); }, 203, true},
       {"a string too long for any heap",
@@ -83,14 +83,14 @@ TEST(ProgramEndTest, AnExitProcedureThatFailsHandsOnItsEndAndTheEarlierOnesStill
     std::function<void()> Failure;
     int ExitCode;
   } cases[] = {
-      {"a run-time error", [&] { RaiseRunTimeError(system.env, 101, nullptr); }, 101},
+      {"a run-time error", [&] { RaiseRunTimeError(system.RunEnv, 101, nullptr); }, 101},
       {"memory that cannot be had", [] { throw std::bad_alloc(); }, 203},
       {"a planned end keeps the fault", [] { EndProgram(0); }, 0},
   };
   for (const auto& c : cases) {
     const Ended ended = RunWithMarkedExits([&](ExitProcedures& exits) {
       exits.Install([&](ProgramEnding&) { c.Failure(); });
-      RaiseRunTimeError(system.env, 100, nullptr);
+      RaiseRunTimeError(system.RunEnv, 100, nullptr);
     });
     EXPECT_EQ(ended.ExitCode, c.ExitCode) << c.Name;
     const std::string seen = std::to_string(c.ExitCode) + " fault";

@@ -48,16 +48,16 @@ class LineChild {
         program_([this, body = std::move(body)] {
           if (sockets_.Caller >= 0) ::close(sockets_.Caller);
           testing::SystemEnv system;
-          const std::unique_ptr<DoorBackend> line = NewRealLine(system.env);
-          system.env.Door = line.get();
-          Kit kit(system.env);
+          const std::unique_ptr<DoorBackend> line = NewRealLine(system.RunEnv);
+          system.RunEnv.Door = line.get();
+          Kit kit(system.RunEnv);
           return RunProgram(
               [&](ExitProcedures& exits) {
-                PrepareStandardStreams(system.env.Signals);
+                PrepareStandardStreams(system.RunEnv.Signals);
                 KitStart(kit, dir_ + "/node1.dat", exits);
                 body(kit, exits);
               },
-              &system.env.Signals);
+              &system.RunEnv.Signals);
         }) {}
   LineChild(std::string_view control_file, std::function<void(Kit&)> body)
       : LineChild(control_file,

@@ -22,44 +22,45 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
     std::function<void()> Operation;
     int ExitCode;
   } cases[] = {
-      {"a file that is not there", [&] { CheckedFile::OpenRead(system.env, root + "/none"); }, 2},
+      {"a file that is not there", [&] { CheckedFile::OpenRead(system.RunEnv, root + "/none"); },
+       2},
       {"a directory that is not there",
-       [&] { CheckedFile::OpenRead(system.env, root + "/none/file"); }, 2},
+       [&] { CheckedFile::OpenRead(system.RunEnv, root + "/none/file"); }, 2},
       {"a path through a file",
-       [&] { CheckedFile::OpenRead(system.env, root + "/host/player.dat/x"); }, 3},
-      {"a directory", [&] { CheckedFile::OpenReadWrite(system.env, root + "/host"); }, 5},
+       [&] { CheckedFile::OpenRead(system.RunEnv, root + "/host/player.dat/x"); }, 3},
+      {"a directory", [&] { CheckedFile::OpenReadWrite(system.RunEnv, root + "/host"); }, 5},
       {"appending to a file that is not there",
-       [&] { CheckedFile::OpenAppend(system.env, root + "/none"); }, 2},
+       [&] { CheckedFile::OpenAppend(system.RunEnv, root + "/none"); }, 2},
       {"a read past the end",
        [&] {
          uint8_t record[236];
-         CheckedFile::OpenRead(system.env, root + "/host/player.dat").ReadAt(3 * 236, record);
+         CheckedFile::OpenRead(system.RunEnv, root + "/host/player.dat").ReadAt(3 * 236, record);
        },
        100},
-      {"a full disk", [&] { CheckedFile::OpenAppend(system.env, "/dev/full").Write("x"); }, 101},
+      {"a full disk", [&] { CheckedFile::OpenAppend(system.RunEnv, "/dev/full").Write("x"); }, 101},
       {"a text file larger than its bound",
-       [&] { ReadTextFile(system.env, root + "/host/node1.dat", 6); }, 100},
-      {"a FIFO as a text file", [&] { ReadTextFile(system.env, root + "/fifo", 100); }, 5},
-      {"/dev/zero as a text file", [&] { ReadTextFile(system.env, "/dev/zero", 100); }, 5},
-      {"a directory as a text file", [&] { ReadTextFile(system.env, root + "/host", 100); }, 5},
+       [&] { ReadTextFile(system.RunEnv, root + "/host/node1.dat", 6); }, 100},
+      {"a FIFO as a text file", [&] { ReadTextFile(system.RunEnv, root + "/fifo", 100); }, 5},
+      {"/dev/zero as a text file", [&] { ReadTextFile(system.RunEnv, "/dev/zero", 100); }, 5},
+      {"a directory as a text file", [&] { ReadTextFile(system.RunEnv, root + "/host", 100); }, 5},
       {"a FIFO as a record file",
        [&] {
          uint8_t record[236];
-         CheckedFile::OpenReadWrite(system.env, root + "/fifo").ReadAt(0, record);
+         CheckedFile::OpenReadWrite(system.RunEnv, root + "/fifo").ReadAt(0, record);
        },
        5},
       {"appending to a FIFO that nobody reads",
-       [&] { CheckedFile::OpenAppend(system.env, root + "/fifo").Write("x"); }, 152},
+       [&] { CheckedFile::OpenAppend(system.RunEnv, root + "/fifo").Write("x"); }, 152},
       {"a held error is the next operation's",
        [&] {
-         HoldIoError(system.env, EACCES, "x.daX");
-         CheckedFile::OpenRead(system.env, root + "/host/player.dat");
+         HoldIoError(system.RunEnv, EACCES, "x.daX");
+         CheckedFile::OpenRead(system.RunEnv, root + "/host/player.dat");
        },
        5},
       {"all is well",
        [&] {
          uint8_t record[236];
-         CheckedFile file = CheckedFile::OpenReadWrite(system.env, root + "/host/player.dat");
+         CheckedFile file = CheckedFile::OpenReadWrite(system.RunEnv, root + "/host/player.dat");
          file.ReadAt(2 * 236, record);
          file.Close();
        },
@@ -81,11 +82,11 @@ TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadTextFileTakesEverything) {
   testing::HostFixture host;
   const std::string big(20000, 'q');
   host.WriteFile("big", big);
-  CheckedFile file = CheckedFile::OpenRead(system.env, host.Path("big"));
+  CheckedFile file = CheckedFile::OpenRead(system.RunEnv, host.Path("big"));
   uint8_t tail[10];
   EXPECT_EQ(file.ReadUpTo(19995, tail), 5u);
   EXPECT_EQ(file.Size(), 20000u);
-  EXPECT_EQ(ReadTextFile(system.env, host.Path("big"), big.size()), big);
+  EXPECT_EQ(ReadTextFile(system.RunEnv, host.Path("big"), big.size()), big);
 }
 
 }  // namespace

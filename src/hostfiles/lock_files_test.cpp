@@ -180,8 +180,8 @@ TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWitho
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
       testing::SystemEnv system;
       return RunProgram([&](ExitProcedures&) {
-        RequireFile(system.env, data, ConsoleNote);
-        CheckedFile::OpenRead(system.env, data);
+        RequireFile(system.RunEnv, data, ConsoleNote);
+        CheckedFile::OpenRead(system.RunEnv, data);
       });
     });
     EXPECT_EQ(child.WaitExit(20000), 5) << (lock_there ? "removal" : "creation");
@@ -193,7 +193,7 @@ TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWitho
 TEST(FileExistsTest, DirectoriesDoNotCountHiddenFilesDo) {
   HostFixture host;
   testing::SystemEnv system;
-  Env& env = system.env;
+  Env& env = system.RunEnv;
   host.WriteFile("host/.hidden", "");
   EXPECT_TRUE(FileExists(env, host.Path("host/.hidden")));
   EXPECT_FALSE(FileExists(env, host.Path("host")));
@@ -207,13 +207,14 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   host.Remove("host/player.dat");
   host.WriteFile("error.log", "an older entry\r\n");
   testing::SystemEnv system;
-  testing::ConsoleCapture console(system.console);
+  testing::ConsoleCapture console(system.LocalConsole);
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   const std::string path = host.HostDir() + "player.dat";
-  system.env.Notes.Write = SysopNote;  // as start-up does
-  const int code = RunProgram([&](ExitProcedures&) { RequireFile(system.env, path, ConsoleNote); });
+  system.RunEnv.Notes.Write = SysopNote;  // as start-up does
+  const int code =
+      RunProgram([&](ExitProcedures&) { RequireFile(system.RunEnv, path, ConsoleNote); });
   ASSERT_EQ(::chdir(cwd), 0);
 
   EXPECT_EQ(code, 0);

@@ -31,7 +31,7 @@ struct NodeInfo {
 
 NodeInfo Read(std::string_view content) {
   quill::testing::SystemEnv system;
-  quill::Run run(system.env);
+  quill::Run run(system.RunEnv);
   try {
     quill::ParseNodeInfo(content, run);
   } catch (const quill::ProgramEnd& end) {

@@ -26,7 +26,7 @@ struct Parsed {
 
 Parsed Parse(std::string_view content) {
   testing::SystemEnv system;
-  Run run(system.env);
+  Run run(system.RunEnv);
   run.PlayerIndex = 999;
   run.DisplayName = "before";
   const int exit_code = RunProgram([&](ExitProcedures&) { ParseNodeInfo(content, run); });
@@ -71,8 +71,8 @@ TEST(NodeInfoTest, MalformedNumbersAreBadNumericFormat) {
 TEST(NodeInfoTest, AMalformedNumberIsQuotedWithItsNuls) {
   static std::string noted;
   testing::SystemEnv system;
-  system.env.Notes.Write = [](Env&, std::string_view text) { noted = text; };
-  quill::Run run(system.env);
+  system.RunEnv.Notes.Write = [](Env&, std::string_view text) { noted = text; };
+  quill::Run run(system.RunEnv);
   const std::string content = std::string("0\0\0\r\n", 5) + std::string(kRest);
   EXPECT_EQ(RunProgram([&](ExitProcedures&) { ParseNodeInfo(content, run); }), 106);
   EXPECT_NE(noted.find("a number line holds \"0^@^@\""), std::string::npos) << noted;

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::string name;
   quill::testing::SystemEnv system;
   try {
-    name = quill::KidNameFromList(system.env, content, random);
+    name = quill::KidNameFromList(system.RunEnv, content, random);
   } catch (const quill::ProgramEnd& end) {
     Require(end.ExitCode == 106 && end.Fault.has_value());
     return 0;

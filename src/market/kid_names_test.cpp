@@ -31,7 +31,7 @@ class KidNamesTest : public ::testing::Test {
 
   HostFixture host_;
   testing::SystemEnv system_;
-  quill::Run run_{system_.env};
+  quill::Run run_{system_.RunEnv};
 };
 
 // Every draw seeds afresh from the time of day; draws in quick succession must still spread

@@ -114,11 +114,11 @@ TEST(ModuleListFileTest, RewriteIsInPlaceAndComplete) {
   testing::HostFixture host;
   host.WriteFile("host/3rdparty.dat", "A\r\nB");
   ASSERT_EQ(::link(host.Path("host/3rdparty.dat").c_str(), host.Path("host/alias").c_str()), 0);
-  const std::string path = ModuleListPath(system.files, host.HostDir());
-  ModuleList lines = ReadModuleList(system.env, path);
+  const std::string path = ModuleListPath(system.Files, host.HostDir());
+  ModuleList lines = ReadModuleList(system.RunEnv, path);
   EXPECT_EQ(lines, (ModuleList{"A", "B"}));
   lines.emplace_back(std::string(70000, 'y'));
-  WriteModuleList(system.env, path, lines);
+  WriteModuleList(system.RunEnv, path, lines);
   // The same file, not a new one under the old name.
   const std::string expected = "A\r\nB\r\n" + std::string(70000, 'y') + "\r\n";
   EXPECT_EQ(host.ReadFile("host/alias"), expected);
@@ -129,9 +129,9 @@ TEST(ModuleListFileTest, UpperCaseListNameIsUsed) {
   testing::SystemEnv system;
   testing::HostFixture host;
   host.WriteFile("host/3RDPARTY.DAT", "A\r\n");
-  const std::string path = ModuleListPath(system.files, host.HostDir());
+  const std::string path = ModuleListPath(system.Files, host.HostDir());
   EXPECT_EQ(path, host.HostDir() + "3RDPARTY.DAT");
-  WriteModuleList(system.env, path, {"A", "B"});
+  WriteModuleList(system.RunEnv, path, {"A", "B"});
   EXPECT_EQ(host.ReadFile("host/3RDPARTY.DAT"), "A\r\nB\r\n");
   EXPECT_FALSE(host.Exists("host/3rdparty.dat"));
 }
@@ -141,7 +141,7 @@ TEST(ModuleListFileTest, ReadFailureIsTheRunTimeError) {
   testing::HostFixture host;
   const std::string missing = host.Path("host/3rdparty.dat");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunProgram([&](ExitProcedures&) { ReadModuleList(system.env, missing); }), 2);
+  EXPECT_EQ(RunProgram([&](ExitProcedures&) { ReadModuleList(system.RunEnv, missing); }), 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Runtime error 2 at ", 0), 0u);
 }
 

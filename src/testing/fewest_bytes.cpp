@@ -10,13 +10,13 @@ std::string FewestBytes::ShortestSgr(const Pen& from, const Pen& to) {
   // Each subset of: reset, bold, blink, colour; the shortest that lands on `to` wins.
   for (int set = 1; set < 16; ++set) {
     const bool reset = set & 1, bold = set & 2, blink = set & 4, color = set & 8;
-    if (!from.known && !reset) continue;
+    if (!from.Known && !reset) continue;
     Pen pen = reset ? Pen{} : from;
-    if (bold) pen.bright = true;
-    if (blink) pen.blink = true;
+    if (bold) pen.Bright = true;
+    if (blink) pen.Blink = true;
     if (color) {
-      if (to.color < 0) continue;  // only a reset brings the default colour back
-      pen.color = to.color;
+      if (to.Color < 0) continue;  // only a reset brings the default colour back
+      pen.Color = to.Color;
     }
     if (!(pen == to)) continue;
     std::string params;
@@ -28,7 +28,7 @@ std::string FewestBytes::ShortestSgr(const Pen& from, const Pen& to) {
     if (reset) add('0');
     if (bold) add('1');
     if (blink) add('5');
-    if (color) add('3', static_cast<char>('0' + to.color));
+    if (color) add('3', static_cast<char>('0' + to.Color));
     const std::string sgr = "\x1b[" + params + "m";
     if (!found || sgr.size() < best.size()) best = sgr;
     found = true;
@@ -38,16 +38,16 @@ std::string FewestBytes::ShortestSgr(const Pen& from, const Pen& to) {
 
 void FewestBytes::Sgr(std::string_view params) {
   // What the terminal had before the stream is taken for its defaults once a colour is set.
-  wanted_.known = true;
+  wanted_.Known = true;
   size_t at = 0;
   while (at <= params.size()) {
     size_t next = params.find(';', at);
     if (next == std::string_view::npos) next = params.size();
     const int p = std::atoi(std::string(params.substr(at, next - at)).c_str());
     if (p == 0) wanted_ = Pen{};
-    if (p == 1) wanted_.bright = true;
-    if (p == 5) wanted_.blink = true;
-    if (p >= 30 && p <= 37) wanted_.color = p - 30;
+    if (p == 1) wanted_.Bright = true;
+    if (p == 5) wanted_.Blink = true;
+    if (p >= 30 && p <= 37) wanted_.Color = p - 30;
     at = next + 1;
   }
 }

@@ -23,16 +23,16 @@ class FewestBytes {
 
  private:
   struct Pen {
-    int color = -1;  // ANSI 0-7; -1 the terminal's default
-    bool bright = false, blink = false;
-    bool known = true;  // false: whatever the terminal had before the stream
+    int Color = -1;  // ANSI 0-7; -1 the terminal's default
+    bool Bright = false, Blink = false;
+    bool Known = true;  // false: whatever the terminal had before the stream
     bool operator==(const Pen&) const = default;
   };
   static std::string ShortestSgr(const Pen& from, const Pen& to);
   void Sgr(std::string_view params);
 
   bool utf8_, ansi_;
-  Pen wanted_{.known = false}, shown_{.known = false};
+  Pen wanted_{.Known = false}, shown_{.Known = false};
   bool blank_screen_ = false;
   bool after_clear_ = false;  // the home that follows an erase belongs to the clear
   std::string out_;

@@ -7,9 +7,9 @@ namespace {
 
 TEST(FewestBytesTest, KeepsWhatShowsAndDropsWhatDoesNot) {
   const struct {
-    const char* name;
-    bool utf8, ansi;
-    std::string_view in, out;
+    const char* Name;
+    bool Utf8, Ansi;
+    std::string_view In, Out;
   } cases[] = {
       {"the first colour needs a reset", false, true, "\x1b[32mok", "\x1b[0;32mok"},
       {"a colour waits for its glyph", false, true, "\x1b[0;32mA\x1b[1;37m  \r\nB",
@@ -26,8 +26,8 @@ TEST(FewestBytesTest, KeepsWhatShowsAndDropsWhatDoesNot) {
       {"plain: no sequences, one form feed", false, false, "\f\fred\r\n", "\fred\r\n"},
   };
   for (const auto& c : cases) {
-    FewestBytes fewest(c.utf8, c.ansi);
-    EXPECT_EQ(fewest.Next(c.in), c.out) << c.name;
+    FewestBytes fewest(c.Utf8, c.Ansi);
+    EXPECT_EQ(fewest.Next(c.In), c.Out) << c.Name;
   }
 }
 

@@ -22,13 +22,13 @@ constexpr int kCaller = 1;  // the caller's record; bank.dat holds record 0 only
 constexpr int kVariant = 5;
 
 struct Files {
-  std::string players, bank;
-  std::string binary;  // installed once: a copy made while another thread forks could stay busy
+  std::string Players, Bank;
+  std::string Binary;  // installed once: a copy made while another thread forks could stay busy
 };
 
 struct State {
-  const char* name;
-  CallerRecords records;
+  const char* Name;
+  CallerRecords Records;
 };
 
 bool EndsWith(const std::string& text, std::string_view end) {
@@ -37,9 +37,9 @@ bool EndsWith(const std::string& text, std::string_view end) {
 
 // A host with the caller on node 1 and these keys, the binary installed.
 void SetUpHost(HostFixture& host, const Files& files, const std::string& keys) {
-  std::filesystem::create_hard_link(files.binary, host.ProgramDir() + "/QUILLABY");
-  host.WriteFile("host/player.dat", files.players);
-  host.WriteFile("program/bank.dat", files.bank);
+  std::filesystem::create_hard_link(files.Binary, host.ProgramDir() + "/QUILLABY");
+  host.WriteFile("host/player.dat", files.Players);
+  host.WriteFile("program/bank.dat", files.Bank);
   SetUpNode(host, 1, kCaller, keys);
 }
 
@@ -53,7 +53,7 @@ void TryKillPoint(int64_t k, const Files& files, const std::string& keys,
   HostFixture host;
   SetUpHost(host, files, keys);
   const TracedEnd killed = RunTraced(RunOf(host, 60000), [k](pid_t, const SyscallEntry& entry) {
-    return entry.index == k ? TraceAction::kKill : TraceAction::kGo;
+    return entry.Index == k ? TraceAction::kKill : TraceAction::kGo;
   });
 
   // The next run of the same player: in and straight out again.
@@ -65,25 +65,25 @@ void TryKillPoint(int64_t k, const Files& files, const std::string& keys,
 
   std::vector<std::string> faults;
   const std::string at = "kill at call " + std::to_string(k) + ": ";
-  if (killed.timed_out) faults.push_back(at + "the killed run never ended");
-  if (next.timed_out || next.exit_code != 0) {
+  if (killed.TimedOut) faults.push_back(at + "the killed run never ended");
+  if (next.TimedOut || next.ExitCode != 0) {
     faults.push_back(at + "the next run " +
-                     (next.timed_out ? std::string("never ended")
-                                     : "ended with " + std::to_string(next.exit_code)));
+                     (next.TimedOut ? std::string("never ended")
+                                    : "ended with " + std::to_string(next.ExitCode)));
   }
   const std::string players = host.PlayerFileBytes();
   const std::string bank = host.ReadFile("program/bank.dat");
   const CallerRecords left = RecordsAt(players, bank, kCaller);
   const auto state =
-      std::find_if(states.begin(), states.end(), [&](const State& s) { return s.records == left; });
+      std::find_if(states.begin(), states.end(), [&](const State& s) { return s.Records == left; });
   if (state == states.end()) faults.push_back(at + "the caller's records are in no whole state");
-  if (players.size() != files.players.size()) faults.push_back(at + "player.dat changed size");
+  if (players.size() != files.Players.size()) faults.push_back(at + "player.dat changed size");
   for (const int other : {0, 2}) {
-    if (RecordsAt(players, bank, other).player !=
-        RecordsAt(files.players, files.bank, other).player)
+    if (RecordsAt(players, bank, other).Player !=
+        RecordsAt(files.Players, files.Bank, other).Player)
       faults.push_back(at + "player record " + std::to_string(other) + " changed");
   }
-  if (bank.compare(0, files.bank.size(), files.bank) != 0)
+  if (bank.compare(0, files.Bank.size(), files.Bank) != 0)
     faults.push_back(at + "bank record 0 changed");
   if (bank.size() > (kCaller + 1) * kBankRecordSize)
     faults.push_back(at + "bank.dat grew past the caller");
@@ -94,10 +94,10 @@ void TryKillPoint(int64_t k, const Files& files, const std::string& keys,
   }
 
   std::lock_guard lock(mutex);
-  ++report.points;
-  if (state != states.end()) ++report.outcomes[state->name];
-  report.slowest_next_ms = std::max(report.slowest_next_ms, next_ms);
-  report.faults.insert(report.faults.end(), faults.begin(), faults.end());
+  ++report.Points;
+  if (state != states.end()) ++report.Outcomes[state->Name];
+  report.SlowestNextMs = std::max(report.SlowestNextMs, next_ms);
+  report.Faults.insert(report.Faults.end(), faults.begin(), faults.end());
 }
 
 }  // namespace
@@ -111,13 +111,13 @@ KillSweepReport RunKillSweep(const KillSweepOptions& options) {
   const Files files{PlayerFileOf(RichPlayers(3)), bank, InstallBinary(binary_home.ProgramDir())};
   const std::string keys = ShopSession(kVariant, true);
   const std::vector<State> states = {
-      {"as before the run", RecordsAt(files.players, files.bank, kCaller)},
+      {"as before the run", RecordsAt(files.Players, files.Bank, kCaller)},
       {"as after the bank visit",
-       PredictSession(files.players, files.bank, kCaller, ShopSessionToBankLeave(kVariant))},
-      {"as after the whole session", PredictSession(files.players, files.bank, kCaller, keys)},
+       PredictSession(files.Players, files.Bank, kCaller, ShopSessionToBankLeave(kVariant))},
+      {"as after the whole session", PredictSession(files.Players, files.Bank, kCaller, keys)},
   };
-  if (states[0].records == states[1].records || states[1].records == states[2].records) {
-    report.faults.push_back("the session's states are not told apart: the keys miss");
+  if (states[0].Records == states[1].Records || states[1].Records == states[2].Records) {
+    report.Faults.push_back("the session's states are not told apart: the keys miss");
     return report;
   }
 
@@ -126,43 +126,43 @@ KillSweepReport RunKillSweep(const KillSweepOptions& options) {
     HostFixture host;
     SetUpHost(host, files, keys);
     const TracedEnd whole = RunTraced(RunOf(host, 60000), [&](pid_t pid, const SyscallEntry& e) {
-      const bool writes = e.number == SYS_pwrite64 || e.number == SYS_write ||
-                          e.number == SYS_fsync || e.number == SYS_fdatasync;
+      const bool writes = e.Number == SYS_pwrite64 || e.Number == SYS_write ||
+                          e.Number == SYS_fsync || e.Number == SYS_fdatasync;
       if (writes) {
-        const std::string path = PathOfDescriptor(pid, static_cast<int64_t>(e.args[0]));
+        const std::string path = PathOfDescriptor(pid, static_cast<int64_t>(e.Args[0]));
         if (EndsWith(path, "/player.dat") || EndsWith(path, "/bank.dat") ||
             EndsWith(path, "/bank.jnl") || EndsWith(path, "/program")) {
-          report.record_writes.push_back(e.index);
+          report.RecordWrites.push_back(e.Index);
         }
       }
       return TraceAction::kGo;
     });
-    report.calls = whole.syscalls;
+    report.Calls = whole.Syscalls;
     const CallerRecords left =
         RecordsAt(host.PlayerFileBytes(), host.ReadFile("program/bank.dat"), kCaller);
-    if (whole.exit_code != 0 || left != states[2].records) {
-      report.faults.push_back("the untouched session did not end as predicted");
+    if (whole.ExitCode != 0 || left != states[2].Records) {
+      report.Faults.push_back("the untouched session did not end as predicted");
       return report;
     }
   }
 
   std::set<int64_t> points;
-  if (options.every_call) {
-    for (int64_t k = 1; k <= report.calls; ++k) points.insert(k);
+  if (options.EveryCall) {
+    for (int64_t k = 1; k <= report.Calls; ++k) points.insert(k);
   } else {
-    for (const int64_t write : report.record_writes) {
-      for (int64_t k = write - options.window; k <= write + options.window; ++k) {
+    for (const int64_t write : report.RecordWrites) {
+      for (int64_t k = write - options.Window; k <= write + options.Window; ++k) {
         if (k >= 1) points.insert(k);
       }
     }
-    for (int i = 1; i <= options.spread; ++i)
-      points.insert(i * report.calls / (options.spread + 1));
+    for (int i = 1; i <= options.Spread; ++i)
+      points.insert(i * report.Calls / (options.Spread + 1));
   }
   const std::vector<int64_t> order(points.begin(), points.end());
   std::atomic<size_t> next{0};
   std::mutex mutex;
   std::vector<std::thread> workers;
-  for (int w = 0; w < std::max(1, options.parallel); ++w) {
+  for (int w = 0; w < std::max(1, options.Parallel); ++w) {
     workers.emplace_back([&] {
       for (size_t i; (i = next++) < order.size();) {
         TryKillPoint(order[i], files, keys, states, report, mutex);

@@ -14,19 +14,19 @@
 namespace quill::testing {
 
 struct KillSweepOptions {
-  bool every_call = false;  // every k; otherwise around each record write, and a spread
-  int window = 2;           // calls on either side of a record write
-  int spread = 30;          // kill points spread over the rest of the session
-  int parallel = 12;        // runs at once
+  bool EveryCall = false;  // every k; otherwise around each record write, and a spread
+  int Window = 2;          // calls on either side of a record write
+  int Spread = 30;         // kill points spread over the rest of the session
+  int Parallel = 12;       // runs at once
 };
 
 struct KillSweepReport {
-  int64_t calls = 0;                    // system calls of the whole session
-  std::vector<int64_t> record_writes;   // the calls that write or sync a record or the journal
-  int points = 0;                       // kill points tried
-  std::map<std::string, int> outcomes;  // which state each kill left, by name
-  int64_t slowest_next_ms = 0;          // the slowest next run
-  std::vector<std::string> faults;      // empty when nothing was lost
+  int64_t Calls = 0;                    // system calls of the whole session
+  std::vector<int64_t> RecordWrites;    // the calls that write or sync a record or the journal
+  int Points = 0;                       // kill points tried
+  std::map<std::string, int> Outcomes;  // which state each kill left, by name
+  int64_t SlowestNextMs = 0;            // the slowest next run
+  std::vector<std::string> Faults;      // empty when nothing was lost
 };
 
 // The most the next run may take: two stale locks to break at start-up, its own at the end,

@@ -1,6 +1,6 @@
 // A long session through the whole market, one step a key: the entrance, every shop's arrival,
 // main screen and list, the bank's menus, and the way out. A step's screen is complete when the
-// text it shows (escape sequences left out) ends with `shows`. The benchmarks time it and the
+// text it shows (escape sequences left out) ends with `Shows`. The benchmarks time it and the
 // tests hold its bytes against the fewest that show the same screens.
 #pragma once
 
@@ -9,9 +9,9 @@
 namespace quill::testing {
 
 struct SessionStep {
-  std::string_view screen;  // what the step shows
-  std::string_view key;     // typed to get there; none for the first screen, shown at start
-  std::string_view shows;   // the screen's text ends with this once it is all there
+  std::string_view Screen;  // what the step shows
+  std::string_view Key;     // typed to get there; none for the first screen, shown at start
+  std::string_view Shows;   // the screen's text ends with this once it is all there
 };
 
 inline constexpr SessionStep kMarketSession[] = {

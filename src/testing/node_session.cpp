@@ -95,10 +95,10 @@ CallerRecords RecordsAt(const std::string& player_file, const std::string& bank_
   const size_t player_at = static_cast<size_t>(index) * kPlayerRecordSize;
   if (player_at + kPlayerRecordSize > player_file.size()) throw std::runtime_error("no player");
   std::copy_n(player_file.begin() + static_cast<std::ptrdiff_t>(player_at), kPlayerRecordSize,
-              records.player.begin());
+              records.Player.begin());
   const size_t bank_at = static_cast<size_t>(index) * kBankRecordSize;
   for (size_t i = 0; i < kBankRecordSize && bank_at + i < bank_file.size(); ++i) {
-    records.bank[i] = static_cast<uint8_t>(bank_file[bank_at + i]);
+    records.Bank[i] = static_cast<uint8_t>(bank_file[bank_at + i]);
   }
   return records;
 }

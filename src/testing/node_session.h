@@ -28,8 +28,8 @@ std::string SamePlayerSession(int variant);
 std::string ShopSessionToBankLeave(int variant);
 
 struct CallerRecords {
-  std::array<uint8_t, kPlayerRecordSize> player{};
-  std::array<uint8_t, kBankRecordSize> bank{};
+  std::array<uint8_t, kPlayerRecordSize> Player{};
+  std::array<uint8_t, kBankRecordSize> Bank{};
   bool operator==(const CallerRecords&) const = default;
 };
 

@@ -25,8 +25,8 @@ int IndexOfPlayer(int player) { return 2 * player + 1; }
 
 // Hit points, forest fights, user fights and gold, each in hand and in the bank together.
 std::array<int64_t, 4> Totals(const CallerRecords& records) {
-  const PlayerRecord player = DecodePlayerRecord(records.player);
-  const BankRecord bank = DecodeBankRecord(records.bank);
+  const PlayerRecord player = DecodePlayerRecord(records.Player);
+  const BankRecord bank = DecodeBankRecord(records.Bank);
   return {int64_t{player.HitPoints} + bank.BankHitPoints,
           int64_t{player.ForestFights} + bank.BankForestFights,
           int64_t{player.PlayerFights} + bank.BankPlayerFights,
@@ -37,11 +37,11 @@ std::array<int64_t, 4> Totals(const CallerRecords& records) {
 void PutRecords(std::string* player_file, std::string* bank_file, int index,
                 const CallerRecords& records) {
   player_file->replace(static_cast<size_t>(index) * kPlayerRecordSize, kPlayerRecordSize,
-                       std::string(records.player.begin(), records.player.end()));
+                       std::string(records.Player.begin(), records.Player.end()));
   const size_t bank_at = static_cast<size_t>(index) * kBankRecordSize;
   if (bank_file->size() < bank_at + kBankRecordSize) bank_file->resize(bank_at + kBankRecordSize);
   bank_file->replace(bank_at, kBankRecordSize,
-                     std::string(records.bank.begin(), records.bank.end()));
+                     std::string(records.Bank.begin(), records.Bank.end()));
 }
 
 std::string Describe(int node, const std::string& what) {
@@ -56,8 +56,8 @@ int64_t NodeStressBoundMs(int nodes) {
 
 NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
   NodeStressReport report;
-  report.nodes = nodes;
-  report.bound_ms = NodeStressBoundMs(nodes);
+  report.Nodes = nodes;
+  report.BoundMs = NodeStressBoundMs(nodes);
   const int players_on_line = (nodes + nodes_per_player - 1) / nodes_per_player;
   auto player_of = [&](int node) { return (node - 1) / nodes_per_player + 1; };
 
@@ -84,7 +84,7 @@ NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
     const CallerRecords before = RecordsAt(expected_players, expected_bank, index);
     const CallerRecords after = PredictSession(expected_players, expected_bank, index, keys);
     if (after == before) {
-      report.faults.push_back(Describe(node, "its session changes nothing: the keys miss"));
+      report.Faults.push_back(Describe(node, "its session changes nothing: the keys miss"));
     }
     PutRecords(&expected_players, &expected_bank, index, after);
     SetUpNode(host, node, index, keys);
@@ -98,10 +98,10 @@ NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
     const pid_t pid = ::waitpid(-1, &status, WNOHANG);
     const int64_t now = SteadyMs() - start;
     if (pid <= 0) {
-      if (now > report.bound_ms) {
+      if (now > report.BoundMs) {
         for (const auto& [stuck, node] : running) {
           ::kill(stuck, SIGKILL);
-          report.faults.push_back(Describe(node, "still running after the bound"));
+          report.Faults.push_back(Describe(node, "still running after the bound"));
         }
         while (::waitpid(-1, &status, 0) > 0) {
         }
@@ -112,20 +112,20 @@ NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
     }
     const auto ended = running.find(pid);
     if (ended == running.end()) continue;
-    report.slowest_ms = std::max(report.slowest_ms, now);
+    report.SlowestMs = std::max(report.SlowestMs, now);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      report.faults.push_back(
+      report.Faults.push_back(
           Describe(ended->second, "ended with status " + std::to_string(status)));
     }
     running.erase(ended);
   }
-  report.all_ms = SteadyMs() - start;
+  report.AllMs = SteadyMs() - start;
 
   const std::string actual_players = host.PlayerFileBytes();
   const std::string actual_bank = host.ReadFile("program/bank.dat");
-  if (actual_players.size() != players.size()) report.faults.push_back("player.dat changed size");
+  if (actual_players.size() != players.size()) report.Faults.push_back("player.dat changed size");
   if (actual_bank.size() != expected_bank.size()) {
-    report.faults.push_back("bank.dat is " + std::to_string(actual_bank.size()) + " bytes, not " +
+    report.Faults.push_back("bank.dat is " + std::to_string(actual_bank.size()) + " bytes, not " +
                             std::to_string(expected_bank.size()));
   }
   for (int index = 0; index < records; ++index) {
@@ -135,7 +135,7 @@ NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
     const std::string whose = a_callers ? "the caller's" : "nobody's";
     if (a_callers && Totals(want) != Totals(got)) {
       const auto w = Totals(want), g = Totals(got);
-      report.faults.push_back("player " + std::to_string(index) +
+      report.Faults.push_back("player " + std::to_string(index) +
                               ": hit points, forest fights, user fights and gold in hand and "
                               "bank together are " +
                               std::to_string(g[0]) + ", " + std::to_string(g[1]) + ", " +
@@ -143,22 +143,22 @@ NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
                               std::to_string(w[0]) + ", " + std::to_string(w[1]) + ", " +
                               std::to_string(w[2]) + ", " + std::to_string(w[3]));
     }
-    if (want.player != got.player) {
-      report.faults.push_back("player record " + std::to_string(index) + " (" + whose +
+    if (want.Player != got.Player) {
+      report.Faults.push_back("player record " + std::to_string(index) + " (" + whose +
                               ") is not as it should be");
     }
-    if (want.bank != got.bank) {
-      report.faults.push_back("bank record " + std::to_string(index) + " (" + whose +
+    if (want.Bank != got.Bank) {
+      report.Faults.push_back("bank record " + std::to_string(index) + " (" + whose +
                               ") is not as it should be");
     }
   }
   for (const char* left : {"host/player.daX", "program/bank.daX"}) {
-    if (host.Exists(left)) report.faults.push_back(std::string(left) + " is left behind");
+    if (host.Exists(left)) report.Faults.push_back(std::string(left) + " is left behind");
   }
   if (host.Exists("program/bank.jnl")) {
     const std::string journal = host.ReadFile("program/bank.jnl");
     if (journal.find_first_not_of('\0') != std::string::npos) {
-      report.faults.push_back("bank.jnl holds an entry that was not cleared");
+      report.Faults.push_back("bank.jnl holds an entry that was not cleared");
     }
   }
   return report;

@@ -13,11 +13,11 @@
 namespace quill::testing {
 
 struct NodeStressReport {
-  int nodes = 0;
-  int64_t bound_ms = 0;             // the most any run may take
-  int64_t slowest_ms = 0;           // the slowest run
-  int64_t all_ms = 0;               // from the first start to the last end
-  std::vector<std::string> faults;  // empty when all is as predicted
+  int Nodes = 0;
+  int64_t BoundMs = 0;              // the most any run may take
+  int64_t SlowestMs = 0;            // the slowest run
+  int64_t AllMs = 0;                // from the first start to the last end
+  std::vector<std::string> Faults;  // empty when all is as predicted
 };
 
 // The bound: every run takes five locks, and each lock file that any run creates can cost any

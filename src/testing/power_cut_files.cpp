@@ -22,13 +22,13 @@ void PowerCutFiles::Put(const std::string& path, const std::string& content) {
 std::optional<std::string> PowerCutFiles::Content(const std::string& path) const {
   const auto named = names_.find(path);
   if (named == names_.end()) return std::nullopt;
-  return named->second->data;
+  return named->second->Data;
 }
 
 std::unique_ptr<PowerCutFiles> PowerCutFiles::Survivors() const {
   auto survivors = std::make_unique<PowerCutFiles>(
       std::vector<std::string>(directories_.begin(), directories_.end()));
-  for (const auto& [path, node] : durable_) survivors->Put(path, node->synced);
+  for (const auto& [path, node] : durable_) survivors->Put(path, node->Synced);
   return survivors;
 }
 
@@ -55,7 +55,7 @@ void PowerCutFiles::FillStat(const Node* node, struct stat* info) {
   info->st_nlink = 1;
   // Each file its own: the node stands for the inode.
   info->st_ino = static_cast<ino_t>(reinterpret_cast<uintptr_t>(node));
-  info->st_size = node ? static_cast<off_t>(node->data.size()) : 0;
+  info->st_size = node ? static_cast<off_t>(node->Data.size()) : 0;
 }
 
 int PowerCutFiles::Open(const std::string& path, int flags, mode_t) {
@@ -85,7 +85,7 @@ int PowerCutFiles::Open(const std::string& path, int flags, mode_t) {
     }
     named = names_.emplace(path, std::make_shared<Node>()).first;
   }
-  if ((flags & O_TRUNC) && access != O_RDONLY) named->second->data.clear();
+  if ((flags & O_TRUNC) && access != O_RDONLY) named->second->Data.clear();
   open_[next_fd_] = {named->second, path, flags, 0};
   return next_fd_++;
 }
@@ -102,23 +102,23 @@ int PowerCutFiles::Close(int fd) {
 
 ssize_t PowerCutFiles::Read(int fd, void* out, size_t size) {
   OpenFile* file = Find(fd);
-  const ssize_t n = ReadAt(fd, out, size, file ? static_cast<off_t>(file->position) : 0);
-  if (n > 0) file->position += static_cast<uint64_t>(n);
+  const ssize_t n = ReadAt(fd, out, size, file ? static_cast<off_t>(file->Position) : 0);
+  if (n > 0) file->Position += static_cast<uint64_t>(n);
   return n;
 }
 
 ssize_t PowerCutFiles::ReadAt(int fd, void* out, size_t size, off_t offset) {
   if (!Step()) return -1;
   OpenFile* file = Find(fd);
-  if (file == nullptr || (file->flags & O_ACCMODE) == O_WRONLY) {
+  if (file == nullptr || (file->Flags & O_ACCMODE) == O_WRONLY) {
     errno = EBADF;
     return -1;
   }
-  if (!file->node) {
+  if (!file->Inode) {
     errno = EISDIR;
     return -1;
   }
-  const std::string& data = file->node->data;
+  const std::string& data = file->Inode->Data;
   const size_t from = std::min(data.size(), static_cast<size_t>(offset));
   const size_t n = std::min(size, data.size() - from);
   std::memcpy(out, data.data() + from, n);
@@ -128,11 +128,11 @@ ssize_t PowerCutFiles::ReadAt(int fd, void* out, size_t size, off_t offset) {
 ssize_t PowerCutFiles::WriteAt(int fd, const void* data, size_t size, off_t offset) {
   if (!Step()) return -1;
   OpenFile* file = Find(fd);
-  if (file == nullptr || !file->node || (file->flags & O_ACCMODE) == O_RDONLY) {
+  if (file == nullptr || !file->Inode || (file->Flags & O_ACCMODE) == O_RDONLY) {
     errno = EBADF;
     return -1;
   }
-  std::string& content = file->node->data;
+  std::string& content = file->Inode->Data;
   const size_t at = static_cast<size_t>(offset);
   if (content.size() < at + size) content.resize(at + size, '\0');
   std::memcpy(content.data() + at, data, size);
@@ -141,9 +141,9 @@ ssize_t PowerCutFiles::WriteAt(int fd, const void* data, size_t size, off_t offs
 
 ssize_t PowerCutFiles::Write(int fd, const void* data, size_t size) {
   OpenFile* file = Find(fd);
-  if (file && file->node && (file->flags & O_APPEND)) file->position = file->node->data.size();
-  const ssize_t n = WriteAt(fd, data, size, file ? static_cast<off_t>(file->position) : 0);
-  if (n > 0) file->position += static_cast<uint64_t>(n);
+  if (file && file->Inode && (file->Flags & O_APPEND)) file->Position = file->Inode->Data.size();
+  const ssize_t n = WriteAt(fd, data, size, file ? static_cast<off_t>(file->Position) : 0);
+  if (n > 0) file->Position += static_cast<uint64_t>(n);
   return n;
 }
 
@@ -154,7 +154,7 @@ int PowerCutFiles::Stat(int fd, struct stat* info) {
     errno = EBADF;
     return -1;
   }
-  FillStat(file->node.get(), info);
+  FillStat(file->Inode.get(), info);
   return 0;
 }
 
@@ -180,11 +180,11 @@ int PowerCutFiles::LinkStat(const std::string& path, struct stat* info) {
 int PowerCutFiles::Truncate(int fd, off_t size) {
   if (!Step()) return -1;
   OpenFile* file = Find(fd);
-  if (file == nullptr || !file->node || (file->flags & O_ACCMODE) == O_RDONLY) {
+  if (file == nullptr || !file->Inode || (file->Flags & O_ACCMODE) == O_RDONLY) {
     errno = EBADF;
     return -1;
   }
-  file->node->data.resize(static_cast<size_t>(size), '\0');
+  file->Inode->Data.resize(static_cast<size_t>(size), '\0');
   return 0;
 }
 
@@ -195,15 +195,15 @@ int PowerCutFiles::Sync(int fd) {
     errno = EBADF;
     return -1;
   }
-  if (file->node) {
-    file->node->synced = file->node->data;
+  if (file->Inode) {
+    file->Inode->Synced = file->Inode->Data;
     return 0;
   }
   // A directory's sync makes its names as they are now the disk's: new ones, and none removed.
   std::erase_if(durable_,
-                [&](const auto& entry) { return DirectoryOf(entry.first) == file->path; });
+                [&](const auto& entry) { return DirectoryOf(entry.first) == file->Path; });
   for (const auto& [path, node] : names_) {
-    if (DirectoryOf(path) == file->path) durable_[path] = node;
+    if (DirectoryOf(path) == file->Path) durable_[path] = node;
   }
   return 0;
 }

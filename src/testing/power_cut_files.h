@@ -51,14 +51,14 @@ class PowerCutFiles final : public FileSystem {
 
  private:
   struct Node {
-    std::string data;    // as the file holds it now
-    std::string synced;  // as the disk holds it
+    std::string Data;    // as the file holds it now
+    std::string Synced;  // as the disk holds it
   };
   struct OpenFile {
-    std::shared_ptr<Node> node;  // none for a directory
-    std::string path;
-    int flags = 0;
-    uint64_t position = 0;
+    std::shared_ptr<Node> Inode;  // none for a directory
+    std::string Path;
+    int Flags = 0;
+    uint64_t Position = 0;
   };
 
   // Counts a step; false (errno EIO) once the power is gone, cutting it at its step.

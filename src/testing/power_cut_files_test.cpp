@@ -27,9 +27,9 @@ void SyncDirectory(PowerCutFiles& files) {
 // What each kind of write leaves after the power goes: only what was made durable.
 TEST(PowerCutFilesTest, ACutKeepsWhatWasSyncedAndNothingElse) {
   const struct {
-    const char* name;
-    std::function<void(PowerCutFiles&)> steps;
-    std::optional<std::string> survives;
+    const char* Name;
+    std::function<void(PowerCutFiles&)> Steps;
+    std::optional<std::string> Survives;
   } cases[] = {
       {"a write not synced",
        [](PowerCutFiles& files) {
@@ -92,8 +92,8 @@ TEST(PowerCutFilesTest, ACutKeepsWhatWasSyncedAndNothingElse) {
   for (const auto& c : cases) {
     PowerCutFiles files({"/d"});
     files.Put(kFile, "old");
-    c.steps(files);
-    EXPECT_EQ(files.Survivors()->Content(kFile), c.survives) << c.name;
+    c.Steps(files);
+    EXPECT_EQ(files.Survivors()->Content(kFile), c.Survives) << c.Name;
   }
 }
 

@@ -214,7 +214,7 @@ std::string VirtualScreen::DifferenceFrom(const VirtualScreen& other) const {
 
 PtyTerminal::PtyTerminal(std::vector<std::string> argv, std::string cwd, int rows, int cols,
                          PtyOptions options)
-    : screen_(rows, cols, LocaleIsUtf8(options.env)) {
+    : screen_(rows, cols, LocaleIsUtf8(options.Env)) {
   if (argv.empty()) throw std::invalid_argument("PtyTerminal needs a program");
   int slave = -1;
   winsize size{};
@@ -227,8 +227,8 @@ PtyTerminal::PtyTerminal(std::vector<std::string> argv, std::string cwd, int row
   ::tcgetattr(slave, &start_termios_);
 
   // Everything the child needs is made before the fork: after it only async-signal-safe calls.
-  const std::vector<std::string> env = ChildEnvironment(options.env);
-  std::vector<int> inherit = options.inherit_fds;
+  const std::vector<std::string> env = ChildEnvironment(options.Env);
+  std::vector<int> inherit = options.InheritFds;
   std::sort(inherit.begin(), inherit.end());
   std::vector<char*> env_pointers, argv_pointers;
   for (const std::string& entry : env) env_pointers.push_back(const_cast<char*>(entry.c_str()));
@@ -245,7 +245,7 @@ PtyTerminal::PtyTerminal(std::vector<std::string> argv, std::string cwd, int row
     CloseOtherDescriptors(inherit);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     // The files the test made are the other user's too; the terminal stays the test's.
-    if (options.other_user &&
+    if (options.OtherUser &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) {
       ::_exit(126);
     }

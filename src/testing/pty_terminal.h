@@ -66,13 +66,13 @@ class VirtualScreen {
 struct PtyOptions {
   // "NAME=value" set in the program's environment, "NAME" removed; applied after the harness's
   // own TERM=xterm and LC_ALL=C.UTF-8 (the other locale variables are removed).
-  std::vector<std::string> env;
+  std::vector<std::string> Env;
   // Descriptors of the test that the program inherits under the same numbers; every other
   // descriptor above 2 is closed in the program.
-  std::vector<int> inherit_fds;
+  std::vector<int> InheritFds;
   // The program runs as kOtherUser (the test must be root): as a BBS that runs its doors under
   // another user than the terminal's owner, whose terminal the program may not open again.
-  bool other_user = false;
+  bool OtherUser = false;
 };
 
 inline constexpr uid_t kOtherUser = 65534;  // nobody

@@ -11,16 +11,16 @@ namespace quill::testing {
 
 const std::string& EmptyControlFile() {
   struct File {
-    std::string path = "/tmp/quill-control-XXXXXX";
+    std::string Path = "/tmp/quill-control-XXXXXX";
     File() {
-      const int fd = ::mkstemp(path.data());
+      const int fd = ::mkstemp(Path.data());
       if (fd < 0) throw std::runtime_error("mkstemp failed");
       ::close(fd);
     }
-    ~File() { ::unlink(path.c_str()); }
+    ~File() { ::unlink(Path.c_str()); }
   };
   static const File file;
-  return file.path;
+  return file.Path;
 }
 
 void ScriptedDoor::Script(std::string_view keys, std::exception_ptr at_end) {

@@ -67,7 +67,7 @@ const std::string& EmptyControlFile();
 class ScriptedKit {
  public:
   explicit ScriptedKit(std::string_view keys = {}) : door_(keys) {
-    system_.env.Door = &door_;
+    system_.RunEnv.Door = &door_;
     KitStart(kit_, EmptyControlFile(), exits_);
   }
   ~ScriptedKit() {
@@ -78,14 +78,14 @@ class ScriptedKit {
   ScriptedKit& operator=(const ScriptedKit&) = delete;
 
   quill::Kit& Kit() { return kit_; }
-  Env& Environment() { return system_.env; }
+  Env& Environment() { return system_.RunEnv; }
   const std::string& Transcript() const { return door_.Transcript(); }
   std::string_view UnreadKeys() const { return door_.UnreadKeys(); }
 
  private:
   SystemEnv system_;
   ScriptedDoor door_;
-  quill::Kit kit_{system_.env};
+  quill::Kit kit_{system_.RunEnv};
   ExitProcedures exits_;
 };
 

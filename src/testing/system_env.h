@@ -8,10 +8,10 @@
 namespace quill::testing {
 
 struct SystemEnv {
-  SystemClock clock;
-  SystemFiles files;
-  Console console;
-  Env env{clock, files, &console};
+  SystemClock Clock;
+  SystemFiles Files;
+  Console LocalConsole;
+  Env RunEnv{Clock, Files, &LocalConsole};
 };
 
 }  // namespace quill::testing

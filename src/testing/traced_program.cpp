@@ -23,14 +23,14 @@ namespace {
 // The kernel's struct ptrace_syscall_info, as far as the entry goes (the C library's headers do
 // not carry it).
 struct SyscallInfo {
-  uint8_t op;
-  uint8_t pad[3];
-  uint32_t arch;
-  uint64_t instruction_pointer;
-  uint64_t stack_pointer;
-  uint64_t nr;
-  uint64_t args[6];
-  uint64_t rest[2];
+  uint8_t Op;
+  uint8_t Pad[3];
+  uint32_t Arch;
+  uint64_t InstructionPointer;
+  uint64_t StackPointer;
+  uint64_t Nr;
+  uint64_t Args[6];
+  uint64_t Rest[2];
 };
 constexpr uint8_t kInfoEntry = 1;
 
@@ -79,7 +79,7 @@ std::string PathOfDescriptor(pid_t pid, int64_t fd) {
 
 TracedEnd RunTraced(const TracedRun& run,
                     const std::function<TraceAction(pid_t, const SyscallEntry&)>& on_entry) {
-  const pid_t pid = SpawnChild(run.argv, run.cwd, run.input_path, run.output_path, true);
+  const pid_t pid = SpawnChild(run.Argv, run.Cwd, run.InputPath, run.OutputPath, true);
   TracedEnd end;
   if (pid < 0) return end;
 
@@ -90,7 +90,7 @@ TracedEnd RunTraced(const TracedRun& run,
   std::atomic<bool> timed_out{false};
   std::thread watchdog([&] {
     std::unique_lock lock(mutex);
-    if (!done_changed.wait_for(lock, std::chrono::milliseconds(run.timeout_ms),
+    if (!done_changed.wait_for(lock, std::chrono::milliseconds(run.TimeoutMs),
                                [&] { return done; })) {
       timed_out = true;
       ::kill(pid, SIGKILL);
@@ -108,11 +108,11 @@ TracedEnd RunTraced(const TracedRun& run,
     deliver = 0;
     if (::waitpid(pid, &status, __WALL) < 0 && errno != EINTR) break;
     if (WIFEXITED(status)) {
-      end.exit_code = WEXITSTATUS(status);
+      end.ExitCode = WEXITSTATUS(status);
       break;
     }
     if (WIFSIGNALED(status)) {
-      end.killed = true;
+      end.Killed = true;
       break;
     }
     if (!WIFSTOPPED(status)) continue;
@@ -127,11 +127,11 @@ TracedEnd RunTraced(const TracedRun& run,
     }
     SyscallInfo info{};
     if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0 ||
-        info.op != kInfoEntry || !exec_seen) {
+        info.Op != kInfoEntry || !exec_seen) {
       continue;
     }
-    SyscallEntry entry{++end.syscalls, info.nr, {}};
-    for (int i = 0; i < 6; ++i) entry.args[i] = info.args[i];
+    SyscallEntry entry{++end.Syscalls, info.Nr, {}};
+    for (int i = 0; i < 6; ++i) entry.Args[i] = info.Args[i];
     if (on_entry(pid, entry) == TraceAction::kKill) ::kill(pid, SIGKILL);
   }
   {
@@ -140,7 +140,7 @@ TracedEnd RunTraced(const TracedRun& run,
   }
   done_changed.notify_all();
   watchdog.join();
-  end.timed_out = timed_out;
+  end.TimedOut = timed_out;
   return end;
 }
 

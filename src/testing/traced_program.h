@@ -14,26 +14,26 @@
 namespace quill::testing {
 
 struct SyscallEntry {
-  int64_t index;  // from 1, counted from the program's exec
-  uint64_t number;
-  uint64_t args[6];
+  int64_t Index;  // from 1, counted from the program's exec
+  uint64_t Number;
+  uint64_t Args[6];
 };
 
 enum class TraceAction { kGo, kKill };
 
 struct TracedEnd {
-  bool killed = false;  // by the tracer, or by the timeout
-  bool timed_out = false;
-  int exit_code = -1;  // when it exited
-  int64_t syscalls = 0;
+  bool Killed = false;  // by the tracer, or by the timeout
+  bool TimedOut = false;
+  int ExitCode = -1;  // when it exited
+  int64_t Syscalls = 0;
 };
 
 struct TracedRun {
-  std::vector<std::string> argv;
-  std::string cwd;
-  std::string input_path;   // standard input
-  std::string output_path;  // standard output and error; /dev/null when empty
-  int timeout_ms = 60000;
+  std::vector<std::string> Argv;
+  std::string Cwd;
+  std::string InputPath;   // standard input
+  std::string OutputPath;  // standard output and error; /dev/null when empty
+  int TimeoutMs = 60000;
 };
 
 // Runs the program, calling on_entry at each system call's entry (it may block to hold the

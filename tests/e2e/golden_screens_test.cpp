@@ -63,9 +63,9 @@ std::vector<std::string> ScreenNames() {
 }
 
 struct ScreenWay {
-  std::string way;  // the lines that name the way to the screen
-  int player = -1;
-  std::vector<std::string> steps;
+  std::string Way;  // the lines that name the way to the screen
+  int Player = -1;
+  std::vector<std::string> Steps;
 };
 
 std::string Unescaped(std::string word) {
@@ -87,16 +87,16 @@ ScreenWay ReadScreenWay(const std::string& file) {
     std::string keyword;
     words >> keyword;
     if (keyword == "colour") continue;  // the test writes it
-    way.way += line + "\n";
+    way.Way += line + "\n";
     if (keyword == "player") {
-      words >> way.player;
+      words >> way.Player;
     } else if (keyword == "keys") {
-      for (std::string word; words >> word;) way.steps.push_back(Unescaped(word));
+      for (std::string word; words >> word;) way.Steps.push_back(Unescaped(word));
     } else if (!keyword.empty() && keyword[0] != '#') {
       ADD_FAILURE() << "unknown line: " << line;
     }
   }
-  if (way.player < 0) ADD_FAILURE() << "no player line";
+  if (way.Player < 0) ADD_FAILURE() << "no player line";
   return way;
 }
 
@@ -105,14 +105,14 @@ class GoldenScreen : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenScreen, IsShownByteForByte) {
   const std::string file = "screens/" + GetParam() + ".screen";
   const ScreenWay way = ReadScreenWay(ReadGolden(file));
-  ASSERT_GE(way.player, 0);
+  ASSERT_GE(way.Player, 0);
   HostFixture host;
-  UseGoldenHost(host, way.player);
-  const GoldenRun run = RunOnPipes(host, way.steps);
-  EXPECT_EQ(run.exit_code, 0) << run.log;
-  const std::string_view before = std::string_view(run.output).substr(0, run.last_step_at);
-  ExpectGolden(file, way.way + "colour " + std::to_string(ForegroundAfter(before)) + "\n" +
-                         std::string(kScreenLine) + run.output.substr(run.last_step_at));
+  UseGoldenHost(host, way.Player);
+  const GoldenRun run = RunOnPipes(host, way.Steps);
+  EXPECT_EQ(run.ExitCode, 0) << run.Log;
+  const std::string_view before = std::string_view(run.Output).substr(0, run.LastStepAt);
+  ExpectGolden(file, way.Way + "colour " + std::to_string(ForegroundAfter(before)) + "\n" +
+                         std::string(kScreenLine) + run.Output.substr(run.LastStepAt));
   EXPECT_FALSE(host.Exists("host/player.daX"));
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
 }

@@ -42,9 +42,9 @@ TEST(GoldenSession, EveryShopAndTheBankByteForByte) {
   UseGoldenHost(host, 0);
 
   const GoldenRun run = RunOnPipes(host, kSession);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.log, "") << "the local log holds only the kit's notices";
-  ExpectGolden("session/caller.bytes", run.output);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Log, "") << "the local log holds only the kit's notices";
+  ExpectGolden("session/caller.bytes", run.Output);
   ExpectGolden("session/player.dat", host.ReadFile("host/player.dat"));
   ExpectGolden("session/bank.dat", host.ReadFile("program/bank.dat"));
   ExpectGolden("session/lognow.txt", host.ReadFile("host/lognow.txt"));

@@ -125,10 +125,10 @@ inline void UseGoldenHost(HostFixture& host, int player) {
 
 // What one run sent.
 struct GoldenRun {
-  std::string output;       // standard output: what the caller got
-  std::string log;          // standard error: the local log
-  size_t last_step_at = 0;  // where the output after the last step begins
-  int exit_code = -1;
+  std::string Output;     // standard output: what the caller got
+  std::string Log;        // standard error: the local log
+  size_t LastStepAt = 0;  // where the output after the last step begins
+  int ExitCode = -1;
 };
 
 // True once the output after `from` shows a prompt, so that the program waits for a key: a
@@ -149,23 +149,23 @@ inline GoldenRun RunOnPipes(HostFixture& host, const std::vector<std::string>& s
                        host.Root());
   GoldenRun run;
   const auto waiting = [&run](const std::string& output) {
-    return PromptShownAfter(output, run.last_step_at);
+    return PromptShownAfter(output, run.LastStepAt);
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     if (!program.WaitUntil(waiting, 10000)) {
       ADD_FAILURE() << "no prompt before step " << i << " (" << Escaped(steps[i])
                     << "); the program wrote after the step before:\n"
-                    << Escaped(program.Output().substr(run.last_step_at));
+                    << Escaped(program.Output().substr(run.LastStepAt));
       break;
     }
-    run.last_step_at = program.Output().size();
+    run.LastStepAt = program.Output().size();
     program.Send(steps[i]);
   }
   program.WaitUntil(waiting, 10000);
   program.CloseInput();
-  run.exit_code = program.WaitExit(20000);
-  run.output = program.Output();
-  run.log = program.Log();
+  run.ExitCode = program.WaitExit(20000);
+  run.Output = program.Output();
+  run.Log = program.Log();
   return run;
 }
 

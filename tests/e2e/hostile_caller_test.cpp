@@ -125,9 +125,9 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
   // Far more than the kernel buffers of a connection hold.
   constexpr size_t kFlood = 32 * 1024 * 1024;
   struct Case {
-    const char* name;
-    Mode mode;
-    std::string typed;  // over and over
+    const char* Name;
+    Mode Connection;
+    std::string Typed;  // over and over
   } cases[] = {
       {"screens on a socket", Mode::kSocket, "s "},
       {"screens on standard input and output", Mode::kStdio, "s "},
@@ -135,8 +135,8 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
       {"telnet requests", Mode::kSocket, "\xff\xfd\x05"},
   };
   for (const Case& c : cases) {
-    const Mode mode = c.mode;
-    SCOPED_TRACE(c.name);
+    const Mode mode = c.Connection;
+    SCOPED_TRACE(c.Name);
     int64_t idle_kb = 0;
     {
       HostFixture host;
@@ -151,7 +151,7 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
     WalkIntoThePetShop(run);
     SpoilTheRecordOnDisk(host);
     std::string keys;
-    while (keys.size() < 8192) keys += c.typed;
+    while (keys.size() < 8192) keys += c.Typed;
     // Typed until the program takes no more for a second: it has stopped reading.
     size_t sent = 0;
     for (int64_t last_taken = SteadyMs(); sent < kFlood && SteadyMs() - last_taken < 1000;) {
@@ -172,11 +172,11 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
     } else {
       EXPECT_EQ(run.Program().Log(), "");
     }
-    ExpectTheRecordSaved(host, c.name);
+    ExpectTheRecordSaved(host, c.Name);
     const int64_t peak_kb = run.Program().PeakResidentKb();
     EXPECT_LT(peak_kb - idle_kb, kMoreThanIdleKb)
         << "idle " << idle_kb << " KiB, flooded " << peak_kb << " KiB, " << sent << " bytes typed";
-    std::printf("[ figures  ] %s: idle %lld KiB, never reading %lld KiB, %zu bytes typed\n", c.name,
+    std::printf("[ figures  ] %s: idle %lld KiB, never reading %lld KiB, %zu bytes typed\n", c.Name,
                 static_cast<long long>(idle_kb), static_cast<long long>(peak_kb), sent);
   }
 }
@@ -211,8 +211,8 @@ TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
   }
   host.WriteFile("host/node1.dat", "SOCKET " + std::to_string(door) + "\r\nINACTIVITY 0\r\n");
   PtyOptions options;
-  options.inherit_fds = {door};
-  options.env = kSanitizerQuarantineOff;
+  options.InheritFds = {door};
+  options.Env = kSanitizerQuarantineOff;
   PtyTerminal sysop({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
                     options);
   ::close(door);
@@ -249,7 +249,7 @@ TEST(HostileCallerTest, ASysopScreenThatNobodyReadsDoesNotHoldTheCallerUp) {
   const auto [client_fd, door] = LoopbackConnection();
   host.WriteFile("host/node1.dat", "SOCKET " + std::to_string(door) + "\r\n");
   PtyOptions options;
-  options.inherit_fds = {door};
+  options.InheritFds = {door};
   PtyTerminal sysop({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
                     options);
   ::close(door);

@@ -115,11 +115,11 @@ TEST_F(ItemShopsTest, SellingAnOutfitReachesPlayerDat) {
 // below it: nothing has scrolled off the top.
 TEST_F(ItemShopsTest, TheListScreensFitAnEightyByTwentyFiveTerminal) {
   struct {
-    const char* name;
-    uint8_t sex;
-    std::string_view open, greeting_end, menu_item, leave, leaving;
-    std::string_view title, first, d_line, last;
-    int dragon_column;
+    const char* Name;
+    uint8_t Sex;
+    std::string_view Open, GreetingEnd, MenuItem, Leave, Leaving;
+    std::string_view Title, First, DLine, Last;
+    int DragonColumn;
   } cases[] = {
       {"pet shop", 0, "r", "to yourself.", "(K)ick Rahkar and run", "k", "funny noise he made.",
        "Rahkar's Pet Shop", "  A. Angry Hampster.........................200",
@@ -137,28 +137,28 @@ TEST_F(ItemShopsTest, TheListScreensFitAnEightyByTwentyFiveTerminal) {
        "  O. Woven Green Dragon Scales......400,000,000", 11},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    host_.WritePlayer(0, Caller(1000, c.sex));
+    SCOPED_TRACE(c.Name);
+    host_.WritePlayer(0, Caller(1000, c.Sex));
     Start();
     EnterMarket();
-    Step(c.open, c.greeting_end);
-    Step(" ", c.menu_item);
+    Step(c.Open, c.GreetingEnd);
+    Step(" ", c.MenuItem);
     Step("b", "What do you wish to buy? [0 = Nothing]:");
     EXPECT_EQ(term_->Row(0), "");
-    EXPECT_EQ(term_->Row(1), c.title);
+    EXPECT_EQ(term_->Row(1), c.Title);
     EXPECT_EQ(term_->Row(2), "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
-    EXPECT_EQ(term_->Row(6), c.first);
-    EXPECT_EQ(term_->Row(9), c.d_line);
-    EXPECT_EQ(term_->Row(20), c.last);
+    EXPECT_EQ(term_->Row(6), c.First);
+    EXPECT_EQ(term_->Row(9), c.DLine);
+    EXPECT_EQ(term_->Row(20), c.Last);
     EXPECT_EQ(term_->Row(22), "What do you wish to buy? [0 = Nothing]:");
     EXPECT_EQ(term_->Row(23), "");
-    EXPECT_EQ(term_->ForegroundAt(6, 2), 4);                  // the letter
-    EXPECT_EQ(term_->ForegroundAt(6, 5), 2);                  // the name
-    EXPECT_EQ(term_->ForegroundAt(6, 44), 5);                 // the price
-    EXPECT_EQ(term_->ForegroundAt(20, c.dragon_column), 10);  // "Green Dragon"
-    EXPECT_EQ(term_->ForegroundAt(20, c.dragon_column - 2), 2);
-    Step("0", c.menu_item);
-    Step(c.leave, c.leaving);
+    EXPECT_EQ(term_->ForegroundAt(6, 2), 4);                 // the letter
+    EXPECT_EQ(term_->ForegroundAt(6, 5), 2);                 // the name
+    EXPECT_EQ(term_->ForegroundAt(6, 44), 5);                // the price
+    EXPECT_EQ(term_->ForegroundAt(20, c.DragonColumn), 10);  // "Green Dragon"
+    EXPECT_EQ(term_->ForegroundAt(20, c.DragonColumn - 2), 2);
+    Step("0", c.MenuItem);
+    Step(c.Leave, c.Leaving);
     Step(" ", "What do you wish to do? [G]:");
     LeaveMarket();
   }

@@ -12,11 +12,11 @@ constexpr const char* kCarrierDropped = "Carrier Dropped, returning to BBS.";
 
 TEST(LineEndTest, EachEndAtTheSquareSavesAndGivesTheTerminalBack) {
   struct Case {
-    const char* name;
-    int signal_number;  // sent at the square, or 0
-    const char* keys;   // typed at the square
-    int exit_code;
-    bool carrier_dropped;  // the kit's notice on the screen
+    const char* Name;
+    int SignalNumber;  // sent at the square, or 0
+    const char* Keys;  // typed at the square
+    int ExitCode;
+    bool CarrierDropped;  // the kit's notice on the screen
   } cases[] = {
       {"SIGHUP", SIGHUP, "", 0, true},
       {"SIGTERM", SIGTERM, "", 0, true},
@@ -28,20 +28,20 @@ TEST(LineEndTest, EachEndAtTheSquareSavesAndGivesTheTerminalBack) {
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
     WalkIntoTheSquare(term);
     EXPECT_FALSE(SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart()))
-        << c.name << ": the console is not raw while the module runs";
+        << c.Name << ": the console is not raw while the module runs";
     SpoilTheRecordOnDisk(host);
-    if (c.signal_number) term.Signal(c.signal_number);
-    term.Send(c.keys);
-    EXPECT_EQ(term.WaitExit(), c.exit_code) << c.name;
-    EXPECT_EQ(term.ScreenText().find(kCarrierDropped) != std::string::npos, c.carrier_dropped)
-        << c.name << "\n"
+    if (c.SignalNumber) term.Signal(c.SignalNumber);
+    term.Send(c.Keys);
+    EXPECT_EQ(term.WaitExit(), c.ExitCode) << c.Name;
+    EXPECT_EQ(term.ScreenText().find(kCarrierDropped) != std::string::npos, c.CarrierDropped)
+        << c.Name << "\n"
         << term.ScreenText();
-    ExpectTheRecordSaved(host, c.name);
+    ExpectTheRecordSaved(host, c.Name);
     EXPECT_TRUE(SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart()))
-        << c.name << ": the terminal was not restored";
-    EXPECT_EQ(term.Row(24), "") << c.name << ": the status line was left behind";
+        << c.Name << ": the terminal was not restored";
+    EXPECT_EQ(term.Row(24), "") << c.Name << ": the status line was left behind";
     EXPECT_EQ(term.RawOutput().substr(term.RawOutput().size() - 4), "\x1b[0m")
-        << c.name << ": the colours were not given back";
+        << c.Name << ": the colours were not given back";
   }
 }
 

@@ -23,9 +23,9 @@ TEST(LocalConsoleTest, F9EjectsTheCaller) {
 
 TEST(LocalConsoleTest, OtherTerminalKeysAreNoLetters) {
   struct Case {
-    const char* name;
-    const char* control_file;
-    std::string keys;  // typed at the square before U opens the bank
+    const char* Name;
+    const char* ControlFile;
+    std::string Keys;  // typed at the square before U opens the bank
   } cases[] = {
       {"cursor up holds an A but opens no shop", "LOCAL\r\n", "\x1b[A"},
       {"F9 with the sysop's keys off", "LOCAL\r\nSYSOPKEYS OFF\r\n", "\x1b[20~"},
@@ -33,25 +33,25 @@ TEST(LocalConsoleTest, OtherTerminalKeysAreNoLetters) {
   };
   for (const Case& c : cases) {
     HostFixture host;
-    host.WriteFile("host/node1.dat", c.control_file);
+    host.WriteFile("host/node1.dat", c.ControlFile);
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
     WalkIntoTheSquare(term);
     // Were the sequence's bytes keys, its Escape would already have left the square.
-    term.Send(c.keys);
+    term.Send(c.Keys);
     term.Send("u");
-    EXPECT_TRUE(term.WaitFor("Can I help you sir?")) << c.name << "\n" << term.ScreenText();
-    EXPECT_EQ(term.RawOutput().find(kEject), std::string::npos) << c.name;
+    EXPECT_TRUE(term.WaitFor("Can I help you sir?")) << c.Name << "\n" << term.ScreenText();
+    EXPECT_EQ(term.RawOutput().find(kEject), std::string::npos) << c.Name;
     term.Signal(SIGTERM);
-    EXPECT_EQ(term.WaitExit(), 0) << c.name;
+    EXPECT_EQ(term.WaitExit(), 0) << c.Name;
   }
 }
 
 TEST(LocalConsoleTest, TheConsolesLocaleChoosesTheCharset) {
   struct Case {
-    const char* name;
-    const char* locale;
-    const char* control_file;
-    std::string miles;  // Miles' name as it reaches the terminal
+    const char* Name;
+    const char* Locale;
+    const char* ControlFile;
+    std::string Miles;  // Miles' name as it reaches the terminal
   } cases[] = {
       {"a UTF-8 locale", "LC_ALL=C.UTF-8", "LOCAL\r\n", "Miles \u2229\u2229cDonald"},
       {"the C locale", "LC_ALL=C", "LOCAL\r\n",
@@ -66,15 +66,15 @@ TEST(LocalConsoleTest, TheConsolesLocaleChoosesTheCharset) {
   };
   for (const Case& c : cases) {
     HostFixture host;
-    host.WriteFile("host/node1.dat", c.control_file);
+    host.WriteFile("host/node1.dat", c.ControlFile);
     PtyOptions options;
-    options.env = {c.locale};
+    options.Env = {c.Locale};
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
                      options);
     WalkIntoTheSquare(term);
-    EXPECT_NE(term.RawOutput().find(c.miles), std::string::npos) << c.name;
+    EXPECT_NE(term.RawOutput().find(c.Miles), std::string::npos) << c.Name;
     term.Signal(SIGTERM);
-    EXPECT_EQ(term.WaitExit(), 0) << c.name;
+    EXPECT_EQ(term.WaitExit(), 0) << c.Name;
   }
 }
 

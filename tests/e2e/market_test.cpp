@@ -67,9 +67,9 @@ TEST_F(MarketTest, TheSquareAsTheCallerSeesItAndGLeaves) {
   Start();
   EnterSquare();
   const struct {
-    int row;
-    std::string_view text;
-    std::vector<std::pair<int, int>> colours;  // column of a glyph (a blank shows none), PC colour
+    int Row;
+    std::string_view Text;
+    std::vector<std::pair<int, int>> Colours;  // column of a glyph (a blank shows none), PC colour
   } rows[] = {
       {1, "The Ashen Wyrm Quillabyrne", {{0, 15}, {4, 4}, {15, 15}}},
       {2, "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-", {{0, 9}, {66, 9}}},
@@ -86,9 +86,9 @@ TEST_F(MarketTest, TheSquareAsTheCallerSeesItAndGLeaves) {
       {19, "What do you wish to do? [G]:", {{0, 2}, {25, 5}, {26, 2}}},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(term->Row(r.row), r.text) << "row " << r.row;
-    for (const auto& [col, colour] : r.colours) {
-      EXPECT_EQ(term->ForegroundAt(r.row, col), colour) << "row " << r.row << " col " << col;
+    EXPECT_EQ(term->Row(r.Row), r.Text) << "row " << r.Row;
+    for (const auto& [col, colour] : r.Colours) {
+      EXPECT_EQ(term->ForegroundAt(r.Row, col), colour) << "row " << r.Row << " col " << col;
     }
   }
   for (int blank : {0, 3, 6, 8, 10, 12, 14, 16, 18}) EXPECT_EQ(term->Row(blank), "") << blank;
@@ -130,9 +130,9 @@ TEST_F(MarketTest, FiftyShopRoundTripsEachRedrawTheWholeSquare) {
 // BankGold) finds the change in player.dat.
 TEST_F(MarketTest, EveryKindOfEndSavesTheRecord) {
   const struct {
-    const char* name;
-    std::function<void(PtyTerminal&)> end;
-    int exit_code;
+    const char* Name;
+    std::function<void(PtyTerminal&)> End;
+    int ExitCode;
   } ends[] = {
       {"SIGHUP", [](PtyTerminal& t) { t.Signal(SIGHUP); }, 0},
       {"SIGTERM", [](PtyTerminal& t) { t.Signal(SIGTERM); }, 0},
@@ -142,7 +142,7 @@ TEST_F(MarketTest, EveryKindOfEndSavesTheRecord) {
     HostFixture fresh;
     PlayerRecord before = fresh.ReadPlayer(0);
     PtyTerminal t({InstallBinary(fresh.ProgramDir()), "1", fresh.HostDir()}, fresh.Root());
-    ASSERT_TRUE(t.WaitFor("Shall you enter?")) << e.name;
+    ASSERT_TRUE(t.WaitFor("Shall you enter?")) << e.Name;
     t.Send("y");
     ASSERT_TRUE(t.WaitFor("<MORE>"));
     t.Send(" ");
@@ -155,14 +155,14 @@ TEST_F(MarketTest, EveryKindOfEndSavesTheRecord) {
     ASSERT_TRUE(t.WaitFor("Well, answer him!"));
     t.Send("300\r");
     ASSERT_TRUE(t.WaitFor("Thank you for your deposit of 300 gold pieces.")) << t.ScreenText();
-    e.end(t);
-    EXPECT_EQ(t.WaitExit(), e.exit_code) << e.name;
+    e.End(t);
+    EXPECT_EQ(t.WaitExit(), e.ExitCode) << e.Name;
     const PlayerRecord after = fresh.ReadPlayer(0);
-    EXPECT_EQ(after.Gold, before.Gold - 300) << e.name;
-    EXPECT_EQ(after.BankGold, before.BankGold + 300) << e.name;
-    EXPECT_FALSE(fresh.Exists("host/player.daX")) << e.name;
-    if (e.exit_code == 0) {
-      EXPECT_FALSE(fresh.Exists("ERROR.LOG")) << e.name;
+    EXPECT_EQ(after.Gold, before.Gold - 300) << e.Name;
+    EXPECT_EQ(after.BankGold, before.BankGold + 300) << e.Name;
+    EXPECT_FALSE(fresh.Exists("host/player.daX")) << e.Name;
+    if (e.ExitCode == 0) {
+      EXPECT_FALSE(fresh.Exists("ERROR.LOG")) << e.Name;
     } else {
       const std::string log = fresh.ReadFile("ERROR.LOG");
       EXPECT_NE(log.find("\r\nProgram Termination\r\n255\r\n"), std::string::npos) << log;

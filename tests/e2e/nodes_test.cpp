@@ -16,9 +16,9 @@ std::string Lines(const std::vector<std::string>& lines) {
 TEST(NodesTest, ThirtyTwoNodesAtOnceKeepEveryRecordAndEndInTime) {
   const NodeStressReport report = RunNodeStress(32);
   std::printf("32 nodes: all ended in %lld ms, the slowest run %lld ms, bound %lld ms\n",
-              static_cast<long long>(report.all_ms), static_cast<long long>(report.slowest_ms),
-              static_cast<long long>(report.bound_ms));
-  EXPECT_TRUE(report.faults.empty()) << Lines(report.faults);
+              static_cast<long long>(report.AllMs), static_cast<long long>(report.SlowestMs),
+              static_cast<long long>(report.BoundMs));
+  EXPECT_TRUE(report.Faults.empty()) << Lines(report.Faults);
 }
 
 // One player on two or three nodes at once, as a BBS that lets one user on twice: every node's
@@ -28,23 +28,23 @@ TEST(NodesTest, OnePlayerOnSeveralNodesAtOnceKeepsEveryNodesChanges) {
   for (const int per_player : {2, 3}) {
     const NodeStressReport report = RunNodeStress(12, per_player);
     std::printf("12 nodes, %d for each player: all ended in %lld ms, bound %lld ms\n", per_player,
-                static_cast<long long>(report.all_ms), static_cast<long long>(report.bound_ms));
-    EXPECT_TRUE(report.faults.empty()) << per_player << " for each player:\n"
-                                       << Lines(report.faults);
+                static_cast<long long>(report.AllMs), static_cast<long long>(report.BoundMs));
+    EXPECT_TRUE(report.Faults.empty()) << per_player << " for each player:\n"
+                                       << Lines(report.Faults);
   }
 }
 
 TEST(NodesTest, ARunKilledAtAnyStepLeavesWholeRecordsThatTheNextRunKeeps) {
   KillSweepReport report = RunKillSweep({});
   std::printf("%lld calls, %zu record writes, %d kill points: ",
-              static_cast<long long>(report.calls), report.record_writes.size(), report.points);
-  for (const auto& [state, count] : report.outcomes) std::printf("%d %s; ", count, state.c_str());
+              static_cast<long long>(report.Calls), report.RecordWrites.size(), report.Points);
+  for (const auto& [state, count] : report.Outcomes) std::printf("%d %s; ", count, state.c_str());
   std::printf("\n");
-  EXPECT_TRUE(report.faults.empty()) << Lines(report.faults);
+  EXPECT_TRUE(report.Faults.empty()) << Lines(report.Faults);
   // Both saves were hit: some kills leave the bank visit saved, some the whole session.
-  EXPECT_GT(report.outcomes["as after the bank visit"], 0);
-  EXPECT_GT(report.outcomes["as after the whole session"], 0);
-  EXPECT_GT(report.outcomes["as before the run"], 0);
+  EXPECT_GT(report.Outcomes["as after the bank visit"], 0);
+  EXPECT_GT(report.Outcomes["as after the whole session"], 0);
+  EXPECT_GT(report.Outcomes["as before the run"], 0);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace quill::testing {
 namespace {
 
 struct Result {
-  int exit_code;
-  std::string out, err;
+  int ExitCode;
+  std::string Out, Err;
 };
 
 Result RunRecords(const HostFixture& host, std::vector<std::string> args) {
@@ -80,28 +80,28 @@ TEST(QuillRecordsTest, ListsEachPlayersMarketFieldsAndBankRecordAsTableAndJson) 
   const auto before = Files(host);
 
   const Result table = RunRecords(host, {});
-  EXPECT_EQ(table.exit_code, 0) << table.out << table.err;
-  EXPECT_NE(table.out.find("The files fit each other."), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find("player.dat: 708 bytes, 3 records"), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find("bank.dat: 18 bytes, 3 records"), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find("    0  Tester "), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find("    2  Mirelle                    48000       15000  "
+  EXPECT_EQ(table.ExitCode, 0) << table.Out << table.Err;
+  EXPECT_NE(table.Out.find("The files fit each other."), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("player.dat: 708 bytes, 3 records"), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("bank.dat: 18 bytes, 3 records"), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("    0  Tester "), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("    2  Mirelle                    48000       15000  "
                            "Dragon\\xEF\\x1B[2J"),
             std::string::npos)
-      << table.out;
-  EXPECT_NE(table.out.find("yes       2  |      12      4     90"), std::string::npos) << table.out;
-  EXPECT_EQ(table.out.find('\x1b'), std::string::npos) << "a record's bytes reached the terminal";
+      << table.Out;
+  EXPECT_NE(table.Out.find("yes       2  |      12      4     90"), std::string::npos) << table.Out;
+  EXPECT_EQ(table.Out.find('\x1b'), std::string::npos) << "a record's bytes reached the terminal";
 
   const Result json = RunRecords(host, {"--json"});
-  EXPECT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.ExitCode, 0) << json.Err;
   EXPECT_NE(
-      json.out.find("{\"index\": 2, \"name\": \"Mirelle\", \"gold\": 48000, \"bank_gold\": 15000, "
+      json.Out.find("{\"index\": 2, \"name\": \"Mirelle\", \"gold\": 48000, \"bank_gold\": 15000, "
                     "\"weapon\": \"Dragon\\\\xEF\\\\x1B[2J\", \"armour\": \"Plate \\\"Mail\\\"\", "
                     "\"horse\": true, \"kids\": 2, \"bank\": {\"forest_fights\": 12, "
                     "\"player_fights\": 4, \"hit_points\": 90}}"),
       std::string::npos)
-      << json.out;
-  EXPECT_NE(json.out.find("\"problems\": []"), std::string::npos) << json.out;
+      << json.Out;
+  EXPECT_NE(json.Out.find("\"problems\": []"), std::string::npos) << json.Out;
   // Looking changes nothing and takes no lock.
   EXPECT_EQ(Files(host), before);
 }
@@ -112,9 +112,9 @@ TEST(QuillRecordsTest, NamesEveryWayTheFilesFailToFitEachOther) {
   PlayerRecord saved = player;
   saved.Gold = 100;
   const struct Case {
-    const char* name;
-    std::function<void(HostFixture&)> setup;
-    std::vector<const char*> said;  // each in the table's output
+    const char* Name;
+    std::function<void(HostFixture&)> Setup;
+    std::vector<const char*> Said;  // each in the table's output
   } cases[] = {
       {"player.dat ends in a partial record",
        [](HostFixture& h) { h.WriteFile("host/player.dat", std::string(3 * 236 - 10, 'p')); },
@@ -164,17 +164,17 @@ TEST(QuillRecordsTest, NamesEveryWayTheFilesFailToFitEachOther) {
   };
   for (const Case& c : cases) {
     HostFixture host;
-    c.setup(host);
+    c.Setup(host);
     const Result result = RunRecords(host, {});
-    EXPECT_EQ(result.exit_code, 1) << c.name << "\n" << result.out << result.err;
-    for (const char* said : c.said) {
-      EXPECT_NE(result.out.find(said), std::string::npos) << c.name << ": " << said << "\n"
-                                                          << result.out;
+    EXPECT_EQ(result.ExitCode, 1) << c.Name << "\n" << result.Out << result.Err;
+    for (const char* said : c.Said) {
+      EXPECT_NE(result.Out.find(said), std::string::npos) << c.Name << ": " << said << "\n"
+                                                          << result.Out;
     }
-    EXPECT_EQ(result.out.find("The files fit each other."), std::string::npos) << c.name;
+    EXPECT_EQ(result.Out.find("The files fit each other."), std::string::npos) << c.Name;
     const Result json = RunRecords(host, {"--json"});
-    EXPECT_EQ(json.exit_code, 1) << c.name;
-    EXPECT_NE(json.out.find("\"problems\": [\n    \""), std::string::npos) << c.name << json.out;
+    EXPECT_EQ(json.ExitCode, 1) << c.Name;
+    EXPECT_NE(json.Out.find("\"problems\": [\n    \""), std::string::npos) << c.Name << json.Out;
   }
 }
 
@@ -187,11 +187,11 @@ TEST(QuillRecordsTest, RefusesWhatIsNoFileOfItsKindWithoutReadingIt) {
       host.PlaceBadFile(file, kind, bound);
       const Result result = RunRecords(host, {});
       const std::string context = std::string(file) + " as " + BadFileName(kind);
-      EXPECT_EQ(result.exit_code, 2) << context << "\n" << result.out << result.err;
-      EXPECT_NE(result.out.find(std::string("problem: ") + host.Path(file) + ": "),
+      EXPECT_EQ(result.ExitCode, 2) << context << "\n" << result.Out << result.Err;
+      EXPECT_NE(result.Out.find(std::string("problem: ") + host.Path(file) + ": "),
                 std::string::npos)
           << context << "\n"
-          << result.out;
+          << result.Out;
     }
   }
 }
@@ -207,7 +207,7 @@ TEST(QuillRecordsTest, NewGameEmptiesTheBankAndTheJournalAfterABackupCopy) {
   const std::string players = host.PlayerFileBytes();
 
   const Result result = RunRecords(host, {"--new-game"});
-  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
   EXPECT_EQ(host.ReadFile("program/bank.dat"), "");
   EXPECT_EQ(host.ReadFile("program/bank.jnl"), "");
   EXPECT_EQ(host.PlayerFileBytes(), players);
@@ -220,15 +220,15 @@ TEST(QuillRecordsTest, NewGameEmptiesTheBankAndTheJournalAfterABackupCopy) {
   EXPECT_EQ(backups, (std::map<std::string, std::string>{{"program/bank.dat", bank},
                                                          {"program/bank.jnl", journal}}));
   for (const char* name : {"bank.dat", "bank.jnl"}) {
-    EXPECT_NE(result.out.find(host.Path(std::string("program/") + name) + " copied to "),
+    EXPECT_NE(result.Out.find(host.Path(std::string("program/") + name) + " copied to "),
               std::string::npos)
-        << result.out;
+        << result.Out;
   }
   // And the files fit each other again.
-  EXPECT_EQ(RunRecords(host, {}).exit_code, 0);
+  EXPECT_EQ(RunRecords(host, {}).ExitCode, 0);
 
   // A second new game keeps the first one's copies.
-  ASSERT_EQ(RunRecords(host, {"--new-game"}).exit_code, 0);
+  ASSERT_EQ(RunRecords(host, {"--new-game"}).ExitCode, 0);
   size_t copies = 0;
   for (const auto& [name, bytes] : Files(host)) {
     copies += name.find(".before-new-game-") != std::string::npos ? 1 : 0;
@@ -264,9 +264,9 @@ TEST(QuillRecordsTest, AWrongCommandLineGetsTheUsage) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--jsn"}, {"--json", "--new-game"}, {"a", "b"}}) {
     const Result result = RunRecords(host, args);
-    EXPECT_EQ(result.exit_code, 2) << args[0];
-    EXPECT_NE(result.err.find("usage: quill-records"), std::string::npos) << args[0];
-    EXPECT_EQ(result.out, "") << args[0];
+    EXPECT_EQ(result.ExitCode, 2) << args[0];
+    EXPECT_NE(result.Err.find("usage: quill-records"), std::string::npos) << args[0];
+    EXPECT_EQ(result.Out, "") << args[0];
   }
   PipedProgram help({QUILL_RECORDS, "--help"}, host.Root());
   EXPECT_EQ(help.WaitExit(), 0);

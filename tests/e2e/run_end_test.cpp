@@ -45,8 +45,8 @@ bool Play(PipedProgram& program,
 
 TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves) {
   const struct {
-    const char* name;
-    int signal_number;
+    const char* Name;
+    int SignalNumber;
   } signals[] = {
       {"SIGHUP", SIGHUP},       {"SIGTERM", SIGTERM},   {"SIGQUIT", SIGQUIT},
       {"SIGINT", SIGINT},       {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},
@@ -72,23 +72,23 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
     ASSERT_TRUE(Play(
         *programs.back(),
         {{"", "Shall you enter?", 1}, {"y ", kMenu, 1}, {"ek", kMenu, 2}, {"bayyk", kMenu, 3}}))
-        << s.name << "\n"
+        << s.Name << "\n"
         << programs.back()->Output();
   }
   const HostFixture alone;
   const CallerRecords expected =
       PredictSession(alone.PlayerFileBytes(), alone.ReadFile("program/bank.dat"), 0, keys);
-  ASSERT_NE(expected.player, RecordsAt(alone.PlayerFileBytes(), "", 0).player);
+  ASSERT_NE(expected.Player, RecordsAt(alone.PlayerFileBytes(), "", 0).Player);
 
-  for (size_t i = 0; i < programs.size(); ++i) programs[i]->Signal(signals[i].signal_number);
+  for (size_t i = 0; i < programs.size(); ++i) programs[i]->Signal(signals[i].SignalNumber);
   for (size_t i = 0; i < programs.size(); ++i) {
     const auto& s = signals[i];
-    const bool interrupt = s.signal_number == SIGINT;
-    EXPECT_EQ(programs[i]->WaitExit(20000), interrupt ? 255 : 0) << s.name;
-    EXPECT_EQ(programs[i]->Log(), "") << s.name << ": standard error may reach the caller too";
-    EXPECT_EQ(RecordsAt(hosts[i]->PlayerFileBytes(), "", 0).player, expected.player)
-        << s.name << ": the record was not saved";
-    EXPECT_FALSE(hosts[i]->Exists("host/player.daX")) << s.name;
+    const bool interrupt = s.SignalNumber == SIGINT;
+    EXPECT_EQ(programs[i]->WaitExit(20000), interrupt ? 255 : 0) << s.Name;
+    EXPECT_EQ(programs[i]->Log(), "") << s.Name << ": standard error may reach the caller too";
+    EXPECT_EQ(RecordsAt(hosts[i]->PlayerFileBytes(), "", 0).Player, expected.Player)
+        << s.Name << ": the record was not saved";
+    EXPECT_FALSE(hosts[i]->Exists("host/player.daX")) << s.Name;
   }
 }
 
@@ -119,9 +119,9 @@ TEST(RunEndTest, AStdioOutputClosedAfterAPurchaseIsADroppedLineThatSaves) {
 
 TEST(RunEndTest, APlayerFileEmptiedDuringTheRunGetsNoRecordWritten) {
   const struct {
-    const char* name;
-    std::vector<std::tuple<std::string, std::string, int>> before_cut;
-    std::string after_cut;
+    const char* Name;
+    std::vector<std::tuple<std::string, std::string, int>> BeforeCut;
+    std::string AfterCut;
   } cases[] = {
       {"leaving the market", {}, "gk"},
       {"leaving the bank after a deposit",
@@ -134,15 +134,15 @@ TEST(RunEndTest, APlayerFileEmptiedDuringTheRunGetsNoRecordWritten) {
     host.WriteNodeInfo(2, "Third");
     host.WriteBankRecords({{1, 2, 3}});
     PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-    ASSERT_TRUE(Play(program, {{"", "Shall you enter?", 1}, {"y ", kMenu, 1}})) << c.name;
-    ASSERT_TRUE(Play(program, c.before_cut)) << c.name << "\n" << program.Output();
+    ASSERT_TRUE(Play(program, {{"", "Shall you enter?", 1}, {"y ", kMenu, 1}})) << c.Name;
+    ASSERT_TRUE(Play(program, c.BeforeCut)) << c.Name << "\n" << program.Output();
     host.WriteFile("host/player.dat", "");
-    program.Send(c.after_cut);
-    EXPECT_EQ(program.WaitExit(20000), 100) << c.name;
-    EXPECT_EQ(host.PlayerFileBytes(), "") << c.name << ": records were invented";
-    EXPECT_EQ(host.ReadBankRecord(0), (BankRecord{1, 2, 3})) << c.name;
-    EXPECT_EQ(host.ReadFile("program/bank.dat").size(), kBankRecordSize) << c.name;
-    EXPECT_NE(host.ReadFile("ERROR.LOG").find("Exitcode = 100"), std::string::npos) << c.name;
+    program.Send(c.AfterCut);
+    EXPECT_EQ(program.WaitExit(20000), 100) << c.Name;
+    EXPECT_EQ(host.PlayerFileBytes(), "") << c.Name << ": records were invented";
+    EXPECT_EQ(host.ReadBankRecord(0), (BankRecord{1, 2, 3})) << c.Name;
+    EXPECT_EQ(host.ReadFile("program/bank.dat").size(), kBankRecordSize) << c.Name;
+    EXPECT_NE(host.ReadFile("ERROR.LOG").find("Exitcode = 100"), std::string::npos) << c.Name;
   }
 }
 
@@ -187,22 +187,22 @@ TEST(RunEndTest, ASignalDuringALockWaitEndsTheRunThere) {
       RunTraced({NodeCommand(host, 1), host.Root(), host.Path("keys"), log, 30000},
                 [&](pid_t pid, const SyscallEntry& call) {
                   // The first lock poll: the signal pipe alone, for the rest of its 50 ms.
-                  if (!signalled && call.number == SYS_poll && call.args[1] == 1 &&
-                      static_cast<int>(call.args[2]) > 0 && static_cast<int>(call.args[2]) <= 50) {
+                  if (!signalled && call.Number == SYS_poll && call.Args[1] == 1 &&
+                      static_cast<int>(call.Args[2]) > 0 && static_cast<int>(call.Args[2]) <= 50) {
                     ::kill(pid, SIGTERM);
                     signalled = true;
                   }
                   return TraceAction::kGo;
                 });
   ASSERT_TRUE(signalled);
-  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(end.ExitCode, 0);
   // Ended in the wait: the other run's lock was never taken over.
   EXPECT_EQ(host.ReadFile("host/player.daX"), "another run's");
 }
 
 bool WritesTo(pid_t pid, const SyscallEntry& call, std::string_view file) {
-  if (call.number != SYS_pwrite64 && call.number != SYS_write) return false;
-  const std::string path = PathOfDescriptor(pid, static_cast<int64_t>(call.args[0]));
+  if (call.Number != SYS_pwrite64 && call.Number != SYS_write) return false;
+  const std::string path = PathOfDescriptor(pid, static_cast<int64_t>(call.Args[0]));
   return path.size() >= file.size() &&
          path.compare(path.size() - file.size(), file.size(), file) == 0;
 }
@@ -223,11 +223,11 @@ TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
       "lk"
       "gk";  // never played when the signal ends the run
   const struct {
-    const char* name;
-    std::string_view file;  // the signal comes at the write of this file
-    int write;              // the how-manyth
-    std::string keys;
-    std::string played;  // what the records show
+    const char* Name;
+    std::string_view File;  // the signal comes at the write of this file
+    int Write;              // the how-manyth
+    std::string Keys;
+    std::string Played;  // what the records show
   } cases[] = {
       {"leaving the bank", "/bank.jnl", 1, to_bank_leave + after, to_bank_leave},
       {"the end's save", "/player.dat", 2, to_bank_leave + "gk", to_bank_leave + "gk"},
@@ -235,23 +235,23 @@ TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
   for (const auto& c : cases) {
     HostFixture host;
     InstallBinary(host.ProgramDir());
-    SetUpNode(host, 1, 0, c.keys);
+    SetUpNode(host, 1, 0, c.Keys);
     const CallerRecords expected =
-        PredictSession(host.PlayerFileBytes(), host.ReadFile("program/bank.dat"), 0, c.played);
+        PredictSession(host.PlayerFileBytes(), host.ReadFile("program/bank.dat"), 0, c.Played);
     int writes = 0;
     const TracedEnd end = RunTraced(
         {NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), host.Path("log"), 30000},
         [&](pid_t pid, const SyscallEntry& call) {
-          if (WritesTo(pid, call, c.file) && ++writes == c.write) ::kill(pid, SIGTERM);
+          if (WritesTo(pid, call, c.File) && ++writes == c.Write) ::kill(pid, SIGTERM);
           return TraceAction::kGo;
         });
-    EXPECT_GE(writes, c.write) << c.name;
-    EXPECT_EQ(end.exit_code, 0) << c.name;
+    EXPECT_GE(writes, c.Write) << c.Name;
+    EXPECT_EQ(end.ExitCode, 0) << c.Name;
     EXPECT_EQ(RecordsAt(host.PlayerFileBytes(), host.ReadFile("program/bank.dat"), 0), expected)
-        << c.name;
+        << c.Name;
     // Standard output and error are the caller's: the kit's notice goes to neither.
-    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << c.name;
-    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << c.Name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.Name;
   }
 }
 
@@ -285,7 +285,7 @@ TEST(RunEndTest, TwoNodesSavingPastTheEndOfBankDatKeepEachOthersRecords) {
                   return TraceAction::kGo;
                 });
   ASSERT_NE(b_status, -1) << "node A never wrote bank.dat";
-  EXPECT_EQ(a_end.exit_code, 0);
+  EXPECT_EQ(a_end.ExitCode, 0);
   EXPECT_TRUE(WIFEXITED(b_status) && WEXITSTATUS(b_status) == 0);
   const std::string bank = host.ReadFile("program/bank.dat");
   EXPECT_EQ(bank.size(), 6 * kBankRecordSize);

@@ -22,9 +22,9 @@ constexpr const char* kCarrierDropped = "Carrier Dropped, returning to BBS.";
 // ends the run through the exit procedures (as a dropped line, or Ctrl-Break), not the process.
 TEST(RunSignalsTest, ASignalBeforeTheLineIsOpenEndsTheRunThroughTheExitProcedures) {
   const struct {
-    const char* name;
-    int signal_number;
-    int exit_code;
+    const char* Name;
+    int SignalNumber;
+    int ExitCode;
   } cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGINT", SIGINT, 255}};
   for (const auto& c : cases) {
     HostFixture host;
@@ -34,20 +34,20 @@ TEST(RunSignalsTest, ASignalBeforeTheLineIsOpenEndsTheRunThroughTheExitProcedure
     const TracedEnd end = RunTraced(
         {NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), host.Path("log"), 30000},
         [&](pid_t pid, const SyscallEntry& call) {
-          if (!signalled && call.number == SYS_read &&
-              PathOfDescriptor(pid, static_cast<int64_t>(call.args[0])).ends_with("/info.1")) {
-            ::kill(pid, c.signal_number);
+          if (!signalled && call.Number == SYS_read &&
+              PathOfDescriptor(pid, static_cast<int64_t>(call.Args[0])).ends_with("/info.1")) {
+            ::kill(pid, c.SignalNumber);
             signalled = true;
           }
           return TraceAction::kGo;
         });
-    ASSERT_TRUE(signalled) << c.name;
-    EXPECT_FALSE(end.killed) << c.name;
-    EXPECT_EQ(end.exit_code, c.exit_code) << c.name << "\n" << host.ReadFile("log");
+    ASSERT_TRUE(signalled) << c.Name;
+    EXPECT_FALSE(end.Killed) << c.Name;
+    EXPECT_EQ(end.ExitCode, c.ExitCode) << c.Name << "\n" << host.ReadFile("log");
     // Before the kit knows the line, standard output and error may be the caller's: the notice
     // goes to neither.
-    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << c.name;
-    EXPECT_FALSE(host.Exists("host/player.daX")) << c.name;
+    EXPECT_EQ(host.ReadFile("log").find(kCarrierDropped), std::string::npos) << c.Name;
+    EXPECT_FALSE(host.Exists("host/player.daX")) << c.Name;
   }
 }
 
@@ -67,14 +67,14 @@ TEST(RunSignalsTest, ACtrlBreakJustAfterTheClosingPauseEndsWith255) {
           signalled = true;
         }
         // The closing pause sleeps 200 ms in a poll of the signal descriptor alone.
-        const int timeout = static_cast<int>(call.args[2]);
-        if (call.number == SYS_poll && call.args[1] == 1 && timeout > 100 && timeout <= 200) {
+        const int timeout = static_cast<int>(call.Args[2]);
+        if (call.Number == SYS_poll && call.Args[1] == 1 && timeout > 100 && timeout <= 200) {
           in_pause = true;
         }
         return TraceAction::kGo;
       });
   ASSERT_TRUE(signalled);
-  EXPECT_EQ(end.exit_code, 255) << host.ReadFile("log");
+  EXPECT_EQ(end.ExitCode, 255) << host.ReadFile("log");
   EXPECT_FALSE(host.Exists("host/player.daX"));
 }
 

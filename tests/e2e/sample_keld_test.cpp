@@ -80,9 +80,9 @@ TEST(SampleKeldTest, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
   const std::string keld = fixture.Path("try/keld");
   const std::string usage = "usage: make-sample-keld <directory> [0-4]\n";
   const struct {
-    const char* name;
-    std::vector<std::string> arguments;
-    int exit_code;  // 0: the usage on standard output; else on standard error
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int ExitCode;  // 0: the usage on standard output; else on standard error
   } cases[] = {
       {"--help", {"--help"}, 0},
       {"-h", {"-h"}, 0},
@@ -96,16 +96,16 @@ TEST(SampleKeldTest, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {tool};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
     PipedProgram run(argv, fixture.Root());
-    EXPECT_EQ(run.WaitExit(), c.exit_code) << c.name;
-    const std::string& with_usage = c.exit_code == 0 ? run.Output() : run.Log();
-    const std::string& other = c.exit_code == 0 ? run.Log() : run.Output();
-    EXPECT_TRUE(with_usage.starts_with(usage)) << c.name << ": " << with_usage;
-    EXPECT_EQ(other, "") << c.name;
-    EXPECT_FALSE(fixture.Exists("try/keld")) << c.name << ": it wrote the directory";
-    EXPECT_FALSE(fixture.Exists("try/quillaby/bank.dat")) << c.name << ": it wrote the bank";
-    if (c.exit_code == 0) {
+    EXPECT_EQ(run.WaitExit(), c.ExitCode) << c.Name;
+    const std::string& with_usage = c.ExitCode == 0 ? run.Output() : run.Log();
+    const std::string& other = c.ExitCode == 0 ? run.Log() : run.Output();
+    EXPECT_TRUE(with_usage.starts_with(usage)) << c.Name << ": " << with_usage;
+    EXPECT_EQ(other, "") << c.Name;
+    EXPECT_FALSE(fixture.Exists("try/keld")) << c.Name << ": it wrote the directory";
+    EXPECT_FALSE(fixture.Exists("try/quillaby/bank.dat")) << c.Name << ": it wrote the bank";
+    if (c.ExitCode == 0) {
       // Who the callers are.
       EXPECT_NE(with_usage.find("\n  0  Gwendolyn, level 4, 2500 gold (the default)\n"),
                 std::string::npos)

@@ -20,10 +20,10 @@ std::vector<std::string> PlaySession(PtyTerminal& term) {
   std::vector<std::string> screens;
   size_t from = 0;
   for (const SessionStep& step : kMarketSession) {
-    if (!step.key.empty()) term.Send(step.key);
+    if (!step.Key.empty()) term.Send(step.Key);
     const bool shown = term.WaitUntil(
-        [&] { return WithoutEscapes(term.RawOutput().substr(from)).ends_with(step.shows); }, 20000);
-    EXPECT_TRUE(shown) << "no screen \"" << step.screen << "\"\n" << term.ScreenText();
+        [&] { return WithoutEscapes(term.RawOutput().substr(from)).ends_with(step.Shows); }, 20000);
+    EXPECT_TRUE(shown) << "no screen \"" << step.Screen << "\"\n" << term.ScreenText();
     if (!shown) break;
     screens.push_back(term.RawOutput().substr(from));
     from = term.RawOutput().size();
@@ -33,9 +33,9 @@ std::vector<std::string> PlaySession(PtyTerminal& term) {
 
 TEST(ScreenCostTest, EveryScreenGoesOutInTheFewestBytesThatShowIt) {
   const struct {
-    const char* name;
-    const char* control_file;
-    bool utf8, ansi;
+    const char* Name;
+    const char* ControlFile;
+    bool Utf8, Ansi;
   } kinds[] = {
       {"CP437", "LOCAL\r\nSTATUSLINE OFF\r\nCHARSET CP437\r\n", false, true},
       {"UTF-8", "LOCAL\r\nSTATUSLINE OFF\r\nCHARSET UTF8\r\n", true, true},
@@ -43,22 +43,22 @@ TEST(ScreenCostTest, EveryScreenGoesOutInTheFewestBytesThatShowIt) {
   };
   for (const auto& kind : kinds) {
     HostFixture host;
-    host.WriteFile("host/node1.dat", kind.control_file);
+    host.WriteFile("host/node1.dat", kind.ControlFile);
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
     const std::vector<std::string> screens = PlaySession(term);
-    ASSERT_EQ(screens.size(), std::size(kMarketSession)) << kind.name;
-    FewestBytes fewest(kind.utf8, kind.ansi);
+    ASSERT_EQ(screens.size(), std::size(kMarketSession)) << kind.Name;
+    FewestBytes fewest(kind.Utf8, kind.Ansi);
     for (size_t i = 0; i < screens.size(); ++i) {
       EXPECT_EQ(screens[i], fewest.Next(screens[i], i + 1 == screens.size()))
-          << kind.name << ", screen \"" << kMarketSession[i].screen << "\"";
+          << kind.Name << ", screen \"" << kMarketSession[i].Screen << "\"";
     }
-    EXPECT_EQ(term.WaitExit(), 0) << kind.name;
+    EXPECT_EQ(term.WaitExit(), 0) << kind.Name;
   }
 }
 
 // One line of strace's log: the call's name and its first argument.
 struct Call {
-  std::string name, first;
+  std::string Name, First;
 };
 
 std::vector<Call> ReadTrace(const std::string& path) {
@@ -80,8 +80,7 @@ TEST(ScreenCostTest, AKeyCostsOneWaitOneReadAndOneWrite) {
   // The leak checker of a sanitized build cannot run under a tracer.
   PtyTerminal term({"/usr/bin/strace", "-qq", "-o", log, "--", InstallBinary(host.ProgramDir()),
                     "1", host.HostDir()},
-                   host.Root(), 25, 80,
-                   {.env = {"ASAN_OPTIONS=detect_leaks=0"}, .inherit_fds = {}});
+                   host.Root(), 25, 80, {.Env = {"ASAN_OPTIONS=detect_leaks=0"}, .InheritFds = {}});
   ASSERT_EQ(PlaySession(term).size(), std::size(kMarketSession));
   ASSERT_EQ(term.WaitExit(), 0);
 
@@ -90,19 +89,19 @@ TEST(ScreenCostTest, AKeyCostsOneWaitOneReadAndOneWrite) {
   const std::vector<Call> calls = ReadTrace(log);
   std::vector<std::vector<std::string>> per_key;
   for (const Call& call : calls) {
-    if (call.name == "mmap" || call.name == "munmap" || call.name == "madvise" ||
-        call.name == "brk" || call.name == "sigaltstack") {
+    if (call.Name == "mmap" || call.Name == "munmap" || call.Name == "madvise" ||
+        call.Name == "brk" || call.Name == "sigaltstack") {
       continue;
     }
-    if (call.name == "read" && call.first == "0") per_key.emplace_back();
-    if (!per_key.empty()) per_key.back().push_back(call.name);
+    if (call.Name == "read" && call.First == "0") per_key.emplace_back();
+    if (!per_key.empty()) per_key.back().push_back(call.Name);
   }
   // Each key but the last (the end follows it) and the one at the bank's leaving, after which
   // bank.dat is saved.
   ASSERT_EQ(per_key.size(), std::size(kMarketSession) - 1);
   for (size_t k = 0; k + 1 < per_key.size(); ++k) {
-    const std::string_view screen = kMarketSession[k + 1].screen;
-    if (kMarketSession[k].screen == "bank leaving") continue;
+    const std::string_view screen = kMarketSession[k + 1].Screen;
+    if (kMarketSession[k].Screen == "bank leaving") continue;
     EXPECT_EQ(per_key[k], (std::vector<std::string>{"read", "write", "poll"}))
         << "the key for \"" << screen << "\"";
   }

@@ -213,9 +213,9 @@ TEST_F(SetupTest, RemovalAfterRegistrationThenASecondRemovalEnds) {
 
 TEST_F(SetupTest, RemovalTakesTheLaterEntryAndTheLineAfterIt) {
   const struct {
-    const char* name;
-    std::string list;
-    std::vector<std::string> after_each_removal;
+    const char* Name;
+    std::string List;
+    std::vector<std::string> AfterEachRemoval;
   } cases[] = {
       {"two entries",
        "/a/QUILLABY * /1/\r\nT1\r\nB\r\n/b/QUILLABY * /2/\r\nT2\r\nC",
@@ -223,18 +223,18 @@ TEST_F(SetupTest, RemovalTakesTheLaterEntryAndTheLineAfterIt) {
       {"entry on the last line", "A\r\nB\r\nx QUILLABY", {"A\r\nB\r\n"}},
   };
   for (const auto& c : cases) {
-    SetList(c.list);
+    SetList(c.List);
     PtyTerminal& term = Start();
     Answer(host_path_);
-    for (const std::string& after : c.after_each_removal) {
+    for (const std::string& after : c.AfterEachRemoval) {
       WaitForMenu();
       const size_t removals = Count(term.RawOutput(), "Uninstalled!");
       term.Send("u");
       ASSERT_TRUE(term.WaitUntil([&] {
         return Count(term.RawOutput(), "Uninstalled!") > removals &&
                term.ScreenText().find("<MORE>") != std::string::npos;
-      })) << c.name;
-      EXPECT_EQ(List(), after) << c.name;
+      })) << c.Name;
+      EXPECT_EQ(List(), after) << c.Name;
       term.Send("x");
     }
     Quit();
@@ -261,20 +261,20 @@ TEST_F(SetupTest, ListsAreKeptWhole) {
   for (int i = 0; i < 40; ++i)
     long_list += (i == 20 ? std::string(300, 'w') : "m" + std::to_string(i)) + "\r\n";
   const struct {
-    const char* name;
-    std::string before;
-    std::string after;
+    const char* Name;
+    std::string Before;
+    std::string After;
   } cases[] = {
       {"empty list", "", "\r\n" + Entry()},
       {"last line without line end", "A\r\n\xEF\tB", "A\r\n\xEF\tB\r\n" + Entry()},
       {"40 lines, one of 300 characters", long_list, long_list + Entry()},
   };
   for (const auto& c : cases) {
-    SetList(c.before);
+    SetList(c.Before);
     PtyTerminal& term = Start();
     Answer(host_path_);
-    ASSERT_TRUE(term.WaitFor("Installed!")) << c.name;
-    EXPECT_EQ(List(), c.after) << c.name;
+    ASSERT_TRUE(term.WaitFor("Installed!")) << c.Name;
+    EXPECT_EQ(List(), c.After) << c.Name;
     term.Send("x");
     Quit();
   }
@@ -282,38 +282,38 @@ TEST_F(SetupTest, ListsAreKeptWhole) {
 
 TEST_F(SetupTest, BankFileCreatedWhenMissingAndLeftAloneWhenPresent) {
   const struct {
-    const char* name;
-    std::optional<std::string> bank_before;
-    std::string list;
-    std::string bank_after;
+    const char* Name;
+    std::optional<std::string> BankBefore;
+    std::string List;
+    std::string BankAfter;
   } cases[] = {
       {"missing", std::nullopt, "A\r\n", ""},
       {"missing, registered already", std::nullopt, "A\r\n" + Entry(), ""},
       {"present", "\x01\x00\x02\x00\x03\x00"s, "A\r\n", "\x01\x00\x02\x00\x03\x00"s},
   };
   for (const auto& c : cases) {
-    SetList(c.list);
+    SetList(c.List);
     host_.Remove("program/bank.dat");
-    if (c.bank_before) host_.WriteFile("program/bank.dat", *c.bank_before);
+    if (c.BankBefore) host_.WriteFile("program/bank.dat", *c.BankBefore);
     PtyTerminal& term = Start();
     Answer(host_path_);
-    if (c.list.find("QUILLABY") == std::string::npos) {
-      ASSERT_TRUE(term.WaitFor("<MORE>")) << c.name;
+    if (c.List.find("QUILLABY") == std::string::npos) {
+      ASSERT_TRUE(term.WaitFor("<MORE>")) << c.Name;
       term.Send("x");
     }
     WaitForMenu();
-    ASSERT_TRUE(host_.Exists("program/bank.dat")) << c.name;
-    EXPECT_EQ(host_.ReadFile("program/bank.dat"), c.bank_after) << c.name;
+    ASSERT_TRUE(host_.Exists("program/bank.dat")) << c.Name;
+    EXPECT_EQ(host_.ReadFile("program/bank.dat"), c.BankAfter) << c.Name;
     term.Send("q");
-    EXPECT_EQ(term.WaitExit(), 0) << c.name;
+    EXPECT_EQ(term.WaitExit(), 0) << c.Name;
   }
 }
 
 TEST_F(SetupTest, ListFailuresAreTheRunTimeErrorReportAndNothingIsLogged) {
   const struct {
-    const char* name;
-    bool unreadable;  // else: no room to write
-    int exit_code;
+    const char* Name;
+    bool Unreadable;  // else: no room to write
+    int ExitCode;
   } cases[] = {
       // Reading a process's own memory at address 0 fails with an I/O error.
       {"read", true, 162},
@@ -322,24 +322,24 @@ TEST_F(SetupTest, ListFailuresAreTheRunTimeErrorReportAndNothingIsLogged) {
   };
   for (const auto& c : cases) {
     host_.Remove("host/3rdparty.dat");
-    if (c.unreadable) {
+    if (c.Unreadable) {
       ASSERT_EQ(::symlink("/proc/self/mem", host_.Path("host/3rdparty.dat").c_str()), 0);
     } else {
       SetList("A\r\n");
     }
     PtyTerminal& term = Start(
-        "", c.unreadable
+        "", c.Unreadable
                 ? std::vector<std::string>{binary_, "CONFIG"}
                 : std::vector<std::string>{
                       "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" CONFIG", binary_});
     Answer(host_path_);
-    ASSERT_TRUE(term.WaitFor("Runtime error " + std::to_string(c.exit_code) + " at ")) << c.name;
-    EXPECT_EQ(term.WaitExit(), c.exit_code) << c.name;
-    EXPECT_EQ(term.ScreenText().find("Installed!"), std::string::npos) << c.name;
+    ASSERT_TRUE(term.WaitFor("Runtime error " + std::to_string(c.ExitCode) + " at ")) << c.Name;
+    EXPECT_EQ(term.WaitExit(), c.ExitCode) << c.Name;
+    EXPECT_EQ(term.ScreenText().find("Installed!"), std::string::npos) << c.Name;
     for (const char* log : {"host/error.log", "host/ERROR.LOG"}) {
-      EXPECT_FALSE(host_.Exists(log)) << c.name << " " << log;
+      EXPECT_FALSE(host_.Exists(log)) << c.Name << " " << log;
     }
-    if (!c.unreadable) {
+    if (!c.Unreadable) {
       EXPECT_EQ(host_.ReadFile("host/3rdparty.dat"), "A\r\n");  // kept whole
     }
   }
@@ -368,23 +368,23 @@ TEST_F(SetupTest, ASignalWhileTheSetupWaitsForKeysEndsItThroughTheExitProcedures
   const std::string list = "A\r\n" + Entry();
   SetList(list);
   const struct {
-    const char* name;
-    int signal_number;
-    bool at_menu;
-    int exit_code;
+    const char* Name;
+    int SignalNumber;
+    bool AtMenu;
+    int ExitCode;
   } cases[] = {{"SIGTERM at the path question", SIGTERM, false, 0},
                {"SIGHUP at the menu", SIGHUP, true, 0},
                {"SIGINT at the menu", SIGINT, true, 255}};
   for (const auto& c : cases) {
     PtyTerminal& term = Start();
-    if (c.at_menu) {
+    if (c.AtMenu) {
       Answer(host_path_);
       WaitForMenu();
     }
-    term.Signal(c.signal_number);
-    EXPECT_EQ(term.WaitExit(), c.exit_code) << c.name;
-    EXPECT_TRUE(testing::SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart())) << c.name;
-    EXPECT_EQ(List(), list) << c.name;
+    term.Signal(c.SignalNumber);
+    EXPECT_EQ(term.WaitExit(), c.ExitCode) << c.Name;
+    EXPECT_TRUE(testing::SameTerminalModes(term.CurrentTermios(), term.TermiosAtStart())) << c.Name;
+    EXPECT_EQ(List(), list) << c.Name;
   }
 }
 

@@ -46,41 +46,41 @@ class SocketDoor {
     host.WriteFile("host/node1.dat", Replace(control, "{fd}", std::to_string(door)));
     host.WriteFile("host/DOOR32.SYS", Replace(door32_sys, "{fd}", std::to_string(door)));
     PtyOptions options;
-    options.inherit_fds = {door};
-    sysop = std::make_unique<PtyTerminal>(
+    options.InheritFds = {door};
+    Sysop = std::make_unique<PtyTerminal>(
         std::vector<std::string>{InstallBinary(host.ProgramDir()), "1", host.HostDir()},
         host.Root(), kRows, 80, options);
     ::close(door);  // the program's copy is the only one: its close ends the connection
-    caller = std::make_unique<TelnetClient>(client, utf8_caller);
+    Caller = std::make_unique<TelnetClient>(client, utf8_caller);
   }
 
   void WalkIntoTheSquare() {
-    ASSERT_TRUE(caller->WaitFor("Shall you enter? [N]:")) << caller->ScreenText();
-    caller->Send("y");
-    ASSERT_TRUE(caller->WaitFor("<MORE>")) << caller->ScreenText();
-    caller->Send(" ");
-    ASSERT_TRUE(caller->WaitFor("What do you wish to do? [G]:")) << caller->ScreenText();
+    ASSERT_TRUE(Caller->WaitFor("Shall you enter? [N]:")) << Caller->ScreenText();
+    Caller->Send("y");
+    ASSERT_TRUE(Caller->WaitFor("<MORE>")) << Caller->ScreenText();
+    Caller->Send(" ");
+    ASSERT_TRUE(Caller->WaitFor("What do you wish to do? [G]:")) << Caller->ScreenText();
   }
 
   // From the square to the bank's amount prompt for a gold deposit.
   void WalkToTheDepositAmount() {
-    caller->Send("u");
-    ASSERT_TRUE(caller->WaitFor("What do you wish to do? [L]:")) << caller->ScreenText();
-    caller->Send("d");
-    ASSERT_TRUE(caller->WaitFor("What do you wish to do? [D]:")) << caller->ScreenText();
-    caller->Send("g");
-    ASSERT_TRUE(caller->WaitFor("Well, answer him!  [1 = All]>")) << caller->ScreenText();
+    Caller->Send("u");
+    ASSERT_TRUE(Caller->WaitFor("What do you wish to do? [L]:")) << Caller->ScreenText();
+    Caller->Send("d");
+    ASSERT_TRUE(Caller->WaitFor("What do you wish to do? [D]:")) << Caller->ScreenText();
+    Caller->Send("g");
+    ASSERT_TRUE(Caller->WaitFor("Well, answer him!  [1 = All]>")) << Caller->ScreenText();
   }
 
-  std::unique_ptr<PtyTerminal> sysop;
-  std::unique_ptr<TelnetClient> caller;
+  std::unique_ptr<PtyTerminal> Sysop;
+  std::unique_ptr<TelnetClient> Caller;
 };
 
 TEST(SocketTest, ACallerPlaysADepositOverTelnet) {
   HostFixture host;
   SocketDoor door(host);
   door.WalkIntoTheSquare();
-  TelnetClient& caller = *door.caller;
+  TelnetClient& caller = *door.Caller;
 
   // The door's offers come first, each once, and nothing answers the client's answers.
   const std::string offers = caller.Commands();
@@ -100,11 +100,11 @@ TEST(SocketTest, ACallerPlaysADepositOverTelnet) {
   EXPECT_EQ(caller.Data().find("Node 1"), std::string::npos);
 
   // The sysop sees the caller's screen, and the status line below it.
-  ASSERT_TRUE(door.sysop->WaitFor("What do you wish to do? [G]:")) << door.sysop->ScreenText();
-  EXPECT_EQ(door.sysop->Row(1), "The Ashen Wyrm Quillabyrne");
-  EXPECT_EQ(door.sysop->ForegroundAt(1, 4), 4);
-  EXPECT_NE(door.sysop->Row(kStatusRow).find("The Quillabyrne - Node 1"), std::string::npos)
-      << door.sysop->ScreenText();
+  ASSERT_TRUE(door.Sysop->WaitFor("What do you wish to do? [G]:")) << door.Sysop->ScreenText();
+  EXPECT_EQ(door.Sysop->Row(1), "The Ashen Wyrm Quillabyrne");
+  EXPECT_EQ(door.Sysop->ForegroundAt(1, 4), 4);
+  EXPECT_NE(door.Sysop->Row(kStatusRow).find("The Quillabyrne - Node 1"), std::string::npos)
+      << door.Sysop->ScreenText();
 
   door.WalkToTheDepositAmount();
   // A typed byte 255 is echoed as IAC IAC, erased again, and the Enter is CR NUL.
@@ -129,19 +129,19 @@ TEST(SocketTest, ACallerPlaysADepositOverTelnet) {
   caller.Send(" ");
   EXPECT_TRUE(caller.WaitForClose()) << "the door closes the connection at the end";
   EXPECT_NE(caller.ScreenText().find("This is version 1.1"), std::string::npos);
-  EXPECT_EQ(door.sysop->WaitExit(), 0);
+  EXPECT_EQ(door.Sysop->WaitExit(), 0);
   EXPECT_EQ(host.ReadPlayer(0).Gold, 750);
   EXPECT_EQ(host.ReadPlayer(0).BankGold, 250);
-  EXPECT_EQ(door.sysop->Row(kStatusRow), "") << "the status line is given back";
-  EXPECT_TRUE(SameTerminalModes(door.sysop->CurrentTermios(), door.sysop->TermiosAtStart()));
+  EXPECT_EQ(door.Sysop->Row(kStatusRow), "") << "the status line is given back";
+  EXPECT_TRUE(SameTerminalModes(door.Sysop->CurrentTermios(), door.Sysop->TermiosAtStart()));
 }
 
 TEST(SocketTest, DroppedLinesAtAMenuAndInANumberEndTheRunAndSave) {
   enum Trigger { kClose, kReset, kHangUpSignal, kTermSignal };
   struct Case {
-    const char* name;
-    Trigger trigger;
-    bool in_number;
+    const char* Name;
+    Trigger Cause;
+    bool InNumber;
   } cases[] = {
       {"caller closes at a menu", kClose, false},  {"connection reset at a menu", kReset, false},
       {"SIGHUP at a menu", kHangUpSignal, false},  {"SIGTERM at a menu", kTermSignal, false},
@@ -152,31 +152,31 @@ TEST(SocketTest, DroppedLinesAtAMenuAndInANumberEndTheRunAndSave) {
     HostFixture host;
     SocketDoor door(host);
     door.WalkIntoTheSquare();
-    if (c.in_number) {
+    if (c.InNumber) {
       door.WalkToTheDepositAmount();
-      door.caller->Send("12");
-      ASSERT_TRUE(door.caller->WaitFor("[1 = All]>  12")) << c.name;
+      door.Caller->Send("12");
+      ASSERT_TRUE(door.Caller->WaitFor("[1 = All]>  12")) << c.Name;
     }
     SpoilTheRecordOnDisk(host);
-    switch (c.trigger) {
+    switch (c.Cause) {
       case kClose:
-        door.caller->Close();
+        door.Caller->Close();
         break;
       case kReset:
-        door.caller->Close(/*reset=*/true);
+        door.Caller->Close(/*reset=*/true);
         break;
       case kHangUpSignal:
-        door.sysop->Signal(SIGHUP);
+        door.Sysop->Signal(SIGHUP);
         break;
       case kTermSignal:
-        door.sysop->Signal(SIGTERM);
+        door.Sysop->Signal(SIGTERM);
         break;
     }
-    EXPECT_EQ(door.sysop->WaitExit(5000), 0) << c.name;
-    ASSERT_TRUE(door.sysop->WaitFor(kCarrierDropped)) << c.name << "\n" << door.sysop->ScreenText();
-    ExpectTheRecordSaved(host, c.name);
-    EXPECT_TRUE(SameTerminalModes(door.sysop->CurrentTermios(), door.sysop->TermiosAtStart()))
-        << c.name;
+    EXPECT_EQ(door.Sysop->WaitExit(5000), 0) << c.Name;
+    ASSERT_TRUE(door.Sysop->WaitFor(kCarrierDropped)) << c.Name << "\n" << door.Sysop->ScreenText();
+    ExpectTheRecordSaved(host, c.Name);
+    EXPECT_TRUE(SameTerminalModes(door.Sysop->CurrentTermios(), door.Sysop->TermiosAtStart()))
+        << c.Name;
   }
 }
 
@@ -195,13 +195,13 @@ TEST(SocketTest, TheTimeLimitWarnsThenEnds) {
   host.WriteFile("host/DOOR.SYS", door_sys);
   SocketDoor door(host,
                   "SOCKET {fd}\r\nCHARSET UTF8\r\nDROPFILE " + host.HostDir() + "door.sys\r\n");
-  ASSERT_TRUE(door.caller->WaitFor("(*** 1 minute left in this door ***)"))
-      << door.caller->ScreenText();
-  ASSERT_TRUE(door.caller->WaitFor("(*** Time limit exceeded ***)", 10000))
-      << door.caller->ScreenText();
-  EXPECT_TRUE(door.caller->WaitForClose());
-  EXPECT_EQ(door.sysop->WaitExit(), 0);
-  EXPECT_TRUE(door.caller->Data().ends_with("(*** Time limit exceeded ***)\r\n\r\n"));
+  ASSERT_TRUE(door.Caller->WaitFor("(*** 1 minute left in this door ***)"))
+      << door.Caller->ScreenText();
+  ASSERT_TRUE(door.Caller->WaitFor("(*** Time limit exceeded ***)", 10000))
+      << door.Caller->ScreenText();
+  EXPECT_TRUE(door.Caller->WaitForClose());
+  EXPECT_EQ(door.Sysop->WaitExit(), 0);
+  EXPECT_TRUE(door.Caller->Data().ends_with("(*** Time limit exceeded ***)\r\n\r\n"));
   EXPECT_FALSE(host.Exists("host/player.daX"));
 }
 
@@ -210,20 +210,20 @@ TEST(SocketTest, InactivityWarnsThenEnds) {
   SocketDoor door(host, "SOCKET {fd}\r\nCHARSET UTF8\r\nINACTIVITY 2\r\n");
   door.WalkIntoTheSquare();
   SpoilTheRecordOnDisk(host);
-  ASSERT_TRUE(door.caller->WaitFor("(*** Are you still there? Press a key within 1 second ***)"))
-      << door.caller->ScreenText();
-  ASSERT_TRUE(door.caller->WaitFor("(*** No key for too long, returning you to the BBS ***)"))
-      << door.caller->ScreenText();
-  EXPECT_TRUE(door.caller->WaitForClose());
-  EXPECT_EQ(door.sysop->WaitExit(), 0);
+  ASSERT_TRUE(door.Caller->WaitFor("(*** Are you still there? Press a key within 1 second ***)"))
+      << door.Caller->ScreenText();
+  ASSERT_TRUE(door.Caller->WaitFor("(*** No key for too long, returning you to the BBS ***)"))
+      << door.Caller->ScreenText();
+  EXPECT_TRUE(door.Caller->WaitForClose());
+  EXPECT_EQ(door.Sysop->WaitExit(), 0);
   ExpectTheRecordSaved(host, "inactivity");
 }
 
 TEST(SocketTest, TheSysopsKeysEndTheRun) {
   struct Case {
-    const char* name;
-    std::string keys;
-    std::string caller_sees;  // the caller's last line; "" for none
+    const char* Name;
+    std::string Keys;
+    std::string CallerSees;  // the caller's last line; "" for none
   } cases[] = {
       {"F9 ejects the caller", kF9,
        "The SYSOP has terminated the game and is returning you to the BBS!"},
@@ -235,17 +235,17 @@ TEST(SocketTest, TheSysopsKeysEndTheRun) {
     SocketDoor door(host, "SOCKET {fd}\r\nCHARSET UTF8\r\nTIMELIMIT 4\r\n");
     door.WalkIntoTheSquare();
     SpoilTheRecordOnDisk(host);
-    const size_t before = door.caller->Data().size();
-    door.sysop->Send(c.keys);
-    EXPECT_TRUE(door.caller->WaitForClose()) << c.name;
-    EXPECT_EQ(door.sysop->WaitExit(), 0) << c.name;
-    const std::string after = door.caller->Data().substr(before);
-    if (c.caller_sees.empty()) {
-      EXPECT_EQ(after, "") << c.name;
+    const size_t before = door.Caller->Data().size();
+    door.Sysop->Send(c.Keys);
+    EXPECT_TRUE(door.Caller->WaitForClose()) << c.Name;
+    EXPECT_EQ(door.Sysop->WaitExit(), 0) << c.Name;
+    const std::string after = door.Caller->Data().substr(before);
+    if (c.CallerSees.empty()) {
+      EXPECT_EQ(after, "") << c.Name;
     } else {
-      EXPECT_NE(after.find(c.caller_sees), std::string::npos) << c.name << ": " << after;
+      EXPECT_NE(after.find(c.CallerSees), std::string::npos) << c.Name << ": " << after;
     }
-    ExpectTheRecordSaved(host, c.name);
+    ExpectTheRecordSaved(host, c.Name);
   }
 }
 
@@ -253,7 +253,7 @@ TEST(SocketTest, TheSysopGivesAndTakesMinutesOnTheStatusLine) {
   HostFixture host;
   SocketDoor door(host, "SOCKET {fd}\r\nCHARSET UTF8\r\nTIMELIMIT 10\r\nNAME Rita\r\n");
   door.WalkIntoTheSquare();
-  PtyTerminal& sysop = *door.sysop;
+  PtyTerminal& sysop = *door.Sysop;
   ASSERT_TRUE(sysop.WaitFor("10 min left")) << sysop.ScreenText();
   const std::string status = sysop.Row(kStatusRow);
   EXPECT_EQ(status.substr(0, 6), " Rita ");
@@ -264,15 +264,15 @@ TEST(SocketTest, TheSysopGivesAndTakesMinutesOnTheStatusLine) {
   sysop.Send(std::string(kF8) + kF8);
   EXPECT_TRUE(sysop.WaitUntil([&] { return sysop.Row(kStatusRow).ends_with("5 min left"); }))
       << sysop.Row(kStatusRow);
-  EXPECT_EQ(door.caller->Data().find("min left"), std::string::npos);
-  door.caller->Close();
+  EXPECT_EQ(door.Caller->Data().find("min left"), std::string::npos);
+  door.Caller->Close();
   EXPECT_EQ(sysop.WaitExit(), 0);
 }
 
 TEST(SocketTest, TheStatusLineKeepsToTheBottomRowInItsColours) {
   HostFixture host;
   SocketDoor door(host);
-  PtyTerminal& sysop = *door.sysop;
+  PtyTerminal& sysop = *door.Sysop;
   ASSERT_TRUE(sysop.WaitFor("Shall you enter?")) << sysop.ScreenText();
   auto expect_status_on = [&](int row, const char* when) {
     EXPECT_NE(sysop.Row(row).find("The Quillabyrne - Node 1"), std::string::npos)
@@ -295,7 +295,7 @@ TEST(SocketTest, TheStatusLineKeepsToTheBottomRowInItsColours) {
   expect_status_on(29, "after the terminal grew");
   EXPECT_EQ(sysop.Row(kStatusRow).find("Node 1"), std::string::npos) << "the old row is cleared";
 
-  door.caller->Close();
+  door.Caller->Close();
   EXPECT_EQ(sysop.WaitExit(), 0);
   EXPECT_EQ(sysop.Row(29), "");
 }
@@ -306,7 +306,7 @@ TEST(SocketTest, TheCallersTerminalKeysOverTelnetChangeNothing) {
                               "\x1b[11~", "\x1bOP", "\x1b[[A", kF9,      kF10,     "\x1b[20;2~"};
   HostFixture host;
   SocketDoor door(host);
-  TelnetClient& caller = *door.caller;
+  TelnetClient& caller = *door.Caller;
   ASSERT_TRUE(caller.WaitFor("Shall you enter? [N]:")) << caller.ScreenText();
   caller.Send("y");
   ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.ScreenText();
@@ -328,35 +328,35 @@ TEST(SocketTest, TheCallersTerminalKeysOverTelnetChangeNothing) {
   EXPECT_EQ(caller.Data().find("You leave the quillabyrne"), std::string::npos);
   EXPECT_EQ(caller.Data().find("The SYSOP has terminated"), std::string::npos);
   caller.Close();
-  EXPECT_EQ(door.sysop->WaitExit(), 0);
+  EXPECT_EQ(door.Sysop->WaitExit(), 0);
 }
 
 TEST(SocketTest, PlainCallersGetNoEscapeSequences) {
   struct Case {
-    const char* name;
-    std::string control;
+    const char* Name;
+    std::string Control;
   } cases[] = {
       {"ANSI OFF", "SOCKET {fd}\r\nANSI OFF\r\n"},
       {"a drop file that says ASCII", "DROPFILE DOOR32.SYS\r\n"},
   };
   for (const Case& c : cases) {
     HostFixture host;
-    SocketDoor door(host, Replace(c.control, "DOOR32.SYS", host.HostDir() + "DOOR32.SYS"),
+    SocketDoor door(host, Replace(c.Control, "DOOR32.SYS", host.HostDir() + "DOOR32.SYS"),
                     Door32Sys(/*emulation=*/"0"), /*utf8_caller=*/false);
     door.WalkIntoTheSquare();
-    door.caller->Close();
-    EXPECT_EQ(door.sysop->WaitExit(), 0) << c.name;
-    const std::string& data = door.caller->Data();
-    EXPECT_EQ(data.find('\x1b'), std::string::npos) << c.name;
-    EXPECT_EQ(data.substr(0, 1), "\f") << c.name;
-    EXPECT_NE(data.find("\f\r\nThe Ashen Wyrm Quillabyrne"), std::string::npos) << c.name;
+    door.Caller->Close();
+    EXPECT_EQ(door.Sysop->WaitExit(), 0) << c.Name;
+    const std::string& data = door.Caller->Data();
+    EXPECT_EQ(data.find('\x1b'), std::string::npos) << c.Name;
+    EXPECT_EQ(data.substr(0, 1), "\f") << c.Name;
+    EXPECT_NE(data.find("\f\r\nThe Ashen Wyrm Quillabyrne"), std::string::npos) << c.Name;
     // Code page 437 as it is: the byte 239 of Miles' name.
     EXPECT_NE(data.find("Miles \xEF\xEF"
                         "cDonald"),
               std::string::npos)
-        << c.name;
+        << c.Name;
     // The sysop's mirror keeps its colours.
-    EXPECT_EQ(door.sysop->ForegroundAt(1, 4), 4) << c.name;
+    EXPECT_EQ(door.Sysop->ForegroundAt(1, 4), 4) << c.Name;
   }
 }
 
@@ -364,12 +364,12 @@ TEST(SocketTest, ADoor32SysHandsOverTheSocketAndKeywordsWinOverIt) {
   HostFixture host;
   SocketDoor door(host, "DROPFILE " + host.HostDir() + "DOOR32.SYS\r\nCHARSET UTF8\r\nNODE 3\r\n");
   door.WalkIntoTheSquare();
-  PtyTerminal& sysop = *door.sysop;
+  PtyTerminal& sysop = *door.Sysop;
   ASSERT_TRUE(sysop.WaitFor("30 min left")) << sysop.ScreenText();
   const std::string status = sysop.Row(kStatusRow);
   EXPECT_EQ(status.substr(0, 6), " Rita ") << status;
   EXPECT_NE(status.find("The Quillabyrne - Node 3"), std::string::npos) << status;
-  door.caller->Close();
+  door.Caller->Close();
   EXPECT_EQ(sysop.WaitExit(), 0);
 }
 
@@ -377,18 +377,18 @@ TEST(SocketTest, AnUnreadableDropFileIsTheKitsFailureToOpen) {
   HostFixture host;
   SocketDoor door(host, "DROPFILE " + host.HostDir() + "DOOR32.SYS\r\n",
                   Door32Sys("1", /*minutes=*/"lots"));
-  EXPECT_EQ(door.sysop->WaitExit(), 0);
+  EXPECT_EQ(door.Sysop->WaitExit(), 0);
   // Without the drop file the kit cannot tell where the caller is: this terminal may be the
   // caller's, so the reason is only in the sysop's log.
-  EXPECT_EQ(door.sysop->ScreenText().find("DOOR32.SYS line 9"), std::string::npos)
-      << door.sysop->ScreenText();
+  EXPECT_EQ(door.Sysop->ScreenText().find("DOOR32.SYS line 9"), std::string::npos)
+      << door.Sysop->ScreenText();
   EXPECT_NE(host.ReadFile("QUILLABY.LOG")
                 .find("node 1: The door kit cannot start: " + host.HostDir() +
                       "DOOR32.SYS line 9: the minutes left should be a whole number from 0, not "
                       "\"lots\"\n"),
             std::string::npos)
       << host.ReadFile("QUILLABY.LOG");
-  EXPECT_TRUE(door.caller->WaitForClose());
+  EXPECT_TRUE(door.Caller->WaitForClose());
   EXPECT_EQ(host.ReadPlayer(0).Gold, 1000);
 }
 
@@ -415,25 +415,25 @@ TEST(SocketTest, ControlsFromTheCallerOrTheDropFileNeverReachTheSysopsScreen) {
                   "2J\r\n100\r\n30\r\n1\r\n7\r\n");
   door.WalkIntoTheSquare();
   door.WalkToTheDepositAmount();
-  door.caller->Send(
+  door.Caller->Send(
       "\xc2\x9b"
       "2J\x1b]0;x\x07\xc2\x9d"
       "0;t\xc2\x9c"
       "1");
   // The caller's own echo is what the caller typed.
   EXPECT_TRUE(
-      door.caller->WaitForData("\xc2\x9b"
+      door.Caller->WaitForData("\xc2\x9b"
                                "2J]0;x\xc2\x9d"
                                "0;t\xc2\x9c"
                                "1"));
-  PtyTerminal& sysop = *door.sysop;
+  PtyTerminal& sysop = *door.Sysop;
   ASSERT_TRUE(sysop.WaitFor("[1 = All]>  2J]0;x0;t1")) << sysop.ScreenText();
   // The drop file's bytes are code page 437: C2 9B there is a box corner and a cent sign.
   EXPECT_EQ(sysop.Row(kStatusRow).substr(0, 21),
             " ]0;ownedRita\u252c\u00a2"
             "2J ")
       << sysop.ScreenText();
-  door.caller->Close();
+  door.Caller->Close();
   EXPECT_EQ(sysop.WaitExit(), 0);
 
   const std::string& raw = sysop.RawOutput();
@@ -452,18 +452,18 @@ TEST(SocketTest, TheEchoOnTheSysopsScreenIsInTheScreensCharset) {
   SocketDoor door(host, "SOCKET {fd}\r\nCHARSET CP437\r\n", Door32Sys(), /*utf8_caller=*/false);
   door.WalkIntoTheSquare();
   door.WalkToTheDepositAmount();
-  door.caller->Send(
+  door.Caller->Send(
       "\x82"
       "1");
   EXPECT_TRUE(
-      door.caller->WaitForData("\x82"
+      door.Caller->WaitForData("\x82"
                                "1"));
   ASSERT_TRUE(
-      door.sysop->WaitFor("[1 = All]>  \u00e9"
+      door.Sysop->WaitFor("[1 = All]>  \u00e9"
                           "1"))
-      << door.sysop->ScreenText();
-  door.caller->Close();
-  EXPECT_EQ(door.sysop->WaitExit(), 0);
+      << door.Sysop->ScreenText();
+  door.Caller->Close();
+  EXPECT_EQ(door.Sysop->WaitExit(), 0);
 }
 
 }  // namespace

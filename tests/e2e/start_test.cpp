@@ -41,9 +41,9 @@ std::vector<std::string> Names(const std::string& dir) {
 
 TEST(StartTest, HelpVersionAndAWordThatIsNoNodeOpenNoFile) {
   struct Case {
-    std::vector<std::string> words;
-    int exit_code;
-    std::string out_starts, err_starts;  // "" where nothing may come
+    std::vector<std::string> Words;
+    int ExitCode;
+    std::string OutStarts, ErrStarts;  // "" where nothing may come
   } cases[] = {
       {{"--help"}, 0, "QUILLABY " QUILL_VERSION ", the Ashen Wyrm", ""},
       {{"-h"}, 0, "QUILLABY " QUILL_VERSION ", the Ashen Wyrm", ""},
@@ -58,17 +58,17 @@ TEST(StartTest, HelpVersionAndAWordThatIsNoNodeOpenNoFile) {
       {{"", "host/"}, 2, "", "usage: QUILLABY <node>"},
   };
   for (const Case& c : cases) {
-    const std::string name = c.words[0];
+    const std::string name = c.Words[0];
     HostFixture host;
     std::vector<std::string> argv = {InstallBinary(host.ProgramDir())};
-    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    argv.insert(argv.end(), c.Words.begin(), c.Words.end());
     const auto before = Names(host.Root()), host_before = Names(host.HostDir());
     PipedProgram program(argv, host.Root());
-    EXPECT_EQ(program.WaitExit(), c.exit_code) << name;
-    EXPECT_EQ(program.Output().substr(0, c.out_starts.size()), c.out_starts) << name;
-    EXPECT_EQ(program.Output().empty(), c.out_starts.empty()) << name << program.Output();
-    EXPECT_EQ(program.Log().substr(0, c.err_starts.size()), c.err_starts) << name;
-    EXPECT_EQ(program.Log().empty(), c.err_starts.empty()) << name << program.Log();
+    EXPECT_EQ(program.WaitExit(), c.ExitCode) << name;
+    EXPECT_EQ(program.Output().substr(0, c.OutStarts.size()), c.OutStarts) << name;
+    EXPECT_EQ(program.Output().empty(), c.OutStarts.empty()) << name << program.Output();
+    EXPECT_EQ(program.Log().substr(0, c.ErrStarts.size()), c.ErrStarts) << name;
+    EXPECT_EQ(program.Log().empty(), c.ErrStarts.empty()) << name << program.Log();
     if (name == "--help") {
       EXPECT_NE(program.Output().find("\nusage: QUILLABY <node> <KELD's directory>/"),
                 std::string::npos);

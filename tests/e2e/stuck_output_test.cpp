@@ -21,7 +21,7 @@ TEST(StuckOutputTest, AStalledTerminalThatCannotBeOpenedAgainIsADroppedLine) {
   HostFixture host;
   host.WriteFile("host/node1.dat", "STDIO\r\nINACTIVITY 3\r\n");
   PtyOptions options;
-  options.other_user = true;
+  options.OtherUser = true;
   const std::string program = InstallBinary(host.ProgramDir());
   // Everything the run reads and writes is the other user's to use; the terminal is not.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(host.Root())) {

@@ -21,14 +21,14 @@ std::string SysopLog(const HostFixture& host) {
 
 TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
   struct Case {
-    const char* name;
-    void (*spoil)(HostFixture& host);
-    bool host_dir_without_slash;
-    int exit_code;
+    const char* Name;
+    void (*Spoil)(HostFixture& host);
+    bool HostDirWithoutSlash;
+    int ExitCode;
     // The standard text on the caller's screen, if any; "" where the screen stays blank, as
     // before the kit knows the line this terminal may be a remote caller's.
-    const char* standard;
-    std::string note;  // in the log, after the host directory's path
+    const char* Standard;
+    std::string Note;  // in the log, after the host directory's path
   } cases[] = {
       {"info.1 missing", [](HostFixture& h) { h.Remove("host/info.1"); }, false, 2, "",
        "info.1: No such file or directory"},
@@ -66,24 +66,24 @@ TEST(SysopNotesTest, AFailedStartNamesTheFileAndTheReasonInTheLog) {
   };
   for (const Case& c : cases) {
     HostFixture host;
-    c.spoil(host);
+    c.Spoil(host);
     std::string host_dir = host.HostDir();
-    if (c.host_dir_without_slash) host_dir.pop_back();
+    if (c.HostDirWithoutSlash) host_dir.pop_back();
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host_dir}, host.Root());
-    EXPECT_EQ(term.WaitExit(), c.exit_code) << c.name;
+    EXPECT_EQ(term.WaitExit(), c.ExitCode) << c.Name;
     const std::string log = SysopLog(host);
-    EXPECT_NE(log.find(host_dir + c.note), std::string::npos) << c.name << "\n" << log;
-    EXPECT_EQ(log.find("node 1: "), 20u) << c.name << ": dated and with its node\n" << log;
+    EXPECT_NE(log.find(host_dir + c.Note), std::string::npos) << c.Name << "\n" << log;
+    EXPECT_EQ(log.find("node 1: "), 20u) << c.Name << ": dated and with its node\n" << log;
     // In LOCAL mode the console is the caller's screen: it keeps its standard texts.
-    if (*c.standard) {
-      EXPECT_NE(term.ScreenText().find(c.standard), std::string::npos) << c.name;
+    if (*c.Standard) {
+      EXPECT_NE(term.ScreenText().find(c.Standard), std::string::npos) << c.Name;
     } else {
-      EXPECT_EQ(term.ScreenText().find_first_not_of('\n'), std::string::npos) << c.name << "\n"
+      EXPECT_EQ(term.ScreenText().find_first_not_of('\n'), std::string::npos) << c.Name << "\n"
                                                                               << term.ScreenText();
     }
-    EXPECT_EQ(term.ScreenText().find(c.note), std::string::npos) << c.name << "\n"
+    EXPECT_EQ(term.ScreenText().find(c.Note), std::string::npos) << c.Name << "\n"
                                                                  << term.ScreenText();
-    EXPECT_EQ(term.Row(kStatusRow), "") << c.name << ": the status line was left behind";
+    EXPECT_EQ(term.Row(kStatusRow), "") << c.Name << ": the status line was left behind";
   }
 }
 
@@ -118,9 +118,9 @@ std::string Addr2line(const std::string& executable, const std::string& address)
 TEST(SysopNotesTest, Addr2lineTurnsTheErrorAddressIntoTheFailingLine) {
   if (std::system("addr2line --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no addr2line";
   const struct {
-    const char* name;
-    void (*spoil)(HostFixture& host);
-    const char* source;  // the file of the failing line
+    const char* Name;
+    void (*Spoil)(HostFixture& host);
+    const char* Source;  // the file of the failing line
   } cases[] = {
       {"info.1 missing", [](HostFixture& h) { h.Remove("host/info.1"); }, "/node_info.cpp:"},
       {"player.dat empty", [](HostFixture& h) { h.WriteFile("host/player.dat", ""); },
@@ -128,16 +128,16 @@ TEST(SysopNotesTest, Addr2lineTurnsTheErrorAddressIntoTheFailingLine) {
   };
   for (const auto& c : cases) {
     HostFixture host;
-    c.spoil(host);
+    c.Spoil(host);
     const std::string executable = InstallBinary(host.ProgramDir());
     PtyTerminal term({executable, "1", host.HostDir()}, host.Root());
-    EXPECT_NE(term.WaitExit(), 0) << c.name;
+    EXPECT_NE(term.WaitExit(), 0) << c.Name;
     const std::string log = SysopLog(host);
     const size_t at = log.find(" at ");
-    ASSERT_NE(at, std::string::npos) << c.name << "\n" << log;
+    ASSERT_NE(at, std::string::npos) << c.Name << "\n" << log;
     const std::string address = log.substr(at + 4, 4) + log.substr(at + 9, 4);  // SSSS:OOOO
     const std::string line = Addr2line(executable, address);
-    EXPECT_NE(line.find(c.source), std::string::npos) << c.name << ": " << address << " " << line;
+    EXPECT_NE(line.find(c.Source), std::string::npos) << c.Name << ": " << address << " " << line;
   }
 }
 
@@ -145,10 +145,10 @@ TEST(SysopNotesTest, Addr2lineTurnsTheErrorAddressIntoTheFailingLine) {
 // that fails on standard input and output writes on neither.
 TEST(SysopNotesTest, OnStdioAFailedStartWritesNothingToStandardOutputOrError) {
   struct Case {
-    const char* name;
-    void (*spoil)(HostFixture& host);
-    int exit_code;
-    std::string note;  // in the log, after the host directory's path
+    const char* Name;
+    void (*Spoil)(HostFixture& host);
+    int ExitCode;
+    std::string Note;  // in the log, after the host directory's path
   } cases[] = {
       {"a bad value",
        [](HostFixture& h) { h.WriteFile("host/node1.dat", "STDIO\r\nTELNET maybe\r\n"); }, 0,
@@ -184,14 +184,14 @@ TEST(SysopNotesTest, OnStdioAFailedStartWritesNothingToStandardOutputOrError) {
   };
   for (const Case& c : cases) {
     HostFixture host;
-    c.spoil(host);
+    c.Spoil(host);
     PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-    EXPECT_EQ(program.WaitExit(), c.exit_code) << c.name;
+    EXPECT_EQ(program.WaitExit(), c.ExitCode) << c.Name;
     EXPECT_EQ(program.Output().find(host.HostDir()), std::string::npos)
-        << c.name << ": the caller got the sysop's note\n"
+        << c.Name << ": the caller got the sysop's note\n"
         << program.Output();
-    EXPECT_EQ(program.Log(), "") << c.name;
-    EXPECT_NE(SysopLog(host).find(host.HostDir() + c.note), std::string::npos) << c.name << "\n"
+    EXPECT_EQ(program.Log(), "") << c.Name;
+    EXPECT_NE(SysopLog(host).find(host.HostDir() + c.Note), std::string::npos) << c.Name << "\n"
                                                                                << SysopLog(host);
   }
 }
@@ -233,9 +233,9 @@ std::string Unwrapped(std::string text) {
 // sysop may see it instead.
 TEST(SysopNotesTest, ALogThatIsAFifoHoldsNothingUpAndGetsNoNote) {
   struct Case {
-    const char* name;
-    const char* control_file;  // nullptr: info.1 missing, before the kit starts
-    int exit_code;
+    const char* Name;
+    const char* ControlFile;  // nullptr: info.1 missing, before the kit starts
+    int ExitCode;
   } cases[] = {
       {"a bad value beside LOCAL", "LOCAL\r\nANSI maybe\r\n", 0},
       {"a misspelt mode", "LOKAL\r\n", 0},
@@ -244,13 +244,13 @@ TEST(SysopNotesTest, ALogThatIsAFifoHoldsNothingUpAndGetsNoNote) {
   for (const Case& c : cases) {
     HostFixture host;
     ASSERT_EQ(::mkfifo(host.Path("QUILLABY.LOG").c_str(), 0666), 0);
-    if (c.control_file) {
-      host.WriteFile("host/node1.dat", c.control_file);
+    if (c.ControlFile) {
+      host.WriteFile("host/node1.dat", c.ControlFile);
     } else {
       host.Remove("host/info.1");
     }
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-    EXPECT_EQ(term.WaitExit(10000), c.exit_code) << c.name << "\n" << term.ScreenText();
+    EXPECT_EQ(term.WaitExit(10000), c.ExitCode) << c.Name << "\n" << term.ScreenText();
   }
   // At a LOCAL terminal the note the log did not take is shown.
   HostFixture host;

@@ -73,9 +73,9 @@ TEST(TelnetProgramTest, InetutilsTelnetBuysACheeseburgerThroughScriptsServe) {
 
 TEST(TelnetProgramTest, ScriptsServeReplacesNoNodeFileItDidNotWrite) {
   struct Case {
-    const char* name;
-    std::vector<std::pair<const char*, const char*>> files;  // in the host directory
-    const char* named;                                       // the file the refusal names
+    const char* Name;
+    std::vector<std::pair<const char*, const char*>> Files;  // in the host directory
+    const char* Named;                                       // the file the refusal names
   };
   const Case cases[] = {
       {"a sysop's node1.dat", {{"node1.dat", "STDIO\r\nTELNET OFF\r\n"}}, "node1.dat"},
@@ -87,17 +87,17 @@ TEST(TelnetProgramTest, ScriptsServeReplacesNoNodeFileItDidNotWrite) {
   for (const Case& c : cases) {
     HostFixture host;
     host.Remove("host/node1.dat");
-    for (const auto& [name, content] : c.files)
+    for (const auto& [name, content] : c.Files)
       host.WriteFile(std::string("host/") + name, content);
     PipedProgram serve({std::string(QUILL_SOURCE_DIR) + "/scripts/serve", "0", host.HostDir(),
                         InstallBinary(host.ProgramDir())},
                        host.Root());
-    EXPECT_NE(serve.WaitExit(), 0) << c.name;
-    EXPECT_EQ(serve.Output().find("Listening"), std::string::npos) << c.name;
-    EXPECT_NE(serve.Log().find(host.HostDir() + c.named), std::string::npos)
-        << c.name << ": " << serve.Log();
-    for (const auto& [name, content] : c.files) {
-      EXPECT_EQ(host.ReadFile(std::string("host/") + name), content) << c.name << ": " << name;
+    EXPECT_NE(serve.WaitExit(), 0) << c.Name;
+    EXPECT_EQ(serve.Output().find("Listening"), std::string::npos) << c.Name;
+    EXPECT_NE(serve.Log().find(host.HostDir() + c.Named), std::string::npos)
+        << c.Name << ": " << serve.Log();
+    for (const auto& [name, content] : c.Files) {
+      EXPECT_EQ(host.ReadFile(std::string("host/") + name), content) << c.Name << ": " << name;
     }
   }
 }
