@@ -53,6 +53,13 @@ struct TearingFiles final : SystemFiles {
     }
     return SystemFiles::Sync(fd);
   }
+  // As a bind mount shows another name of a file: one link.
+  int Stat(int fd, struct stat* info) override {
+    const int result = SystemFiles::Stat(fd, info);
+    if (one_link) info->st_nlink = 1;
+    return result;
+  }
+  using SystemFiles::Stat;
   enum class Step { kNone, kJournalWrite, kJournalSync, kDirectoryOpen, kDirectorySync };
   int Fails(int error) {
     if (!again) fail = Step::kNone;
@@ -66,6 +73,7 @@ struct TearingFiles final : SystemFiles {
   Step fail = Step::kNone;
   bool again = false;
   int journal_fd = -1, directory_fd = -1;
+  bool one_link = false;
 };
 
 std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -467,12 +475,17 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
   const struct {
     const char* name;
     bool symbolic;
+    bool one_link;  // the count of names shows no other, as with a bind mount
     int error;
-  } cases[] = {{"a symbolic link", true, 3}, {"a hard link", false, 5}};
+  } cases[] = {{"a symbolic link", true, false, 3},
+               {"a hard link", false, false, 5},
+               {"another name with a count of one", false, true, 5}};
   for (const auto& c : cases) {
     host_.Remove("program/bank.jnl");
     host_.Remove("host/player.daX");
     host_.Remove("program/bank.daX");
+    host_.WritePlayers(
+        {testing::SamplePlayer(1), testing::SamplePlayer(2), testing::SamplePlayer(3)});
     host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
     const std::string target = host_.Path("host/player.dat");
     const std::string journal = host_.Path("program/bank.jnl");
@@ -480,6 +493,7 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
                          : ::link(target.c_str(), journal.c_str()),
               0)
         << c.name;
+    files_.one_link = c.one_link;
     Load(1);
     const std::string players = host_.PlayerFileBytes();
     run_.Player.HitPoints -= 30;
@@ -489,9 +503,21 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
     EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.name << ": player.dat written";
     EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.name;
     EXPECT_FALSE(run_.RecordsInDoubt) << c.name;
-    // A slot-sized entry written into player.dat for the next run to find is refused as well.
+
+    // An entry that player.dat happens to hold where the caller's slot would be is no journal's:
+    // the next run's look for an unfinished save refuses it too, and writes nothing.
+    JournalEntry entry;
+    entry.PlayerIndex = 1;
+    entry.PlayerBefore = run_.Player.Raw;
+    entry.PlayerAfter = EncodePlayerRecord(run_.Player);
+    const auto slot = EncodeJournalEntry(entry);
+    std::string with_entry = players;
+    with_entry.replace(kJournalSlotSize, kJournalSlotSize - 200, Text(slot).substr(0, 312));
+    with_entry.append(Text(slot).substr(312));
+    host_.WriteFile("host/player.dat", with_entry);
     EXPECT_EQ(RunProgram([&](ExitProcedures&) { FinishInterruptedSave(run_); }), c.error) << c.name;
-    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.name;
+    EXPECT_TRUE(host_.PlayerFileBytes() == with_entry) << c.name << ": player.dat written";
+    files_.one_link = false;
     host_.Remove("program/bank.jnl");
   }
 }
