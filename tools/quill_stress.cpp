@@ -1,6 +1,6 @@
 // Many nodes at once, by hand: quill_stress [N] [--same-player K] (N default 32, at most 256)
 // runs N real QUILLABY processes together on one host directory and says whether every record
-// came out as predicted; with --same-player, K nodes (2 or more) play each player at once.
+// came out as predicted; with --same-player, K nodes (2 to 8) play each player at once.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
   int per_player = 1;
   if (argc == 4 && std::strcmp(argv[2], "--same-player") == 0) per_player = std::atoi(argv[3]);
   if (nodes < 1 || nodes > 256 || (argc != 4 && argc > 2) || (argc == 4 && per_player < 2) ||
-      per_player > nodes) {
-    std::fprintf(stderr,
-                 "usage: quill_stress [nodes, 1 to 256] [--same-player nodes per player]\n");
+      per_player > 8 || per_player > nodes) {
+    std::fprintf(
+        stderr, "usage: quill_stress [nodes, 1 to 256] [--same-player nodes per player, 2 to 8]\n");
     return 2;
   }
   const quill::testing::NodeStressReport report = quill::testing::RunNodeStress(nodes, per_player);

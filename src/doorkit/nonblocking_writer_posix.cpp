@@ -52,9 +52,10 @@ ssize_t CutWrite(const NonBlockingWriter& writer, std::string_view bytes) {
   return n;
 }
 
+// Room, or a reader that is gone: the write then fails at once and says so.
 bool HasRoom(int fd) {
   pollfd room{fd, POLLOUT, 0};
-  return ::poll(&room, 1, 0) > 0 && (room.revents & POLLOUT);
+  return ::poll(&room, 1, 0) > 0 && (room.revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL));
 }
 
 }  // namespace

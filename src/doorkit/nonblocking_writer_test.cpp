@@ -87,7 +87,11 @@ TEST(NonBlockingWriterTest, ADescriptorThatCannotBeOpenedAgainIsFilledWithoutBlo
       return n >= 0 && written > 0 && blocking ? 0 : 1;
     });
     EXPECT_EQ(child.WaitExit(10000), 0) << name << ": -1 is a write that blocked";
+    // The reader gone: the write says so, rather than waiting for room that never comes.
+    NonBlockingWriter writer = OpenNonBlockingWriter(writer_end, /*reopen=*/false);
     ::close(reader);
+    EXPECT_EQ(WriteNow(writer, "y"), -1) << name << ": the reader is gone";
+    CloseNonBlockingWriter(writer);
     ::close(writer_end);
   }
 }

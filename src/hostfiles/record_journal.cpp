@@ -97,20 +97,22 @@ void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, Chec
   }
 }
 
-// The journal, opened as a file of its own: never through a link, and never player.dat or
-// bank.dat under another name, whose records a slot's write would destroy.
-CheckedFile OpenJournal(Run& run, CheckedFile& player_file, CheckedFile& bank_file, bool* created) {
-  Env& env = run.Environment;
-  const std::string path = JournalFilePath(env.Files, run.ProgramDir);
-  CheckedFile journal =
-      created ? CheckedFile::OpenOrCreateOwn(env, path, created) : CheckedFile::OpenOwn(env, path);
-  if (journal.SameFileAs(player_file) || journal.SameFileAs(bank_file)) {
-    RaiseRunTimeError(env, kFileAccessDenied, __builtin_return_address(0),
-                      "opening " + path + ": it is " +
-                          (journal.SameFileAs(player_file) ? "player.dat" : "bank.dat") +
-                          " under another name");
-  }
-  return journal;
+// The journal, opened as a file of its own (CheckedFile::OpenOwn): never through a link.
+// created: nullptr for an existing one only.
+CheckedFile OpenJournal(Env& env, const std::string& path, bool* created) {
+  return created ? CheckedFile::OpenOrCreateOwn(env, path, created)
+                 : CheckedFile::OpenOwn(env, path);
+}
+
+// Before a slot is written or carried out: the journal is neither player.dat nor bank.dat under
+// another name (a bind mount has one link), whose records a slot's write would destroy.
+void RefuseDataFileAsJournal(Env& env, const std::string& path, CheckedFile& journal,
+                             CheckedFile& player_file, CheckedFile& bank_file) {
+  const bool player = journal.SameFileAs(player_file);
+  if (!player && !journal.SameFileAs(bank_file)) return;
+  RaiseRunTimeError(env, kFileAccessDenied, __builtin_return_address(0),
+                    "opening " + path + ": it is " + (player ? "player.dat" : "bank.dat") +
+                        " under another name");
 }
 
 // The directory the journal's name is in, for its sync: the root where the program is there.
@@ -198,7 +200,9 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
                            EncodeBankRecord(MergeBankChanges(run.BankAccount, run.BankAccountOnDisk,
                                                              DecodeBankRecord(bank_now)))};
   bool created = false;
-  CheckedFile journal = OpenJournal(run, player_file, bank_file, &created);
+  const std::string journal_path = JournalFilePath(env.Files, run.ProgramDir);
+  CheckedFile journal = OpenJournal(env, journal_path, &created);
+  RefuseDataFileAsJournal(env, journal_path, journal, player_file, bank_file);
 
   try {
     journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
@@ -229,14 +233,16 @@ void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
 
 bool FinishInterruptedSave(Run& run) {
   Env& env = run.Environment;
-  if (!FileExists(env, JournalFilePath(env.Files, run.ProgramDir))) return false;
-  CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
-  CheckedFile journal = OpenJournal(run, player_file, bank_file, nullptr);
+  const std::string journal_path = JournalFilePath(env.Files, run.ProgramDir);
+  if (!FileExists(env, journal_path)) return false;
+  CheckedFile journal = OpenJournal(env, journal_path, nullptr);
   std::array<uint8_t, kJournalSlotSize> slot{};
   journal.ReadUpTo(SlotOffset(run), slot);
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
+  CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
+  RefuseDataFileAsJournal(env, journal_path, journal, player_file, bank_file);
 
   PlayerBytes player_now;
   // A player record that player.dat no longer holds is left for the read that follows to report.

@@ -53,6 +53,13 @@ struct TearingFiles final : SystemFiles {
     }
     return SystemFiles::Sync(fd);
   }
+  // As a bind mount shows another name of a file: one link.
+  int Stat(int fd, struct stat* info) override {
+    const int result = SystemFiles::Stat(fd, info);
+    if (OneLink) info->st_nlink = 1;
+    return result;
+  }
+  using SystemFiles::Stat;
   enum class Step { kNone, kJournalWrite, kJournalSync, kDirectoryOpen, kDirectorySync };
   int Fails(int error) {
     if (!Again) Fail = Step::kNone;
@@ -66,6 +73,7 @@ struct TearingFiles final : SystemFiles {
   Step Fail = Step::kNone;
   bool Again = false;
   int JournalFd = -1, DirectoryFd = -1;
+  bool OneLink = false;
 };
 
 std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -467,12 +475,17 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
   const struct {
     const char* Name;
     bool Symbolic;
+    bool OneLink;  // the count of names shows no other, as with a bind mount
     int Error;
-  } cases[] = {{"a symbolic link", true, 3}, {"a hard link", false, 5}};
+  } cases[] = {{"a symbolic link", true, false, 3},
+               {"a hard link", false, false, 5},
+               {"another name with a count of one", false, true, 5}};
   for (const auto& c : cases) {
     host_.Remove("program/bank.jnl");
     host_.Remove("host/player.daX");
     host_.Remove("program/bank.daX");
+    host_.WritePlayers(
+        {testing::SamplePlayer(1), testing::SamplePlayer(2), testing::SamplePlayer(3)});
     host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
     const std::string target = host_.Path("host/player.dat");
     const std::string journal = host_.Path("program/bank.jnl");
@@ -480,6 +493,7 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
                          : ::link(target.c_str(), journal.c_str()),
               0)
         << c.Name;
+    files_.OneLink = c.OneLink;
     Load(1);
     const std::string players = host_.PlayerFileBytes();
     run_.Player.HitPoints -= 30;
@@ -489,9 +503,21 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
     EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.Name << ": player.dat written";
     EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.Name;
     EXPECT_FALSE(run_.RecordsInDoubt) << c.Name;
-    // A slot-sized entry written into player.dat for the next run to find is refused as well.
+
+    // An entry that player.dat happens to hold where the caller's slot would be is no journal's:
+    // the next run's look for an unfinished save refuses it too, and writes nothing.
+    JournalEntry entry;
+    entry.PlayerIndex = 1;
+    entry.PlayerBefore = run_.Player.Raw;
+    entry.PlayerAfter = EncodePlayerRecord(run_.Player);
+    const auto slot = EncodeJournalEntry(entry);
+    std::string with_entry = players;
+    with_entry.replace(kJournalSlotSize, kJournalSlotSize - 200, Text(slot).substr(0, 312));
+    with_entry.append(Text(slot).substr(312));
+    host_.WriteFile("host/player.dat", with_entry);
     EXPECT_EQ(RunProgram([&](ExitProcedures&) { FinishInterruptedSave(run_); }), c.Error) << c.Name;
-    EXPECT_EQ(host_.PlayerFileBytes(), players) << c.Name;
+    EXPECT_TRUE(host_.PlayerFileBytes() == with_entry) << c.Name << ": player.dat written";
+    files_.OneLink = false;
     host_.Remove("program/bank.jnl");
   }
 }

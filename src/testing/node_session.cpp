@@ -75,6 +75,9 @@ std::vector<PlayerRecord> RichPlayers(int count) {
     PlayerRecord player = SamplePlayer(static_cast<uint32_t>(1000 + i));
     player.Gold = 100000 + i;
     player.HitPoints = static_cast<int16_t>(40 + i % 7);
+    // Enough for every deposit of eight same-player sessions at once, each of which sees all of
+    // them in hand.
+    player.ForestFights = static_cast<int16_t>(100 + i % 7);
     player.Raw = EncodePlayerRecord(player);
     players.push_back(player);
   }

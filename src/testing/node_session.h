@@ -50,7 +50,8 @@ std::string NodeKeysPath(const HostFixture& host, int node);
 pid_t StartNode(const HostFixture& host, int node);
 
 // Players for a host with `count` records: random bytes where the module reads nothing, gold
-// enough for every purchase of a session.
+// enough for every purchase of a session, and hit points and forest fights enough for eight
+// same-player sessions at once.
 std::vector<PlayerRecord> RichPlayers(int count);
 std::string PlayerFileOf(const std::vector<PlayerRecord>& players);
 

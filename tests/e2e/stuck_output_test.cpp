@@ -1,6 +1,7 @@
 // Output to a caller who reads slowly or not at all: on a terminal the module may not open a
 // second time the run still acts on its limits while output waits, and a caller who reads,
 // however slowly, is served to the end.
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,45 +16,57 @@ namespace {
 
 // A caller on a terminal that stops reading, run as another user than the terminal's owner (as
 // a BBS may run its doors), who may not open the terminal a second time: once the output has not
-// moved for the inactivity time the line counts as dropped and the record is saved.
+// moved for the inactivity time the line counts as dropped, and a signal acts while the output is
+// stuck; either way the exit procedures run and the record is saved.
 TEST(StuckOutputTest, AStalledTerminalThatCannotBeOpenedAgainIsADroppedLine) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the program as another user takes root";
-  HostFixture host;
-  host.WriteFile("host/node1.dat", "STDIO\r\nINACTIVITY 3\r\n");
-  PtyOptions options;
-  options.OtherUser = true;
-  const std::string program = InstallBinary(host.ProgramDir());
-  // Everything the run reads and writes is the other user's to use; the terminal is not.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(host.Root())) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+  const struct {
+    const char* Name;
+    int Signal;  // 0: none, the inactivity limit ends the run
+    int ExitCode;
+  } cases[] = {{"the output's stall", 0, 0}, {"SIGTERM", SIGTERM, 0}, {"SIGINT", SIGINT, 255}};
+  for (const auto& c : cases) {
+    HostFixture host;
+    host.WriteFile("host/node1.dat", "STDIO\r\nINACTIVITY 3\r\n");
+    PtyOptions options;
+    options.OtherUser = true;
+    const std::string program = InstallBinary(host.ProgramDir());
+    // Everything the run reads and writes is the other user's to use; the terminal is not.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(host.Root())) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+    }
+    std::filesystem::permissions(host.Root(), std::filesystem::perms::all);
+    PtyTerminal term({program, "1", host.HostDir()}, host.Root(), 25, 80, options);
+    ASSERT_TRUE(term.WaitFor("Shall you enter?")) << c.Name << "\n" << term.ScreenText();
+    term.Send("y");
+    ASSERT_TRUE(term.WaitFor("<MORE>")) << c.Name << "\n" << term.ScreenText();
+    term.Send(" ");
+    ASSERT_TRUE(term.WaitFor("What do you wish to do?")) << c.Name << "\n" << term.ScreenText();
+    term.Send("r ");
+    ASSERT_TRUE(term.WaitFor("ell your weapon")) << c.Name << "\n" << term.ScreenText();
+    SpoilTheRecordOnDisk(host);
+    // Output processing on, as the BBS may have it: the terminal's room then bounds each write,
+    // and a line end takes two bytes of it.
+    termios modes = term.CurrentTermios();
+    modes.c_oflag |= OPOST | ONLCR;
+    term.SetTermios(modes);
+    // Each "s " is a refusal and the menu again: far more than the terminal holds, and nobody
+    // reads it.
+    std::string keys;
+    for (int i = 0; i < 500; ++i) keys += "s ";
+    term.Send(keys);
+    const int64_t sent = SteadyMs();
+    if (c.Signal != 0) {
+      ::usleep(1000000);  // the output stuck, well within the inactivity time
+      term.Signal(c.Signal);
+    }
+    EXPECT_EQ(term.WaitExitUnread(30000), c.ExitCode)
+        << c.Name << ": still blocked writing to the terminal";
+    std::printf(
+        "[ figures  ] a stalled terminal of another user, %s: ended %.1f s after the keys\n",
+        c.Name, static_cast<double>(SteadyMs() - sent) / 1000);
+    ExpectTheRecordSaved(host, c.Name);
   }
-  std::filesystem::permissions(host.Root(), std::filesystem::perms::all);
-  PtyTerminal term({program, "1", host.HostDir()}, host.Root(), 25, 80, options);
-  ASSERT_TRUE(term.WaitFor("Shall you enter?")) << term.ScreenText();
-  term.Send("y");
-  ASSERT_TRUE(term.WaitFor("<MORE>")) << term.ScreenText();
-  term.Send(" ");
-  ASSERT_TRUE(term.WaitFor("What do you wish to do?")) << term.ScreenText();
-  term.Send("r ");
-  ASSERT_TRUE(term.WaitFor("ell your weapon")) << term.ScreenText();
-  SpoilTheRecordOnDisk(host);
-  // Output processing on, as the BBS may have it: the terminal's room then bounds each write, and
-  // a line end takes two bytes of it.
-  termios modes = term.CurrentTermios();
-  modes.c_oflag |= OPOST | ONLCR;
-  term.SetTermios(modes);
-  // Each "s " is a refusal and the menu again: far more than the terminal holds, and nobody
-  // reads it.
-  std::string keys;
-  for (int i = 0; i < 500; ++i) keys += "s ";
-  term.Send(keys);
-  const int64_t sent = SteadyMs();
-  EXPECT_EQ(term.WaitExitUnread(30000), 0) << "still blocked writing to the terminal";
-  std::printf(
-      "[ figures  ] a stalled terminal of another user, INACTIVITY 3: ended %.1f s after "
-      "the keys\n",
-      static_cast<double>(SteadyMs() - sent) / 1000);
-  ExpectTheRecordSaved(host, "a stalled terminal");
 }
 
 // A caller whose line takes 512 bytes a second and who types on ahead of it, on a pipe of one
