@@ -265,8 +265,8 @@ Report Inspect(Env& env, const Options& options) {
                              kMaxRecords * kPlayerRecordSize);
   report.Bank = ReadWhole(env.Files, BankFilePath(env.Files, options.ProgramDir),
                           kMaxRecords * kBankRecordSize);
-  report.Journal = ReadWhole(env.Files, JournalFilePath(env.Files, options.ProgramDir),
-                             kMaxRecords * kJournalSlotSize);
+  report.Journal =
+      ReadWhole(env.Files, JournalFilePath(options.ProgramDir), kMaxRecords * kJournalSlotSize);
   if (!report.Players.Present) report.Problems.push_back(report.Players.Path + " is not there");
   if (!report.Bank.Present) {
     report.Problems.push_back(report.Bank.Path + " is not there: QUILLABY CONFIG creates it");
@@ -442,7 +442,7 @@ void SayOnStderr(Env&, std::string_view line) {
 int NewGame(Env& env, const Options& options) {
   const std::string players = ResolveFileCase(env.Files, options.KeldDir + "player.dat");
   const std::string bank = BankFilePath(env.Files, options.ProgramDir);
-  const std::string journal = JournalFilePath(env.Files, options.ProgramDir);
+  const std::string journal = JournalFilePath(options.ProgramDir);
   if (!FileExists(env, bank)) {
     std::fprintf(stderr, "quill-records: %s is not there: there is no bank to empty\n",
                  bank.c_str());

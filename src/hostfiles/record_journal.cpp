@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/dos_error.h"
-#include "base/file_case.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
 #include "hostfiles/checked_file.h"
@@ -131,9 +130,7 @@ uint32_t Crc32(std::span<const uint8_t> bytes) {
   return ~crc;
 }
 
-std::string JournalFilePath(FileSystem& files, const std::string& program_dir) {
-  return ResolveFileCase(files, program_dir + "/bank.jnl");
-}
+std::string JournalFilePath(const std::string& program_dir) { return program_dir + "/bank.jnl"; }
 
 std::array<uint8_t, kJournalSlotSize> EncodeJournalEntry(const JournalEntry& entry) {
   std::array<uint8_t, kJournalSlotSize> slot{};
@@ -200,7 +197,7 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
                            EncodeBankRecord(MergeBankChanges(run.BankAccount, run.BankAccountOnDisk,
                                                              DecodeBankRecord(bank_now)))};
   bool created = false;
-  const std::string journal_path = JournalFilePath(env.Files, run.ProgramDir);
+  const std::string journal_path = JournalFilePath(run.ProgramDir);
   CheckedFile journal = OpenJournal(env, journal_path, &created);
   RefuseDataFileAsJournal(env, journal_path, journal, player_file, bank_file);
 
@@ -233,7 +230,7 @@ void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
 
 bool FinishInterruptedSave(Run& run) {
   Env& env = run.Environment;
-  const std::string journal_path = JournalFilePath(env.Files, run.ProgramDir);
+  const std::string journal_path = JournalFilePath(run.ProgramDir);
   if (!FileExists(env, journal_path)) return false;
   CheckedFile journal = OpenJournal(env, journal_path, nullptr);
   std::array<uint8_t, kJournalSlotSize> slot{};

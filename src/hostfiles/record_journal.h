@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
-#include "base/file_system.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/lock_files.h"
 #include "hostfiles/player_record.h"
@@ -89,7 +89,8 @@ void SavePlayerRecord(Run& run, ConsoleLine say_on_console);
 // written.
 bool FinishInterruptedSave(Run& run);
 
-// The journal's path: program_dir + "/bank.jnl".
-std::string JournalFilePath(FileSystem& files, const std::string& program_dir);
+// The journal's path: program_dir + "/bank.jnl". It is the module's own file, always written in
+// lower case, so its name is not looked for in the other case as the host's files are.
+std::string JournalFilePath(const std::string& program_dir);
 
 }  // namespace quill
