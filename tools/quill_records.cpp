@@ -296,15 +296,19 @@ std::string SaveFields(const PlayerRecord& player, const BankRecord& bank) {
          std::to_string(bank.BankHitPoints);
 }
 
+std::string BankJson(const BankRecord& bank) {
+  return "{\"forest_fights\": " + std::to_string(bank.BankForestFights) +
+         ", \"player_fights\": " + std::to_string(bank.BankPlayerFights) +
+         ", \"hit_points\": " + std::to_string(bank.BankHitPoints) + "}";
+}
+
 std::string SaveFieldsJson(const PlayerRecord& player, const BankRecord& bank) {
   return "{\"gold\": " + std::to_string(player.Gold) +
          ", \"bank_gold\": " + std::to_string(player.BankGold) +
          ", \"hit_points\": " + std::to_string(player.HitPoints) +
          ", \"forest_fights\": " + std::to_string(player.ForestFights) +
          ", \"player_fights\": " + std::to_string(player.PlayerFights) +
-         ", \"bank\": {\"forest_fights\": " + std::to_string(bank.BankForestFights) +
-         ", \"player_fights\": " + std::to_string(bank.BankPlayerFights) +
-         ", \"hit_points\": " + std::to_string(bank.BankHitPoints) + "}}";
+         ", \"bank\": " + BankJson(bank) + "}";
 }
 
 std::string FileLine(const FileBytes& file, size_t size, const char* what) {
@@ -369,13 +373,7 @@ void PrintJson(const Report& report) {
   const size_t banks = Records(report.Bank, kBankRecordSize);
   for (size_t i = 0; i < players; ++i) {
     const PlayerRecord p = PlayerAt(report, i);
-    std::string bank = "null";
-    if (i < banks) {
-      const BankRecord b = BankAt(report, i);
-      bank = "{\"forest_fights\": " + std::to_string(b.BankForestFights) +
-             ", \"player_fights\": " + std::to_string(b.BankPlayerFights) +
-             ", \"hit_points\": " + std::to_string(b.BankHitPoints) + "}";
-    }
+    const std::string bank = i < banks ? BankJson(BankAt(report, i)) : "null";
     out += std::string(i == 0 ? "" : ",") + "\n    {\"index\": " + std::to_string(i) +
            ", \"name\": " + Json(Name(report, i)) + ", \"gold\": " + std::to_string(p.Gold) +
            ", \"bank_gold\": " + std::to_string(p.BankGold) +
