@@ -24,6 +24,13 @@ constexpr const char* kTerminalKeys[] = {
 
 void Pause(int ms) { ::poll(nullptr, 0, ms); }
 
+// From the entrance to the MORE prompt before the square.
+void WalkToTheMorePrompt(PipedProgram& program) {
+  ASSERT_TRUE(program.WaitFor("Shall you enter?")) << program.Output();
+  program.Send("y");
+  ASSERT_TRUE(program.WaitFor("MORE")) << program.Output();
+}
+
 // Every terminal key, one at a time as a caller presses them, each a moment after the last.
 void PressEveryTerminalKey(PipedProgram& program) {
   for (const char* key : kTerminalKeys) {
@@ -39,9 +46,7 @@ TEST(CallerKeysTest, TerminalKeysOnStandardInputAndOutputChangeNothing) {
     HostFixture host;
     host.WriteFile("host/node1.dat", control);
     PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-    ASSERT_TRUE(program.WaitFor("Shall you enter?")) << program.Output();
-    program.Send("y");
-    ASSERT_TRUE(program.WaitFor("MORE")) << program.Output();
+    ASSERT_NO_FATAL_FAILURE(WalkToTheMorePrompt(program));
     // At the MORE prompt any key goes on; these are none.
     PressEveryTerminalKey(program);
     EXPECT_FALSE(program.WaitFor(kSquare, 0)) << "a terminal key answered the MORE prompt";
@@ -66,9 +71,7 @@ TEST(CallerKeysTest, ASequenceSplitAcrossTwoReadsIsStillNoKey) {
   HostFixture host;
   host.WriteFile("host/node1.dat", "STDIO\r\n");
   PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-  ASSERT_TRUE(program.WaitFor("Shall you enter?")) << program.Output();
-  program.Send("y");
-  ASSERT_TRUE(program.WaitFor("MORE")) << program.Output();
+  ASSERT_NO_FATAL_FAILURE(WalkToTheMorePrompt(program));
   program.Send(" ");
   ASSERT_TRUE(program.WaitFor(kSquare)) << program.Output();
   const std::pair<const char*, const char*> halves[] = {
@@ -92,9 +95,7 @@ TEST(CallerKeysTest, ALoneEscapeFromTheCallerIsAKey) {
     HostFixture host;
     host.WriteFile("host/node1.dat", control);
     PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-    ASSERT_TRUE(program.WaitFor("Shall you enter?")) << program.Output();
-    program.Send("y");
-    ASSERT_TRUE(program.WaitFor("MORE")) << program.Output();
+    ASSERT_NO_FATAL_FAILURE(WalkToTheMorePrompt(program));
     program.Send("\x1b");  // any key goes on
     ASSERT_TRUE(program.WaitFor(kSquare)) << program.Output();
     program.Send("\x1b");  // no shop's key: the square's default, leaving
