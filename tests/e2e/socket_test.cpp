@@ -307,22 +307,22 @@ TEST(SocketTest, TheCallersTerminalKeysOverTelnetChangeNothing) {
   HostFixture host;
   SocketDoor door(host);
   TelnetClient& caller = *door.Caller;
+  // Each key a moment after the last, then longer than the rest of a sequence is awaited.
+  const auto press_every_key = [&] {
+    for (const std::string& key : keys) {
+      caller.Send(key);
+      ::poll(nullptr, 0, 20);
+    }
+    ::poll(nullptr, 0, 300);
+  };
   ASSERT_TRUE(caller.WaitFor("Shall you enter? [N]:")) << caller.ScreenText();
   caller.Send("y");
   ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.ScreenText();
-  for (const std::string& key : keys) {
-    caller.Send(key);
-    ::poll(nullptr, 0, 20);
-  }
-  ::poll(nullptr, 0, 300);
+  press_every_key();
   EXPECT_FALSE(caller.WaitFor("What do you wish to do?", 0)) << "a key answered the MORE prompt";
   caller.Send(" ");
   ASSERT_TRUE(caller.WaitFor("What do you wish to do? [G]:")) << caller.ScreenText();
-  for (const std::string& key : keys) {
-    caller.Send(key);
-    ::poll(nullptr, 0, 20);
-  }
-  ::poll(nullptr, 0, 300);
+  press_every_key();
   caller.Send("u");
   EXPECT_TRUE(caller.WaitFor("Can I help you sir?")) << caller.ScreenText();
   EXPECT_EQ(caller.Data().find("You leave the quillabyrne"), std::string::npos);
