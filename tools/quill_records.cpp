@@ -13,7 +13,7 @@
 // Exit code: 0 when the files fit each other (or the new game is set up), 1 when a check failed,
 // 2 for a file that cannot be read or a wrong command line; a failed change ends as the module's
 // run-time errors do, with the DOS error number.
-#include <dirent.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,17 +151,12 @@ BankRecord BankAt(const Report& report, size_t index) {
 // The names of the callers that the nodes' info.<N> files name, and the records they name
 // that player.dat does not hold.
 void ReadNodeNames(Env& env, const std::string& keld_dir, Report& report) {
-  DIR* dir = ::opendir(keld_dir.c_str());
-  if (dir == nullptr) return;
   std::vector<std::string> files;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() > 5 && strncasecmp(name.c_str(), "info.", 5) == 0 &&
-        name.find_first_not_of("0123456789", 5) == std::string::npos) {
-      files.push_back(name);
-    }
-  }
-  ::closedir(dir);
+  if (env.Files.ListDirectory(keld_dir, &files) != 0) return;
+  std::erase_if(files, [](const std::string& name) {
+    return name.size() <= 5 || strncasecmp(name.c_str(), "info.", 5) != 0 ||
+           name.find_first_not_of("0123456789", 5) != std::string::npos;
+  });
   // By node number: the shorter number first, then digit by digit (no number is too long).
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -301,15 +296,19 @@ std::string SaveFields(const PlayerRecord& player, const BankRecord& bank) {
          std::to_string(bank.BankHitPoints);
 }
 
+std::string BankJson(const BankRecord& bank) {
+  return "{\"forest_fights\": " + std::to_string(bank.BankForestFights) +
+         ", \"player_fights\": " + std::to_string(bank.BankPlayerFights) +
+         ", \"hit_points\": " + std::to_string(bank.BankHitPoints) + "}";
+}
+
 std::string SaveFieldsJson(const PlayerRecord& player, const BankRecord& bank) {
   return "{\"gold\": " + std::to_string(player.Gold) +
          ", \"bank_gold\": " + std::to_string(player.BankGold) +
          ", \"hit_points\": " + std::to_string(player.HitPoints) +
          ", \"forest_fights\": " + std::to_string(player.ForestFights) +
          ", \"player_fights\": " + std::to_string(player.PlayerFights) +
-         ", \"bank\": {\"forest_fights\": " + std::to_string(bank.BankForestFights) +
-         ", \"player_fights\": " + std::to_string(bank.BankPlayerFights) +
-         ", \"hit_points\": " + std::to_string(bank.BankHitPoints) + "}}";
+         ", \"bank\": " + BankJson(bank) + "}";
 }
 
 std::string FileLine(const FileBytes& file, size_t size, const char* what) {
@@ -374,13 +373,7 @@ void PrintJson(const Report& report) {
   const size_t banks = Records(report.Bank, kBankRecordSize);
   for (size_t i = 0; i < players; ++i) {
     const PlayerRecord p = PlayerAt(report, i);
-    std::string bank = "null";
-    if (i < banks) {
-      const BankRecord b = BankAt(report, i);
-      bank = "{\"forest_fights\": " + std::to_string(b.BankForestFights) +
-             ", \"player_fights\": " + std::to_string(b.BankPlayerFights) +
-             ", \"hit_points\": " + std::to_string(b.BankHitPoints) + "}";
-    }
+    const std::string bank = i < banks ? BankJson(BankAt(report, i)) : "null";
     out += std::string(i == 0 ? "" : ",") + "\n    {\"index\": " + std::to_string(i) +
            ", \"name\": " + Json(Name(report, i)) + ", \"gold\": " + std::to_string(p.Gold) +
            ", \"bank_gold\": " + std::to_string(p.BankGold) +

@@ -176,19 +176,17 @@ void ActOnLimits(Line& line) {
 
 // Milliseconds until the next thing on the clock, -1 for none.
 int TimeoutMs(Line& line, bool sending) {
+  const int64_t now = line.RunEnv->Time.NowMs();
   std::optional<int64_t> due = NextLimitDue(line.Timers);
   auto earliest = [&](int64_t at) { due = due ? std::min(*due, at) : at; };
   if (line.Local.EscapeWaitEnds) earliest(line.Local.EscapeWaitEnds);
-  if (line.Caller.EscapeWaitEnds > line.RunEnv->Time.NowMs()) {
-    earliest(line.Caller.EscapeWaitEnds);
-  }
+  if (line.Caller.EscapeWaitEnds > now) earliest(line.Caller.EscapeWaitEnds);
   if (line.Status.Shown) {
-    if (const auto change = NextMinuteChange(line.Timers, line.RunEnv->Time.NowMs()))
-      earliest(*change);
+    if (const auto change = NextMinuteChange(line.Timers, now)) earliest(*change);
   }
   if (sending) earliest(line.Caller.ProgressMs + StallMs(line));
   if (!due) return -1;
-  return static_cast<int>(std::clamp<int64_t>(*due - line.RunEnv->Time.NowMs(), 0, INT_MAX));
+  return static_cast<int>(std::clamp<int64_t>(*due - now, 0, INT_MAX));
 }
 
 // Whether keys have come that are not taken yet, read or still on the caller's descriptor.

@@ -86,8 +86,7 @@ bool SysopNoteLogged(Env& env, std::string_view text) {
   const ConsoleViewer viewer = CurrentConsoleViewer(env);
   if (viewer == ConsoleViewer::kSysop || (viewer == ConsoleViewer::kLocalCaller && !logged)) {
     // It goes out with the console's next output, through the line where the line has it.
-    StreamText(ConsoleStream(env), shown);
-    StreamLineEnd(ConsoleStream(env));
+    ConsoleWriteLine(env, shown);
   }
   return logged;
 }

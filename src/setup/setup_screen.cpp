@@ -51,14 +51,14 @@ std::string AskHostPath(Env& env) {
     LocalWriteLn(env, "");
     LocalWrite(env, "`2Path is...");
     if (!path.ends_with('/')) path += '/';
-    if (FileExists(env, ModuleListPath(env.Files, path))) {
+    const std::string list_path = ModuleListPath(env.Files, path);
+    if (FileExists(env, list_path)) {
       LocalWriteLn(env, "`0VERIFIED!");
       return path;
     }
     LocalWriteLn(env, "`4INVALID");
     // The path is shown as typed, never read as colour codes.
-    ConsoleWriteLine(env, ModuleListPath(env.Files, path) +
-                              " is not there: KELD's module list, in its directory");
+    ConsoleWriteLine(env, list_path + " is not there: KELD's module list, in its directory");
   }
 }
 
