@@ -228,9 +228,11 @@ constexpr CallerKind kKinds[] = {
     {"plain", "LOCAL\r\nSTATUSLINE OFF\r\nCHARSET CP437\r\nANSI OFF\r\n", false, false},
 };
 
-// The programs timed against each other, in the order of the table's columns.
-enum Program { kQuillaby, kPlainStatic, kStaticPie, kProgramCount };
-constexpr const char* kMinimalDoors[kProgramCount] = {nullptr, MINIMAL_DOOR, MINIMAL_DOOR_PIE};
+// The programs timed against each other: the table's columns, then the plain static door with
+// the host's file protocol, for a note.
+enum Program { kQuillaby, kPlainStatic, kStaticPie, kWithProtocol, kProgramCount };
+constexpr const char* kMinimalDoors[kProgramCount] = {nullptr, MINIMAL_DOOR, MINIMAL_DOOR_PIE,
+                                                      MINIMAL_DOOR};
 
 struct Bench {
   HostFixture Host;
@@ -258,7 +260,8 @@ struct Bench {
     return launch;
   }
   Launch Of(Program program, const std::string& screens_file) const {
-    return program == kQuillaby ? Door() : Minimal(screens_file, program);
+    if (program == kQuillaby) return Door();
+    return Minimal(screens_file, program, program == kWithProtocol);
   }
   void Use(const CallerKind& kind) { Host.WriteFile("host/node1.dat", kind.ControlFile); }
 };
