@@ -14,6 +14,7 @@
 // 2 for a file that cannot be read or a wrong command line; a failed change ends as the module's
 // run-time errors do, with the DOS error number.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -393,22 +394,25 @@ void PrintJson(const Report& report) {
   std::fputs(out.c_str(), stdout);
 }
 
-// A name beside path for a copy of it that is not there yet.
+// A name beside path for a copy of it where nothing is, not even a link that leads nowhere.
 std::string BackupPath(Env& env, const std::string& path) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
   std::string backup = path + ".before-new-game-" + stamp;
-  for (int n = 2; FileExists(env, backup); ++n)
+  struct stat info;
+  for (int n = 2; env.Files.LinkStat(backup, &info) == 0; ++n)
     backup = path + ".before-new-game-" + stamp + "-" + std::to_string(n);
   return backup;
 }
 
-// Copies path aside and empties it, making both reach the disk; returns the copy's path.
+// Copies path aside and empties it, making both reach the disk; returns the copy's path. The
+// copy is made exclusively: a link planted by that name meanwhile is a run-time error, never a
+// copy of the bank written where it leads.
 std::string BackUpAndEmpty(Env& env, const std::string& path, const std::string& program_dir) {
   const std::string content = ReadTextFile(env, path, kMaxRecords * kJournalSlotSize);
   const std::string backup = BackupPath(env, path);
-  CheckedFile copy = CheckedFile::Create(env, backup);
+  CheckedFile copy = CheckedFile::CreateExclusive(env, backup);
   copy.Write(content);
   copy.Sync();
   copy.Close();
