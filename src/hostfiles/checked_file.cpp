@@ -288,6 +288,14 @@ QUILL_CHECKED void CheckedFile::LockBytes(uint64_t offset, uint64_t length) {
   }
 }
 
+QUILL_CHECKED int CheckedFile::TryLockBytes(uint64_t offset, uint64_t length) {
+  QUILL_CHECK_OPEN();
+  if (env_.Files.LockRange(fd_, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) {
+    return 0;
+  }
+  return errno;
+}
+
 QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
   QUILL_CHECK_OPEN();
   struct stat mine, theirs;

@@ -60,6 +60,12 @@ class CheckedFile {
   // kByteLockWaitMs (a run whose save takes longer than that is stuck, and its bytes are written
   // over); held until the file is closed.
   void LockBytes(uint64_t offset, uint64_t length);
+  // Takes a write lock on bytes of the file without waiting: an open-file-description lock,
+  // which only another opening's lock conflicts with, held until this opening is closed (the
+  // kernel drops it at any end of the process). Returns 0, or the errno of the refusal: EAGAIN
+  // or EACCES where another opening holds some of the bytes, another where the file system
+  // takes no such locks.
+  int TryLockBytes(uint64_t offset, uint64_t length);
   // Whether the other is the same file, under whatever name.
   bool SameFileAs(const CheckedFile& other);
   // Cuts the file (or extends it with zeros) to size bytes.
