@@ -355,18 +355,31 @@ TEST(QuillRecordsTest, NewGameRefusesWhileARunIsOn) {
   }
 }
 
-// A real run at the market square: the bank it may still write stays as it is.
-TEST(QuillRecordsTest, NewGameRefusesBesideALiveRun) {
+// A real run at the market square: the listing shows its caller in the market on its node, and
+// a new game keeps the bank that the run may still write as it is.
+TEST(QuillRecordsTest, ALiveRunIsInTheMarketAndKeepsTheBankFromANewGame) {
   HostFixture host;
   const std::string bank = BankBytes({{1, 2, 3}});
   host.WriteFile("program/bank.dat", bank);
   PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
   WalkIntoTheSquare(term);
   const auto before = Files(host);
+  const Result table = RunRecords(host, {});
+  EXPECT_NE(table.Out.find("    0  Tester "), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("|       1      2      3  node 1\n    1  "), std::string::npos)
+      << table.Out;
+  const Result json = RunRecords(host, {"--json"});
+  EXPECT_NE(json.Out.find("\"hit_points\": 3}, \"in_market\": {\"nodes\": [\"1\"]}}"),
+            std::string::npos)
+      << json.Out;
+
   const Result result = RunRecords(host, {"--new-game"});
   EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
-  EXPECT_NE(result.Err.find(host.Path("host/player.daX") + " is there"), std::string::npos)
-      << result.Err;
+  for (const std::string& said :
+       {host.Path("host/player.dat") + ": records 0 (Tester, node 1) held by a run in the market",
+        host.Path("host/player.daX") + " is there"}) {
+    EXPECT_NE(result.Err.find(said), std::string::npos) << said << "\n" << result.Err;
+  }
   EXPECT_EQ(Files(host), before);
   term.Send("g");
   ASSERT_TRUE(term.WaitFor("<MORE>")) << term.ScreenText();
