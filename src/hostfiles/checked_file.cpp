@@ -162,6 +162,20 @@ QUILL_CHECKED CheckedFile CheckedFile::Create(Env& env, const std::string& path)
       env, OpenChecked(env, path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)), path);
 }
 
+QUILL_CHECKED CheckedFile CheckedFile::CreateNoFollow(Env& env, const std::string& path) {
+  return CheckedFile(env,
+                     OpenChecked(env, path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                                 __builtin_return_address(0)),
+                     path);
+}
+
+QUILL_CHECKED CheckedFile CheckedFile::CreateExclusive(Env& env, const std::string& path) {
+  return CheckedFile(
+      env,
+      OpenChecked(env, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, __builtin_return_address(0)),
+      path);
+}
+
 QUILL_CHECKED CheckedFile CheckedFile::OpenOwn(Env& env, const std::string& path) {
   const void* caller = __builtin_return_address(0);
   return CheckedFile(
