@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/env.h"
 #include "base/file_case.h"
+#include "base/program_dir.h"
 #include "base/program_end.h"
 #include "doorkit/control_file.h"
 #include "doorkit/drop_file.h"
@@ -106,9 +107,8 @@ void NoteLockFile(Checks& c, const std::string& data_path) {
 
 bool CheckProgramDirectory(Checks& c) {
   if (!c.place.ProgramDir) {
-    c.Problem(
-        "the program's directory cannot be found (there is no /proc/self/exe, and the "
-        "program was not started by a path): start QUILLABY by its full path, as KELD does");
+    c.Problem(std::string("the program's directory cannot be found (") + kNoProgramDirectory +
+              "): start QUILLABY by its full path, as KELD does");
     return false;
   }
   c.run.ProgramDir = *c.place.ProgramDir;
@@ -344,7 +344,11 @@ void CheckNews(Checks& c) {
 // A log a run writes in the directory it runs in: writable where it is there, else creatable.
 void CheckLog(Checks& c, const std::string& name, std::string_view unwritten) {
   const std::string shown = name + " in the current directory " + c.place.CurrentDir;
-  if (c.env.Files.Access(name, F_OK) == 0) {
+  struct stat info {};
+  if (c.env.Files.LinkStat(name, &info) == 0 && S_ISLNK(info.st_mode)) {
+    c.Problem(shown + " is a symbolic link, which a run never writes through: " +
+              std::string(unwritten) + "; put the log itself there");
+  } else if (c.env.Files.Access(name, F_OK) == 0) {
     if (const int error = AccessError(c, name, W_OK)) {
       c.Problem(shown + " cannot be written by " + c.Refusal(error) + ": " +
                 std::string(unwritten) + "; hand it to the BBS's user (chown)");

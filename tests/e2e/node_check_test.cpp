@@ -164,6 +164,11 @@ TEST(NodeCheckTest, EachFirstMistakeIsOneProblemLineAndAGoodNodeStarts) {
        },
        node1, true, true,
        "QUILLABY.LOG in the current directory <keld> cannot be written by uid 65534"},
+      {"an ERROR.LOG that is a symbolic link",
+       [](SampleKeld& s) { ::symlink("/etc/passwd", s.host.Path("keld/ERROR.LOG").c_str()); },
+       node1, true, false,
+       "ERROR.LOG in the current directory <keld> is a symbolic link, which a run never writes "
+       "through: a run that fails would end with exit code 105"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
