@@ -27,6 +27,9 @@ int SystemFiles::Stat(const std::string& path, struct stat* info) {
 int SystemFiles::LinkStat(const std::string& path, struct stat* info) {
   return ::lstat(path.c_str(), info);
 }
+int SystemFiles::Access(const std::string& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS);
+}
 int SystemFiles::Truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 int SystemFiles::Sync(int fd) { return ::fsync(fd); }
 int SystemFiles::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
@@ -45,6 +48,16 @@ int SystemFiles::LockRange(int fd, off_t offset, off_t length) {
   range.l_start = offset;
   range.l_len = length;
   return ::fcntl(fd, F_OFD_SETLK, &range);
+}
+int SystemFiles::TestLockRange(int fd, off_t offset, off_t length, bool* held) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = offset;
+  range.l_len = length;
+  if (::fcntl(fd, F_OFD_GETLK, &range) != 0) return -1;
+  *held = range.l_type != F_UNLCK;
+  return 0;
 }
 
 }  // namespace quill

@@ -24,6 +24,9 @@ struct FileSystem {
   virtual int Stat(int fd, struct stat* info) = 0;
   virtual int Stat(const std::string& path, struct stat* info) = 0;
   virtual int LinkStat(const std::string& path, struct stat* info) = 0;  // not following a link
+  // Whether the process's effective user may use the path so (R_OK, W_OK, X_OK or F_OK, as
+  // faccessat with AT_EACCESS): a permission asked of the system, nothing opened or written.
+  virtual int Access(const std::string& path, int mode) = 0;
   virtual int Truncate(int fd, off_t size) = 0;
   // File data (or, for a directory opened with O_DIRECTORY, its entries) made durable.
   virtual int Sync(int fd) = 0;
@@ -33,6 +36,9 @@ struct FileSystem {
   // A write lock on bytes of an open file, not waiting: -1 with EAGAIN where another opening
   // holds one there. It goes with the descriptor's close (or the process's end).
   virtual int LockRange(int fd, off_t offset, off_t length) = 0;
+  // Whether another opening holds a write lock on some of the bytes, as F_OFD_GETLK tells: 0
+  // with *held set, or -1 with errno (where the file system takes no such locks).
+  virtual int TestLockRange(int fd, off_t offset, off_t length, bool* held) = 0;
 };
 
 // The system's own calls.
@@ -46,11 +52,13 @@ struct SystemFiles : FileSystem {
   int Stat(int fd, struct stat* info) override;
   int Stat(const std::string& path, struct stat* info) override;
   int LinkStat(const std::string& path, struct stat* info) override;
+  int Access(const std::string& path, int mode) override;
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int LockRange(int fd, off_t offset, off_t length) override;
+  int TestLockRange(int fd, off_t offset, off_t length, bool* held) override;
 };
 
 }  // namespace quill

@@ -1,18 +1,15 @@
 #include "startup/startup.h"
 
-#include <limits.h>
-#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "base/dos_error.h"
 #include "base/plain_text.h"
+#include "base/program_dir.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
@@ -23,20 +20,16 @@
 #include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_hold.h"
 #include "hostfiles/record_journal.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
+#include "startup/node_check.h"
 #include "startup/save_on_exit.h"
 #include "text/color_text.h"
 
 namespace quill {
 namespace {
-
-// "/a/b/QUILLABY": "/a/b"; "/QUILLABY": "", the root without its '/'.
-std::string DirectoryOf(std::string path) {
-  path.resize(path.rfind('/'));
-  return path;
-}
 
 void ShowUsage(Env& env) {
   LocalWriteLn(env, "`%The `4Ashen Wyrm `%Quillabyrne!");
@@ -53,6 +46,11 @@ constexpr std::string_view kCommandLines =
     "usage: QUILLABY <node> <KELD's directory>/  the caller on that node, as KELD starts it\n"
     "       QUILLABY CONFIG                      in KELD's directory: registers the module in\n"
     "                                            3rdparty.dat, or removes it\n"
+    "       QUILLABY CHECK <node> <KELD's directory>/\n"
+    "                                            as the BBS's user, in KELD's directory: what a\n"
+    "                                            run of the node would read and write, checked\n"
+    "                                            without writing; exit code 0 where it would\n"
+    "                                            start, 1 where not\n"
     "       QUILLABY --help | -h                 this text\n"
     "       QUILLABY --version                   the version\n"
     "<node> is the node's number: the door kit's settings are in node<node>.dat in KELD's\n"
@@ -76,14 +74,30 @@ bool IsNodeNumber(std::string_view word) {
          std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// QUILLABY CHECK <node> [<KELD's directory>/]: the check's lines on standard output, on the
+// system's files, before anything has been opened or logged.
+[[noreturn]] void CheckMode(int argc, char** argv) {
+  if (argc < 3 || argc > 4 || !IsNodeNumber(argv[2])) {
+    Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
+  }
+  NodeCheckPlace place{argv[2], argc > 3 ? argv[3] : "", ExecutableDirectory(argv[0]), ".",
+                       static_cast<unsigned>(::geteuid())};
+  if (char* current = ::getcwd(nullptr, 0)) {
+    place.CurrentDir = current;
+    std::free(current);
+  }
+  SystemFiles files;
+  const NodeCheckReport report = CheckNode(files, place);
+  Say(STDOUT_FILENO, report.Lines, report.Problems == 0 ? 0 : 1);
+}
+
 // The executable's directory, or a run-time error that says why there is none: never the
 // current directory or the root by accident, where a bank.dat would be another's.
 [[gnu::noinline]] std::string ProgramDirectory(Env& env, const char* argv0) {
   std::optional<std::string> directory = ExecutableDirectory(argv0);
   if (!directory) {
     RaiseRunTimeError(env, kPathNotFound, __builtin_return_address(0),
-                      "finding the program's directory: there is no /proc/self/exe, and the "
-                      "program was not started by a path");
+                      std::string("finding the program's directory: ") + kNoProgramDirectory);
   }
   return std::move(*directory);
 }
@@ -110,6 +124,13 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
 
   // Each data file's name is found once: every later use takes the same path.
   run.PlayerFile = PlayerFilePath(run);
+  // One run per player, decided before any lock file is touched: a caller whose record another
+  // node's run holds is turned away with nothing written (a missing player.dat is RequireFile's
+  // to report).
+  if (FileExists(env, run.PlayerFile) && HoldRecord(run) == RecordHold::kHeldElsewhere) {
+    KitWriteLine(kit, "You are already in the market on another node.");
+    EndProgram(0);
+  }
   RequireFile(env, run.PlayerFile, ConsoleNote);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
@@ -120,36 +141,6 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   ReadBankRecord(run);
 
   Entrance(run);
-}
-
-std::optional<std::string> DirectoryOfStartPath(const char* path) {
-  if (path == nullptr || std::strchr(path, '/') == nullptr) return std::nullopt;
-  if (char* resolved = ::realpath(path, nullptr)) {
-    const std::string real = resolved;
-    std::free(resolved);
-    return DirectoryOf(real);
-  }
-  // A directory on the way that may not be read: the path as it was given, made absolute.
-  if (path[0] == '/') return DirectoryOf(path);
-  char* current = ::getcwd(nullptr, 0);
-  if (current == nullptr) return std::nullopt;
-  const std::string absolute = std::string(current) + "/" + path;
-  std::free(current);
-  return DirectoryOf(absolute);
-}
-
-std::optional<std::string> ExecutableDirectory(const char* argv0, const char* exe_link) {
-  // The kernel's link names the executable by its full path, every link in it resolved.
-  char path[PATH_MAX];
-  const ssize_t n = ::readlink(exe_link, path, sizeof path);
-  if (n > 0 && n < static_cast<ssize_t>(sizeof path) && path[0] == '/') {
-    return DirectoryOf(std::string(path, static_cast<size_t>(n)));
-  }
-  // Without /proc: the path the program was started by, the kernel's own first.
-  for (const char* started : {reinterpret_cast<const char*>(::getauxval(AT_EXECFN)), argv0}) {
-    if (std::optional<std::string> directory = DirectoryOfStartPath(started)) return directory;
-  }
-  return std::nullopt;
 }
 
 int StartUp(int argc, char** argv) {
@@ -179,6 +170,7 @@ int StartUp(int argc, char** argv) {
           Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
         }
         if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
+        if (UpperText(word) == "CHECK") CheckMode(argc, argv);
         run.ProgramDir = ProgramDirectory(env, argv[0]);
         if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
         if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);

@@ -43,11 +43,16 @@ class PowerCutFiles final : public FileSystem {
   int Stat(int fd, struct stat* info) override;
   int Stat(const std::string& path, struct stat* info) override;
   int LinkStat(const std::string& path, struct stat* info) override;
+  int Access(const std::string& path, int mode) override;
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int LockRange(int, off_t, off_t) override { return 0; }  // one run on these files at a time
+  int TestLockRange(int, off_t, off_t, bool* held) override {
+    *held = false;
+    return 0;
+  }
 
  private:
   struct Node {
