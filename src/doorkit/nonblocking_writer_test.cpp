@@ -88,7 +88,7 @@ TEST(NonBlockingWriterTest, ADescriptorThatCannotBeOpenedAgainIsFilledWithoutBlo
       const bool blocking = (::fcntl(writer_end, F_GETFL) & O_NONBLOCK) == 0;
       return n >= 0 && written > 0 && blocking ? 0 : 1;
     });
-    EXPECT_EQ(child.WaitExit(10000), 0) << name << ": -1 is a write that blocked";
+    EXPECT_EQ(child.WaitExit(), 0) << name << ": -1 is a write that blocked";
     // The reader gone: the write says so, rather than waiting for room that never comes.
     NonBlockingWriter writer = OpenNonBlockingWriter(writer_end, /*reopen=*/false);
     ::close(reader);
