@@ -162,6 +162,20 @@ QUILL_CHECKED CheckedFile CheckedFile::Create(Env& env, const std::string& path)
       env, OpenChecked(env, path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)), path);
 }
 
+QUILL_CHECKED CheckedFile CheckedFile::CreateNoFollow(Env& env, const std::string& path) {
+  return CheckedFile(env,
+                     OpenChecked(env, path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                                 __builtin_return_address(0)),
+                     path);
+}
+
+QUILL_CHECKED CheckedFile CheckedFile::CreateExclusive(Env& env, const std::string& path) {
+  return CheckedFile(
+      env,
+      OpenChecked(env, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, __builtin_return_address(0)),
+      path);
+}
+
 QUILL_CHECKED CheckedFile CheckedFile::OpenOwn(Env& env, const std::string& path) {
   const void* caller = __builtin_return_address(0);
   return CheckedFile(
@@ -261,17 +275,12 @@ QUILL_CHECKED uint64_t CheckedFile::Size() {
   return static_cast<uint64_t>(info.st_size);
 }
 
-QUILL_CHECKED void CheckedFile::LockBytes(uint64_t offset, uint64_t length) {
+QUILL_CHECKED int CheckedFile::TryLockBytes(uint64_t offset, uint64_t length) {
   QUILL_CHECK_OPEN();
-  constexpr int kPollMs = 5;
-  for (int waited = 0; waited < kByteLockWaitMs; waited += kPollMs) {
-    if (env_.Files.LockRange(fd_, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) {
-      return;
-    }
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-      return;  // no locks here: none to wait for
-    PauseMs(env_.Time, env_.Signals, kPollMs);
+  if (env_.Files.LockRange(fd_, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) {
+    return 0;
   }
+  return errno;
 }
 
 QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
@@ -281,6 +290,14 @@ QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
     QUILL_FAIL_ERRNO("measuring");
   }
   return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+QUILL_CHECKED bool CheckedFile::SameFileAs(const std::string& path) {
+  QUILL_CHECK_OPEN();
+  struct stat mine, theirs;
+  if (env_.Files.Stat(fd_, &mine) != 0) QUILL_FAIL_ERRNO("measuring");
+  return env_.Files.Stat(path, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
 }
 
 QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {

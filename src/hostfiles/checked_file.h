@@ -13,9 +13,6 @@
 
 namespace quill {
 
-// How long LockBytes waits for another run's save.
-inline constexpr int kByteLockWaitMs = 2000;
-
 class CheckedFile {
  public:
   // An existing file, for reading and writing; never created or truncated.
@@ -26,6 +23,12 @@ class CheckedFile {
   static CheckedFile OpenAppend(Env& env, const std::string& path);
   // A file created anew, or emptied if it is there.
   static CheckedFile Create(Env& env, const std::string& path);
+  // As Create, for a file of the module's own: a symbolic link in its place, to a file or to
+  // nowhere, is never followed ("path not found", 3) and nothing is written.
+  static CheckedFile CreateNoFollow(Env& env, const std::string& path);
+  // A file that is not there yet: whatever is there by that name, a symbolic link that leads
+  // nowhere included, is "file access denied" (5) and nothing is written.
+  static CheckedFile CreateExclusive(Env& env, const std::string& path);
   // An existing file for reading and writing that is a file of its own: a regular file with no
   // other name. A symbolic link is never followed ("path not found", 3); a file that is no
   // regular one or has another name too (a hard link) is "file access denied" (5). Either
@@ -50,12 +53,16 @@ class CheckedFile {
   // Writes all of data at the current position (the end, for OpenAppend) in one write call.
   void Write(std::string_view data);
   uint64_t Size();
-  // Holds bytes of the file against every other run's LockBytes, waiting for them at most
-  // kByteLockWaitMs (a run whose save takes longer than that is stuck, and its bytes are written
-  // over); held until the file is closed.
-  void LockBytes(uint64_t offset, uint64_t length);
+  // Takes a write lock on bytes of the file without waiting: an open-file-description lock,
+  // which only another opening's lock conflicts with, held until this opening is closed (the
+  // kernel drops it at any end of the process). Returns 0, or the errno of the refusal: EAGAIN
+  // or EACCES where another opening holds some of the bytes, another where the file system
+  // takes no such locks.
+  int TryLockBytes(uint64_t offset, uint64_t length);
   // Whether the other is the same file, under whatever name.
   bool SameFileAs(const CheckedFile& other);
+  // Whether the path (links followed) names this file; false where there is nothing there.
+  bool SameFileAs(const std::string& path);
   // Cuts the file (or extends it with zeros) to size bytes.
   void Truncate(uint64_t size);
   // Makes what was written reach the disk.

@@ -61,7 +61,9 @@ std::string MissingReason(Env& env, const std::string& path) {
 void NoteMissingFile(Env& env, const std::string& path, ConsoleLine say_on_console) {
   say_on_console(env, path + " does not exist!");
   NoteForSysop(env, "A file the run needs is missing: " + path + ": " + MissingReason(env, path));
-  CheckedFile log = CheckedFile::Create(env, ResolveFileCase(env.Files, "error.log"));
+  // The module's own log: a link planted in its place is a run-time error, never a file emptied
+  // elsewhere.
+  CheckedFile log = CheckedFile::CreateNoFollow(env, ResolveFileCase(env.Files, "error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
 }
