@@ -296,7 +296,7 @@ TEST(SysopNotesTest, ALogThatIsASymbolicLinkIsNeverWrittenThrough) {
     host.PlantLink("QUILLABY.LOG", kind);
     host.WriteFile("host/node1.dat", "LOCAL\r\nANSI maybe\r\n");
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-    EXPECT_EQ(term.WaitExit(10000), 0) << PlantedLinkName(kind);
+    EXPECT_EQ(term.WaitExit(), 0) << PlantedLinkName(kind);
     EXPECT_NE(
         Unwrapped(term.ScreenText()).find("node1.dat line 2: ANSI is ON or OFF, not \"maybe\""),
         std::string::npos)
