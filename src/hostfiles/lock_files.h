@@ -32,6 +32,10 @@ using ConsoleLine = void (*)(Env& env, std::string_view line);
 // A missing file: named through say_on_console and in error.log, and the program ends with exit
 // code 0. Otherwise takes the file's lock, waiting for it as above.
 void RequireFile(Env& env, const std::string& path, ConsoleLine say_on_console);
+// Takes the file's lock where no lock file is there, not waiting; false where one is (of any
+// kind, a link included). A lock file that cannot be created is held as an error, as
+// RequireFile holds it.
+bool TryTakeLock(Env& env, const std::string& path);
 void ReleaseLock(Env& env, const std::string& path);
 void DeleteIfExists(Env& env, const std::string& path);
 
