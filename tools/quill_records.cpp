@@ -412,15 +412,16 @@ std::string BackupPath(Env& env, const std::string& path) {
 }
 
 // Copies path aside and empties it, making both reach the disk; returns the copy's path.
-std::string BackUpAndEmpty(Env& env, const std::string& path, const std::string& program_dir) {
-  const std::string content = ReadTextFile(env, path, kMaxRecords * kJournalSlotSize);
-  const std::string backup = BackupPath(env, path);
-  CheckedFile copy = CheckedFile::Create(env, backup);
+std::string BackUpAndEmpty(CheckedFiles& files, const std::string& path,
+                           const std::string& program_dir) {
+  const std::string content = ReadTextFile(files, path, kMaxRecords * kJournalSlotSize);
+  const std::string backup = BackupPath(files.Environment, path);
+  CheckedFile copy = CheckedFile::Create(files, backup);
   copy.Write(content);
   copy.Sync();
   copy.Close();
-  SyncDirectory(env, program_dir);
-  CheckedFile file = CheckedFile::OpenReadWrite(env, path);
+  SyncDirectory(files, program_dir);
+  CheckedFile file = CheckedFile::OpenReadWrite(files, path);
   file.Truncate(0);
   file.Sync();
   file.Close();
@@ -442,20 +443,21 @@ int NewGame(Env& env, const Options& options) {
     return 2;
   }
   env.Notes.Write = SayOnStderr;
+  CheckedFiles checked(env);
   return RunProgram([&](ExitProcedures&) {
     // As a save does: player.dat's lock, then bank.dat's, so that no run saves meanwhile.
     const bool player_lock = FileExists(env, players);
-    if (player_lock) RequireFile(env, players, SayOnStderr);
-    RequireFile(env, bank, SayOnStderr);
+    if (player_lock) RequireFile(checked, players, SayOnStderr);
+    RequireFile(checked, bank, SayOnStderr);
     std::printf("%s copied to %s and emptied\n", bank.c_str(),
-                BackUpAndEmpty(env, bank, options.ProgramDir).c_str());
+                BackUpAndEmpty(checked, bank, options.ProgramDir).c_str());
     if (FileExists(env, journal)) {
       std::printf("%s copied to %s and emptied\n", journal.c_str(),
-                  BackUpAndEmpty(env, journal, options.ProgramDir).c_str());
+                  BackUpAndEmpty(checked, journal, options.ProgramDir).c_str());
     }
-    ReleaseLock(env, bank);
-    if (player_lock) ReleaseLock(env, players);
-    ReportHeldError(env);
+    ReleaseLock(checked, bank);
+    if (player_lock) ReleaseLock(checked, players);
+    ReportHeldError(checked);
   });
 }
 

@@ -93,7 +93,7 @@ std::array<uint8_t, kPlayerRecordSize> MergeChanges(
 }
 
 void ReadPlayerRecord(Run& run) {
-  CheckedFile file = CheckedFile::OpenReadWrite(run.Environment, PlayerFilePath(run));
+  CheckedFile file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
   std::array<uint8_t, kPlayerRecordSize> bytes;
   file.ReadAt(PlayerRecordOffset(run), bytes);
   file.Close();
@@ -102,7 +102,7 @@ void ReadPlayerRecord(Run& run) {
 }
 
 void WritePlayerRecord(Run& run) {
-  CheckedFile file = CheckedFile::OpenReadWrite(run.Environment, PlayerFilePath(run));
+  CheckedFile file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
   // Only where player.dat still holds the record (a file cut short meanwhile gets no invented
   // records in front of it), and onto what it holds now.
   file.LockBytes(PlayerRecordOffset(run), kPlayerRecordSize);  // another node's save waits

@@ -98,9 +98,9 @@ void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, Chec
 
 // The journal, opened as a file of its own (CheckedFile::OpenOwn): never through a link.
 // created: nullptr for an existing one only.
-CheckedFile OpenJournal(Env& env, const std::string& path, bool* created) {
-  return created ? CheckedFile::OpenOrCreateOwn(env, path, created)
-                 : CheckedFile::OpenOwn(env, path);
+CheckedFile OpenJournal(CheckedFiles& files, const std::string& path, bool* created) {
+  return created ? CheckedFile::OpenOrCreateOwn(files, path, created)
+                 : CheckedFile::OpenOwn(files, path);
 }
 
 // Before a slot is written or carried out: the journal is neither player.dat nor bank.dat under
@@ -177,12 +177,12 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
   run.BankSaveUnfinished = true;
   const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run);
-  Env& env = run.Environment;
-  RequireFile(env, player_path, say_on_console);
-  RequireFile(env, bank_path, say_on_console);
+  CheckedFiles& files = run.Files;
+  RequireFile(files, player_path, say_on_console);
+  RequireFile(files, bank_path, say_on_console);
 
-  CheckedFile player_file = CheckedFile::OpenReadWrite(env, player_path);
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, bank_path);
+  CheckedFile player_file = CheckedFile::OpenReadWrite(files, player_path);
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(files, bank_path);
   // The lock files of the host game's protocol are broken after nine polls, which a run that
   // holds player.dat's all along always meets: another node's save of the same player is kept
   // out by a lock on the record itself while this one reads, merges and writes.
@@ -198,13 +198,13 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
                                                              DecodeBankRecord(bank_now)))};
   bool created = false;
   const std::string journal_path = JournalFilePath(run.ProgramDir);
-  CheckedFile journal = OpenJournal(env, journal_path, &created);
-  RefuseDataFileAsJournal(env, journal_path, journal, player_file, bank_file);
+  CheckedFile journal = OpenJournal(files, journal_path, &created);
+  RefuseDataFileAsJournal(run.Environment, journal_path, journal, player_file, bank_file);
 
   try {
     journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
     journal.Sync();
-    if (created) SyncDirectory(env, JournalDirectory(run));
+    if (created) SyncDirectory(files, JournalDirectory(run));
     WriteAfter(run, entry, player_file, bank_file);
   } catch (const ProgramEnd&) {
     PutBack(run, entry, player_file, bank_file, journal);
@@ -219,12 +219,12 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   journal.Close();
   bank_file.Close();
   player_file.Close();
-  ReleaseLock(env, bank_path);
+  ReleaseLock(files, bank_path);
 }
 
 void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
-  RequireFile(run.Environment, PlayerFilePath(run), say_on_console);
+  RequireFile(run.Files, PlayerFilePath(run), say_on_console);
   WritePlayerRecord(run);
 }
 
@@ -232,13 +232,13 @@ bool FinishInterruptedSave(Run& run) {
   Env& env = run.Environment;
   const std::string journal_path = JournalFilePath(run.ProgramDir);
   if (!FileExists(env, journal_path)) return false;
-  CheckedFile journal = OpenJournal(env, journal_path, nullptr);
+  CheckedFile journal = OpenJournal(run.Files, journal_path, nullptr);
   std::array<uint8_t, kJournalSlotSize> slot{};
   journal.ReadUpTo(SlotOffset(run), slot);
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
-  CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
+  CheckedFile player_file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(run.Files, BankFilePath(run));
   RefuseDataFileAsJournal(env, journal_path, journal, player_file, bank_file);
 
   PlayerBytes player_now;
