@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "base/file_case.h"
+#include "base/program_dir.h"
 #include "hostfiles/player_record.h"
-#include "startup/startup.h"
 
 namespace {
 

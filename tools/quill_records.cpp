@@ -14,7 +14,7 @@
 // 2 for a file that cannot be read or a wrong command line; a failed change ends as the module's
 // run-time errors do, with the DOS error number.
 #include <strings.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +32,7 @@
 #include "base/env.h"
 #include "base/file_case.h"
 #include "base/note_sink.h"
+#include "base/program_dir.h"
 #include "base/program_end.h"
 #include "hostfiles/bank_record.h"
 #include "hostfiles/checked_file.h"
@@ -52,6 +53,7 @@ struct Options {
   bool Json = false;
   bool NewGame = false;
   std::string KeldDir, ProgramDir;
+  bool ProgramDirNamed = false;  // else the tool's own, found at start
 };
 
 // A file read whole, or why it could not be.
@@ -86,14 +88,6 @@ void PrintUsage(std::FILE* to) {
       "and bank.jnl aside and empties both. Exit code 0: the files fit; 1: a check failed;\n"
       "2: a file could not be read.\n",
       to);
-}
-
-std::string OwnDirectory() {
-  char buffer[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return ".";
-  std::string path(buffer, static_cast<size_t>(length));
-  return path.substr(0, std::max<size_t>(path.rfind('/'), 1));
 }
 
 FileBytes ReadWhole(FileSystem& files, const std::string& path, size_t bound) {
@@ -400,23 +394,26 @@ void PrintJson(const Report& report) {
   std::fputs(out.c_str(), stdout);
 }
 
-// A name beside path for a copy of it that is not there yet.
+// A name beside path for a copy of it where nothing is, not even a link that leads nowhere.
 std::string BackupPath(Env& env, const std::string& path) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
   std::string backup = path + ".before-new-game-" + stamp;
-  for (int n = 2; FileExists(env, backup); ++n)
+  struct stat info;
+  for (int n = 2; env.Files.LinkStat(backup, &info) == 0; ++n)
     backup = path + ".before-new-game-" + stamp + "-" + std::to_string(n);
   return backup;
 }
 
-// Copies path aside and empties it, making both reach the disk; returns the copy's path.
+// Copies path aside and empties it, making both reach the disk; returns the copy's path. The
+// copy is made exclusively: a link planted by that name meanwhile is a run-time error, never a
+// copy of the bank written where it leads.
 std::string BackUpAndEmpty(CheckedFiles& files, const std::string& path,
                            const std::string& program_dir) {
   const std::string content = ReadTextFile(files, path, kMaxRecords * kJournalSlotSize);
   const std::string backup = BackupPath(files.Environment, path);
-  CheckedFile copy = CheckedFile::Create(files, backup);
+  CheckedFile copy = CheckedFile::CreateExclusive(files, backup);
   copy.Write(content);
   copy.Sync();
   copy.Close();
@@ -479,7 +476,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   if (options.Json && options.NewGame) return std::nullopt;
   options.KeldDir = dirs.empty() ? "." : dirs[0];
   if (!options.KeldDir.ends_with('/')) options.KeldDir += '/';
-  options.ProgramDir = dirs.size() > 1 ? dirs[1] : OwnDirectory();
+  options.ProgramDirNamed = dirs.size() > 1;
+  if (options.ProgramDirNamed) options.ProgramDir = dirs[1];
   return options;
 }
 
@@ -493,10 +491,22 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  const auto options = quill::ParseArguments(argc, argv);
+  auto options = quill::ParseArguments(argc, argv);
   if (!options) {
     quill::PrintUsage(stderr);
     return 2;
+  }
+  if (!options->ProgramDirNamed) {
+    // As QUILLABY finds its own: never the current directory, whose bank.dat is another's.
+    const std::optional<std::string> own = quill::ExecutableDirectory(argv[0]);
+    if (!own) {
+      std::fprintf(stderr,
+                   "quill-records: cannot tell the directory this tool is in (%s): name it as "
+                   "PROGRAM_DIR\n",
+                   quill::kNoProgramDirectory);
+      return 2;
+    }
+    options->ProgramDir = *own;
   }
   quill::SystemClock clock;
   quill::SystemFiles files;

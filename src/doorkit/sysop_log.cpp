@@ -38,11 +38,13 @@ std::string NodeAndText(const std::string& node, std::string_view shown) {
 }
 
 // False where the log is no regular file that can be written. The open never waits: a FIFO
-// without a reader fails at once, and one with a reader, or a device, is closed unwritten.
+// without a reader fails at once, and one with a reader, or a device, is closed unwritten. A
+// symbolic link is never followed: a run as root would write another's file.
 bool AppendToLog(Env& env, const std::string& note) {
   FileSystem& files = env.Files;
   const int fd = files.Open(
-      kSysopLogName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+      kSysopLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+      0666);
   if (fd < 0) return false;
   struct stat info {};
   bool written = false;

@@ -2,8 +2,8 @@
 // start or ended with an error, and what in the node's files is wrong. The caller never sees them;
 // the sysop finds each in QUILLABY.LOG in the current directory (beside ERROR.LOG), and on the
 // local console where that is the sysop's alone. Where QUILLABY.LOG cannot be written, or is no
-// regular file, the note goes to the system log, and to the local console where the sysop may
-// see it (LOCAL too).
+// regular file (a symbolic link is never followed), the note goes to the system log, and to the
+// local console where the sysop may see it (LOCAL too).
 #pragma once
 
 #include <string>

@@ -119,13 +119,14 @@ std::string DateLine() {
   return date;
 }
 
-// ERROR.LOG of any case in the current directory, opened for appending, else created.
+// ERROR.LOG of any case in the current directory, opened for appending, else created; never
+// through a symbolic link, which is a log that cannot be opened.
 int OpenLog(Env& env) {
   const std::string path = ResolveFileCase(env.Files, "ERROR.LOG");
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     // Non-blocking: a FIFO by that name would hold the program's end until somebody reads it.
     const int fd = env.Files.Open(
-        path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+        path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd >= 0) return fd;
   }
   return -1;

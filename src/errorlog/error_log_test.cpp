@@ -123,6 +123,18 @@ TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
     EXPECT_EQ(console.Text(), "") << BadFileName(kind);  // a termination entry shows nothing first
     EXPECT_EQ(end.Report.rfind("Runtime error 105 at ", 0), 0u) << end.Report;
   }
+  // A symbolic link planted in its place is never written through, whatever it leads to.
+  for (const testing::PlantedLink kind : testing::kPlantedLinks) {
+    for (const bool fault : {false, true}) {
+      testing::HostFixture host;
+      host.PlantLink("ERROR.LOG", kind);
+      Console screen;
+      testing::ConsoleCapture console(screen);
+      EXPECT_EQ(EndWith(host, screen, fault ? 2 : 255, fault).ExitCode, 105)
+          << PlantedLinkName(kind);
+      EXPECT_TRUE(host.PlantedTargetsUntouched()) << PlantedLinkName(kind);
+    }
+  }
 }
 
 TEST(ErrorLogTest, AnyCaseOfTheNameIsTheSameLog) {

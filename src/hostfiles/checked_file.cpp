@@ -166,6 +166,22 @@ QUILL_CHECKED CheckedFile CheckedFile::Create(CheckedFiles& files, const std::st
       path);
 }
 
+QUILL_CHECKED CheckedFile CheckedFile::CreateNoFollow(CheckedFiles& files,
+                                                      const std::string& path) {
+  return CheckedFile(files,
+                     OpenChecked(files, path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                                 __builtin_return_address(0)),
+                     path);
+}
+
+QUILL_CHECKED CheckedFile CheckedFile::CreateExclusive(CheckedFiles& files,
+                                                       const std::string& path) {
+  return CheckedFile(files,
+                     OpenChecked(files, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                 __builtin_return_address(0)),
+                     path);
+}
+
 QUILL_CHECKED CheckedFile CheckedFile::OpenOwn(CheckedFiles& files, const std::string& path) {
   const void* caller = __builtin_return_address(0);
   return CheckedFile(files,

@@ -40,6 +40,12 @@ class CheckedFile {
   static CheckedFile OpenAppend(CheckedFiles& files, const std::string& path);
   // A file created anew, or emptied if it is there.
   static CheckedFile Create(CheckedFiles& files, const std::string& path);
+  // As Create, for a file of the module's own: a symbolic link in its place, to a file or to
+  // nowhere, is never followed ("path not found", 3) and nothing is written.
+  static CheckedFile CreateNoFollow(CheckedFiles& files, const std::string& path);
+  // A file that is not there yet: whatever is there by that name, a symbolic link that leads
+  // nowhere included, is "file access denied" (5) and nothing is written.
+  static CheckedFile CreateExclusive(CheckedFiles& files, const std::string& path);
   // An existing file for reading and writing that is a file of its own: a regular file with no
   // other name. A symbolic link is never followed ("path not found", 3); a file that is no
   // regular one or has another name too (a hard link) is "file access denied" (5). Either

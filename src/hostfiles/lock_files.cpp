@@ -63,7 +63,9 @@ void NoteMissingFile(CheckedFiles& files, const std::string& path, ConsoleLine s
   Env& env = files.Environment;
   say_on_console(env, path + " does not exist!");
   NoteForSysop(env, "A file the run needs is missing: " + path + ": " + MissingReason(env, path));
-  CheckedFile log = CheckedFile::Create(files, ResolveFileCase(env.Files, "error.log"));
+  // The module's own log: a link planted in its place is a run-time error, never a file emptied
+  // elsewhere.
+  CheckedFile log = CheckedFile::CreateNoFollow(files, ResolveFileCase(env.Files, "error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
 }

@@ -204,6 +204,31 @@ TEST(FileExistsTest, DirectoriesDoNotCountHiddenFilesDo) {
   EXPECT_EQ(LockFilePath("/a/bank.dat"), "/a/bank.daX");
 }
 
+// error.log (or ERROR.LOG, the same name in another case) as a symbolic link: the note is a
+// run-time error, path not found, and nothing is written where the link leads.
+TEST(RequireFileTest, AMissingFileNoteNeverWritesThroughALink) {
+  for (const char* name : {"error.log", "ERROR.LOG"}) {
+    for (const testing::PlantedLink kind : testing::kPlantedLinks) {
+      const std::string context = std::string(name) + " as " + PlantedLinkName(kind);
+      HostFixture host;
+      host.Remove("host/player.dat");
+      host.PlantLink(name, kind);
+      testing::SystemEnv system;
+      CheckedFiles checked(system.RunEnv);
+      testing::ConsoleCapture console(system.LocalConsole);
+      char cwd[4096];
+      ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+      ASSERT_EQ(::chdir(host.Root().c_str()), 0);
+      const int code = RunProgram([&](ExitProcedures&) {
+        RequireFile(checked, host.HostDir() + "player.dat", ConsoleNote);
+      });
+      ASSERT_EQ(::chdir(cwd), 0);
+      EXPECT_EQ(code, 3) << context;
+      EXPECT_TRUE(host.PlantedTargetsUntouched()) << context;
+    }
+  }
+}
+
 TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   HostFixture host;
   host.Remove("host/player.dat");

@@ -1,18 +1,15 @@
 #include "startup/startup.h"
 
-#include <limits.h>
-#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "base/dos_error.h"
 #include "base/plain_text.h"
+#include "base/program_dir.h"
 #include "base/program_end.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/local_console.h"
@@ -31,12 +28,6 @@
 
 namespace quill {
 namespace {
-
-// "/a/b/QUILLABY": "/a/b"; "/QUILLABY": "", the root without its '/'.
-std::string DirectoryOf(std::string path) {
-  path.resize(path.rfind('/'));
-  return path;
-}
 
 void ShowUsage(Env& env) {
   LocalWriteLn(env, "`%The `4Ashen Wyrm `%Quillabyrne!");
@@ -82,8 +73,7 @@ bool IsNodeNumber(std::string_view word) {
   std::optional<std::string> directory = ExecutableDirectory(argv0);
   if (!directory) {
     RaiseRunTimeError(env, kPathNotFound, __builtin_return_address(0),
-                      "finding the program's directory: there is no /proc/self/exe, and the "
-                      "program was not started by a path");
+                      std::string("finding the program's directory: ") + kNoProgramDirectory);
   }
   return std::move(*directory);
 }
@@ -120,36 +110,6 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   ReadBankRecord(run);
 
   Entrance(run);
-}
-
-std::optional<std::string> DirectoryOfStartPath(const char* path) {
-  if (path == nullptr || std::strchr(path, '/') == nullptr) return std::nullopt;
-  if (char* resolved = ::realpath(path, nullptr)) {
-    const std::string real = resolved;
-    std::free(resolved);
-    return DirectoryOf(real);
-  }
-  // A directory on the way that may not be read: the path as it was given, made absolute.
-  if (path[0] == '/') return DirectoryOf(path);
-  char* current = ::getcwd(nullptr, 0);
-  if (current == nullptr) return std::nullopt;
-  const std::string absolute = std::string(current) + "/" + path;
-  std::free(current);
-  return DirectoryOf(absolute);
-}
-
-std::optional<std::string> ExecutableDirectory(const char* argv0, const char* exe_link) {
-  // The kernel's link names the executable by its full path, every link in it resolved.
-  char path[PATH_MAX];
-  const ssize_t n = ::readlink(exe_link, path, sizeof path);
-  if (n > 0 && n < static_cast<ssize_t>(sizeof path) && path[0] == '/') {
-    return DirectoryOf(std::string(path, static_cast<size_t>(n)));
-  }
-  // Without /proc: the path the program was started by, the kernel's own first.
-  for (const char* started : {reinterpret_cast<const char*>(::getauxval(AT_EXECFN)), argv0}) {
-    if (std::optional<std::string> directory = DirectoryOfStartPath(started)) return directory;
-  }
-  return std::nullopt;
 }
 
 int StartUp(int argc, char** argv) {

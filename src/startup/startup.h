@@ -9,7 +9,6 @@
 // --help and --version, it opens no file.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,16 +29,5 @@ int StartUp(int argc, char** argv);
 // SaveOnExit, the records, then the entrance.
 [[noreturn]] void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
                            std::string_view host_dir);
-
-// The directory of the executable's real path, without a trailing '/' (the root is ""): from
-// the kernel's link to it, or where there is none (no /proc) from the path the program was
-// started by, the kernel's record of it first, then argv0. Nothing where none tells. Read once,
-// at start.
-std::optional<std::string> ExecutableDirectory(const char* argv0,
-                                               const char* exe_link = "/proc/self/exe");
-// The directory of a path a program was started by: made absolute against the current directory
-// (still the one it was started in) and its links resolved where that can be done. Nothing for a
-// path without a '/', which names no place.
-std::optional<std::string> DirectoryOfStartPath(const char* path);
 
 }  // namespace quill

@@ -140,6 +140,38 @@ void HostFixture::PlaceBadFile(std::string_view relative, BadFile kind, size_t b
     throw std::runtime_error("cannot make " + std::string(BadFileName(kind)) + " at " + path);
 }
 
+const char* PlantedLinkName(PlantedLink kind) {
+  return kind == PlantedLink::kToAnothersFile ? "a link to another's file" : "a link to nowhere";
+}
+
+namespace {
+constexpr std::string_view kAnothersFile = "planted/anothers";
+constexpr std::string_view kNowhere = "planted/nowhere";
+constexpr std::string_view kAnothersContent = "another user's file, not the module's\n";
+}  // namespace
+
+void HostFixture::PlantLink(std::string_view relative, PlantedLink kind) const {
+  std::filesystem::create_directories(Path("planted"));
+  if (!Exists(kAnothersFile)) {
+    WriteFile(kAnothersFile, kAnothersContent);
+    ::chmod(Path(kAnothersFile).c_str(), 0600);
+  }
+  const std::string path = Path(relative);
+  std::filesystem::remove_all(path);
+  const std::string target = Path(kind == PlantedLink::kToAnothersFile ? kAnothersFile : kNowhere);
+  if (::symlink(target.c_str(), path.c_str()) != 0) {
+    throw std::runtime_error("cannot plant a link at " + path);
+  }
+}
+
+bool HostFixture::PlantedTargetsUntouched() const {
+  struct stat info {};
+  return ::lstat(Path(kNowhere).c_str(), &info) != 0 &&
+         (!Exists(kAnothersFile) ||
+          (ReadFile(kAnothersFile) == kAnothersContent &&
+           ::stat(Path(kAnothersFile).c_str(), &info) == 0 && (info.st_mode & 07777) == 0600));
+}
+
 void HostFixture::WritePlayers(const std::vector<PlayerRecord>& players) {
   std::string bytes;
   for (const PlayerRecord& player : players) {

@@ -27,6 +27,13 @@ constexpr BadFile kBadFiles[] = {BadFile::kFifo, BadFile::kLinkToDevZero, BadFil
                                  BadFile::kOneByteTooMany};
 const char* BadFileName(BadFile kind);
 
+// A symbolic link planted where the module writes a file of its own: to another user's file (mode
+// 0600, content of its own), or to a place outside that holds nothing.
+enum class PlantedLink { kToAnothersFile, kLeadingNowhere };
+constexpr PlantedLink kPlantedLinks[] = {PlantedLink::kToAnothersFile,
+                                         PlantedLink::kLeadingNowhere};
+const char* PlantedLinkName(PlantedLink kind);
+
 // A record with random bytes where the module reads nothing, and sane values in its fields.
 PlayerRecord SamplePlayer(uint32_t seed);
 
@@ -61,6 +68,11 @@ class HostFixture {
   // Puts a bad file of the kind in the place of whatever is there; the one too many is one
   // byte larger than bound.
   void PlaceBadFile(std::string_view relative, BadFile kind, size_t bound) const;
+  // Puts a link of the kind at relative, leading into "planted/" beside the two directories.
+  void PlantLink(std::string_view relative, PlantedLink kind) const;
+  // Whether what the links of PlantLink lead to is as it was planted: the other's file byte for
+  // byte, nothing where the other link leads.
+  bool PlantedTargetsUntouched() const;
   void Remove(std::string_view relative) const;
   std::string Path(std::string_view relative) const;
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -234,6 +235,35 @@ TEST(QuillRecordsTest, NewGameEmptiesTheBankAndTheJournalAfterABackupCopy) {
     copies += name.find(".before-new-game-") != std::string::npos ? 1 : 0;
   }
   EXPECT_EQ(copies, 4u);
+}
+
+// A link planted under the name a copy would take, to another's file or to nowhere, is never
+// written through: the copy goes under a name where nothing is.
+TEST(QuillRecordsTest, NewGameNeverWritesACopyThroughALink) {
+  for (const PlantedLink kind : kPlantedLinks) {
+    HostFixture host;
+    const std::string bank = BankBytes({{1, 2, 3}});
+    host.WriteFile("program/bank.dat", bank);
+    // Every name the next half minute's copy would take, in the time zone the tool is given.
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t at = now - 1; at <= now + 30; ++at) {
+      char stamp[32];
+      std::tm utc{};
+      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", ::gmtime_r(&at, &utc));
+      host.PlantLink(std::string("program/bank.dat.before-new-game-") + stamp, kind);
+    }
+    PipedProgram program({QUILL_RECORDS, "--new-game", host.HostDir(), host.ProgramDir()},
+                         host.Root(), {}, {}, {"TZ=UTC"});
+    ASSERT_EQ(program.WaitExit(), 0) << PlantedLinkName(kind) << program.Log();
+    EXPECT_TRUE(host.PlantedTargetsUntouched()) << PlantedLinkName(kind);
+    EXPECT_EQ(host.ReadFile("program/bank.dat"), "") << PlantedLinkName(kind);
+    const size_t copied = program.Output().find(" copied to ");
+    ASSERT_NE(copied, std::string::npos) << program.Output();
+    const std::string copy =
+        program.Output().substr(copied + 11, program.Output().find(" and emptied") - copied - 11);
+    EXPECT_TRUE(copy.ends_with("-2")) << copy;
+    EXPECT_EQ(host.ReadFile(copy.substr(host.Root().size() + 1)), bank) << PlantedLinkName(kind);
+  }
 }
 
 // Another run's lock on either file keeps the bank as it is until the lock is taken over (after

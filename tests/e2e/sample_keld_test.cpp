@@ -127,8 +127,8 @@ TEST(SampleKeldTest, WhatCannotBeWrittenIsNamedWithTheSystemsReason) {
                                     fixture.Path("try/file/keld/") + ": Not a directory\n");
 }
 
-// cmake --install fills the program directory, printing each file's own path, and creates an
-// empty bank.dat where there is none, never replacing one.
+// cmake --install fills the program directory and its manual pages, printing each file's own
+// path, and creates an empty bank.dat where there is none, never replacing one.
 TEST(InstallTest, TheProgramDirectoryGetsAnEmptyBankOnceAndCleanPaths) {
   HostFixture fixture;
   const std::string prefix = fixture.Path("opt/keld/quillaby");
@@ -144,7 +144,9 @@ TEST(InstallTest, TheProgramDirectoryGetsAnEmptyBankOnceAndCleanPaths) {
   };
   const std::string first = install();
   EXPECT_EQ(first.find("/./"), std::string::npos) << first;
-  for (const char* name : {"QUILLABY", "names.txt", "make-sample-keld", "quill-records"}) {
+  for (const char* name :
+       {"QUILLABY", "names.txt", "make-sample-keld", "quill-records", "man/man1/QUILLABY.1",
+        "man/man1/quill-records.1", "man/man1/make-sample-keld.1"}) {
     EXPECT_NE(first.find("Installing: " + prefix + "/" + name + "\n"), std::string::npos)
         << name << "\n"
         << first;

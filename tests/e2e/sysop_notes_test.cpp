@@ -288,6 +288,24 @@ TEST(SysopNotesTest, ALogThatIsAFifoHoldsNothingUpAndGetsNoNote) {
   EXPECT_EQ(program.Log(), "");
 }
 
+// QUILLABY.LOG as a symbolic link planted by another user: a run (as root, say) never writes
+// through it, and the note goes where the sysop may see it instead, as for a FIFO.
+TEST(SysopNotesTest, ALogThatIsASymbolicLinkIsNeverWrittenThrough) {
+  for (const PlantedLink kind : kPlantedLinks) {
+    HostFixture host;
+    host.PlantLink("QUILLABY.LOG", kind);
+    host.WriteFile("host/node1.dat", "LOCAL\r\nANSI maybe\r\n");
+    PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+    EXPECT_EQ(term.WaitExit(10000), 0) << PlantedLinkName(kind);
+    EXPECT_NE(
+        Unwrapped(term.ScreenText()).find("node1.dat line 2: ANSI is ON or OFF, not \"maybe\""),
+        std::string::npos)
+        << PlantedLinkName(kind) << "\n"
+        << term.ScreenText();
+    EXPECT_TRUE(host.PlantedTargetsUntouched()) << PlantedLinkName(kind);
+  }
+}
+
 // The BBS's user may not write the program directory (or KELD's): the lock file's reason
 // reaches the sysop, in QUILLABY.LOG, or at the LOCAL terminal where the log cannot be written
 // either; the exit codes stay what they are.
