@@ -1,6 +1,7 @@
 // Many nodes at once, by hand: quill_stress [N] [--same-player K] (N default 32, at most 256)
 // runs N real QUILLABY processes together on one host directory and says whether every record
-// came out as predicted; with --same-player, K nodes (2 to 8) play each player at once.
+// came out as predicted; with --same-player, K nodes (2 to 8) start for each player at once, of
+// which one must play and the others be refused.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +20,9 @@ int main(int argc, char** argv) {
   }
   const quill::testing::NodeStressReport report = quill::testing::RunNodeStress(nodes, per_player);
   std::printf(
-      "nodes %d, %d for each player: all ended in %lld ms, the slowest run %lld ms, "
+      "nodes %d, %d for each player, %d refused: all ended in %lld ms, the slowest run %lld ms, "
       "bound %lld ms\n",
-      report.Nodes, per_player, static_cast<long long>(report.AllMs),
+      report.Nodes, per_player, report.Refused, static_cast<long long>(report.AllMs),
       static_cast<long long>(report.SlowestMs), static_cast<long long>(report.BoundMs));
   for (const std::string& fault : report.Faults) std::printf("FAULT %s\n", fault.c_str());
   std::printf("%s\n", report.Faults.empty() ? "every record as predicted" : "records lost");

@@ -1,9 +1,6 @@
 #include "hostfiles/bank_record.h"
 
-#include <initializer_list>
-
 #include "hostfiles/checked_file.h"
-#include "hostfiles/field_arithmetic.h"
 #include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
 #include "hostfiles/run.h"
@@ -20,16 +17,6 @@ std::array<uint8_t, kBankRecordSize> EncodeBankRecord(const BankRecord& record) 
   PutI16(bytes, 2, record.BankPlayerFights);
   PutI16(bytes, 4, record.BankHitPoints);
   return bytes;
-}
-
-BankRecord MergeBankChanges(const BankRecord& changed, const BankRecord& base,
-                            const BankRecord& now) {
-  BankRecord merged = now;
-  for (int16_t BankRecord::*field :
-       {&BankRecord::BankForestFights, &BankRecord::BankPlayerFights, &BankRecord::BankHitPoints}) {
-    AddToField(merged.*field, int64_t{changed.*field} - int64_t{base.*field});
-  }
-  return merged;
 }
 
 uint64_t BankRecordOffset(const Run& run) { return uint64_t{run.PlayerIndex} * kBankRecordSize; }

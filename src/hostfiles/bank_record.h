@@ -28,12 +28,6 @@ struct BankRecord {
 BankRecord DecodeBankRecord(const std::array<uint8_t, kBankRecordSize>& bytes);
 std::array<uint8_t, kBankRecordSize> EncodeBankRecord(const BankRecord& record);
 
-// The run's changes to the caller's bank record (changed against base, what bank.dat held when
-// the run last read or wrote it) put onto the record as bank.dat holds it now: each field gets
-// what the file holds plus the run's change to it, held within its range.
-BankRecord MergeBankChanges(const BankRecord& changed, const BankRecord& base,
-                            const BankRecord& now);
-
 struct Run;
 class CheckedFile;
 

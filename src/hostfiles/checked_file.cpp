@@ -285,18 +285,13 @@ QUILL_CHECKED uint64_t CheckedFile::Size() {
   return static_cast<uint64_t>(info.st_size);
 }
 
-QUILL_CHECKED void CheckedFile::LockBytes(uint64_t offset, uint64_t length) {
+QUILL_CHECKED int CheckedFile::TryLockBytes(uint64_t offset, uint64_t length) {
   QUILL_CHECK_OPEN();
-  constexpr int kPollMs = 5;
-  for (int waited = 0; waited < kByteLockWaitMs; waited += kPollMs) {
-    if (files_.Environment.Files.LockRange(fd_, static_cast<off_t>(offset),
-                                           static_cast<off_t>(length)) == 0) {
-      return;
-    }
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-      return;  // no locks here: none to wait for
-    PauseMs(files_.Environment.Time, files_.Environment.Signals, kPollMs);
+  if (files_.Environment.Files.LockRange(fd_, static_cast<off_t>(offset),
+                                         static_cast<off_t>(length)) == 0) {
+    return 0;
   }
+  return errno;
 }
 
 QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
@@ -307,6 +302,14 @@ QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
     QUILL_FAIL_ERRNO("measuring");
   }
   return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+QUILL_CHECKED bool CheckedFile::SameFileAs(const std::string& path) {
+  QUILL_CHECK_OPEN();
+  struct stat mine, theirs;
+  if (files_.Environment.Files.Stat(fd_, &mine) != 0) QUILL_FAIL_ERRNO("measuring");
+  return files_.Environment.Files.Stat(path, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
 }
 
 QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {

@@ -14,9 +14,6 @@
 
 namespace quill {
 
-// How long LockBytes waits for another run's save.
-inline constexpr int kByteLockWaitMs = 2000;
-
 // What the checked operations of a run (or of a tool) share: the seams they run on, and an errno
 // of an operation that is not tested on the spot (a lock file's creation or removal) with the file
 // it was about, which the next checked operation reports as its own failure.
@@ -70,12 +67,16 @@ class CheckedFile {
   // Writes all of data at the current position (the end, for OpenAppend) in one write call.
   void Write(std::string_view data);
   uint64_t Size();
-  // Holds bytes of the file against every other run's LockBytes, waiting for them at most
-  // kByteLockWaitMs (a run whose save takes longer than that is stuck, and its bytes are written
-  // over); held until the file is closed.
-  void LockBytes(uint64_t offset, uint64_t length);
+  // Takes a write lock on bytes of the file without waiting: an open-file-description lock,
+  // which only another opening's lock conflicts with, held until this opening is closed (the
+  // kernel drops it at any end of the process). Returns 0, or the errno of the refusal: EAGAIN
+  // or EACCES where another opening holds some of the bytes, another where the file system
+  // takes no such locks.
+  int TryLockBytes(uint64_t offset, uint64_t length);
   // Whether the other is the same file, under whatever name.
   bool SameFileAs(const CheckedFile& other);
+  // Whether the path (links followed) names this file; false where there is nothing there.
+  bool SameFileAs(const std::string& path);
   // Cuts the file (or extends it with zeros) to size bytes.
   void Truncate(uint64_t size);
   // Makes what was written reach the disk.

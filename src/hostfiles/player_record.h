@@ -1,7 +1,8 @@
 // The caller's record of the host game's player.dat: a plain sequence of 236-byte records, no
 // header, record n at byte n * 236, numbers little-endian. The module works on one record, the
-// caller's (the run's PlayerIndex): read at start, written back by the exit procedure. Every byte
-// that the module does not use goes back exactly as it was read.
+// caller's (the run's PlayerIndex): read at start, written back by the saves
+// (hostfiles/record_journal.h). Every byte that the module does not use goes back exactly as it
+// was read.
 //
 //   offset width  field
 //     72   i16    HitPoints          117  i16   Defense
@@ -58,25 +59,11 @@ struct PlayerRecord {
 PlayerRecord DecodePlayerRecord(const std::array<uint8_t, kPlayerRecordSize>& bytes);
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record);
 
-// The run's changes to the caller's record, put onto the record as player.dat holds it now, so
-// that what another node saved since (the same player on two nodes) stays: each count (the hit
-// points, fights, gold in hand and in the bank, experience, the bonuses, gems, kids) gets what the
-// file holds plus the run's change to it, held within its range; each other field the run changed
-// (an item's number or name, the sex, the horse) gets the run's value, the last writer's; every
-// field the run did not change, and every byte the module does not use, keeps what the file
-// holds. changed.Raw is the record as the run read it or last wrote it.
-std::array<uint8_t, kPlayerRecordSize> MergeChanges(
-    const PlayerRecord& changed, const std::array<uint8_t, kPlayerRecordSize>& now);
-
 struct Run;
 
-// Reads record run.PlayerIndex of player.dat into run.Player (the lock is already held).
+// Reads record run.PlayerIndex of player.dat into run.Player (the lock is already held), from the
+// file whose record the run holds (RequireHeldFile).
 void ReadPlayerRecord(Run& run);
-// Writes the run's changes to run.Player onto record run.PlayerIndex as player.dat holds it
-// (MergeChanges), to the disk (the lock is already held), where player.dat still holds that
-// record; otherwise run-time error 100 and nothing is written. run.Player is then what player.dat
-// holds.
-void WritePlayerRecord(Run& run);
 // Where the caller's record begins in player.dat.
 uint64_t PlayerRecordOffset(const Run& run);
 

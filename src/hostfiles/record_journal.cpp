@@ -8,14 +8,15 @@
 #include "hostfiles/checked_file.h"
 #include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
+#include "hostfiles/record_hold.h"
 #include "hostfiles/run.h"
 
 namespace quill {
 namespace {
 
 constexpr int32_t kMagic = 0x4C4E4A51;  // "QJNL"
-constexpr size_t kIndexAt = 4, kPlayerBeforeAt = 8, kPlayerAfterAt = 244, kBankBeforeAt = 480,
-                 kBankAfterAt = 486, kChecksumAt = 492;
+constexpr size_t kIndexAt = 4, kFlagsAt = 6, kPlayerBeforeAt = 8, kPlayerAfterAt = 244,
+                 kBankBeforeAt = 480, kBankAfterAt = 486, kChecksumAt = 492;
 
 template <size_t kSize>
 void PutBytes(std::span<uint8_t> slot, size_t offset, const std::array<uint8_t, kSize>& bytes) {
@@ -40,16 +41,19 @@ bool BetweenStates(const std::array<uint8_t, kSize>& now, const std::array<uint8
   return true;
 }
 
+constexpr int16_t kNoBankRecord = 1;  // the flags' bit 0
+
 uint64_t SlotOffset(const Run& run) { return uint64_t{run.PlayerIndex} * kJournalSlotSize; }
 
 constexpr std::array<uint8_t, kJournalSlotSize> kClearedSlot{};
 
-// Writes the after state: bank.dat first, then player.dat, then both synced.
+// Writes the after state: bank.dat first (where the entry has its record), then player.dat, then
+// both synced.
 void WriteAfter(const Run& run, const JournalEntry& entry, CheckedFile& player_file,
-                CheckedFile& bank_file) {
-  bank_file.WriteAt(BankRecordOffset(run), entry.BankAfter);
+                CheckedFile* bank_file) {
+  if (bank_file) bank_file->WriteAt(BankRecordOffset(run), entry.BankAfter);
   player_file.OverwriteAt(PlayerRecordOffset(run), entry.PlayerAfter);
-  bank_file.Sync();
+  if (bank_file) bank_file->Sync();
   player_file.Sync();
 }
 
@@ -66,18 +70,18 @@ bool SlotHoldsEntry(const Run& run, CheckedFile& journal) {
 // back. Where the records cannot be put back, or a slot that holds the entry cannot be cleared,
 // the slot stays for the next run to finish the save, and this run writes no record more. The
 // failure reported is the save's own: the caller throws it on.
-void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, CheckedFile& bank_file,
+void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, CheckedFile* bank_file,
              CheckedFile& journal) {
   try {
-    if (ReadBankBytes(run, bank_file) != entry.BankBefore) {
-      bank_file.WriteAt(BankRecordOffset(run), entry.BankBefore);
+    if (bank_file && ReadBankBytes(run, *bank_file) != entry.BankBefore) {
+      bank_file->WriteAt(BankRecordOffset(run), entry.BankBefore);
     }
     PlayerBytes player_now;
     player_file.ReadAt(PlayerRecordOffset(run), player_now);
     if (player_now != entry.PlayerBefore) {
       player_file.OverwriteAt(PlayerRecordOffset(run), entry.PlayerBefore);
     }
-    bank_file.Sync();
+    if (bank_file) bank_file->Sync();
     player_file.Sync();
   } catch (const ProgramEnd&) {
     run.RecordsInDoubt = true;
@@ -105,10 +109,11 @@ CheckedFile OpenJournal(CheckedFiles& files, const std::string& path, bool* crea
 
 // Before a slot is written or carried out: the journal is neither player.dat nor bank.dat under
 // another name (a bind mount has one link), whose records a slot's write would destroy.
-void RefuseDataFileAsJournal(Env& env, const std::string& path, CheckedFile& journal,
-                             CheckedFile& player_file, CheckedFile& bank_file) {
+void RefuseDataFileAsJournal(Run& run, const std::string& path, CheckedFile& journal,
+                             CheckedFile& player_file) {
+  Env& env = run.Environment;
   const bool player = journal.SameFileAs(player_file);
-  if (!player && !journal.SameFileAs(bank_file)) return;
+  if (!player && !journal.SameFileAs(BankFilePath(run))) return;
   RaiseRunTimeError(env, kFileAccessDenied, __builtin_return_address(0),
                     "opening " + path + ": it is " + (player ? "player.dat" : "bank.dat") +
                         " under another name");
@@ -117,6 +122,45 @@ void RefuseDataFileAsJournal(Env& env, const std::string& path, CheckedFile& jou
 // The directory the journal's name is in, for its sync: the root where the program is there.
 std::string JournalDirectory(const Run& run) {
   return run.ProgramDir.empty() ? "/" : run.ProgramDir;
+}
+
+// player.dat opened for a save, the file whose record the run holds (RequireHeldFile), and the
+// caller's record as it holds it now: 100 where it no longer holds it.
+CheckedFile OpenPlayerFileFor(Run& run, PlayerBytes* now) {
+  CheckedFile file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
+  RequireHeldFile(run, file);
+  file.ReadAt(PlayerRecordOffset(run), *now);
+  return file;
+}
+
+// The entry's slot written and synced (and the directory, for a journal just made), then the
+// records in their after states, synced. A failure at any of these puts back what was written
+// and is thrown on. Returns the journal, for the slot's clearing once the run knows its records
+// are saved.
+CheckedFile WriteThroughJournal(Run& run, const JournalEntry& entry, CheckedFile& player_file,
+                                CheckedFile* bank_file) {
+  bool created = false;
+  const std::string journal_path = JournalFilePath(run.ProgramDir);
+  CheckedFile journal = OpenJournal(run.Files, journal_path, &created);
+  RefuseDataFileAsJournal(run, journal_path, journal, player_file);
+  try {
+    journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
+    journal.Sync();
+    if (created) SyncDirectory(run.Files, JournalDirectory(run));
+    WriteAfter(run, entry, player_file, bank_file);
+  } catch (const ProgramEnd&) {
+    PutBack(run, entry, player_file, bank_file, journal);
+    throw;
+  }
+  return journal;
+}
+
+// Synced: a cleared slot that a power loss brought back would hold before states that a later
+// save has since replaced, and its repair would undo that save.
+void ClearSlot(const Run& run, CheckedFile& journal) {
+  journal.WriteAt(SlotOffset(run), kClearedSlot);
+  journal.Sync();
+  journal.Close();
 }
 
 }  // namespace
@@ -136,6 +180,7 @@ std::array<uint8_t, kJournalSlotSize> EncodeJournalEntry(const JournalEntry& ent
   std::array<uint8_t, kJournalSlotSize> slot{};
   PutI32(slot, 0, kMagic);
   PutI16(slot, kIndexAt, static_cast<int16_t>(entry.PlayerIndex));
+  PutI16(slot, kFlagsAt, entry.HasBank ? 0 : kNoBankRecord);
   PutBytes(slot, kPlayerBeforeAt, entry.PlayerBefore);
   PutBytes(slot, kPlayerAfterAt, entry.PlayerAfter);
   PutBytes(slot, kBankBeforeAt, entry.BankBefore);
@@ -149,11 +194,13 @@ std::optional<JournalEntry> DecodeJournalEntry(std::span<const uint8_t> slot,
                                                uint16_t player_index) {
   if (slot.size() < kJournalSlotSize || GetI32(slot, 0) != kMagic ||
       static_cast<uint16_t>(GetI16(slot, kIndexAt)) != player_index ||
+      (GetI16(slot, kFlagsAt) & ~kNoBankRecord) != 0 ||
       static_cast<uint32_t>(GetI32(slot, kChecksumAt)) != Crc32(slot.first(kChecksumAt))) {
     return std::nullopt;
   }
   JournalEntry entry;
   entry.PlayerIndex = player_index;
+  entry.HasBank = (GetI16(slot, kFlagsAt) & kNoBankRecord) == 0;
   entry.PlayerBefore = GetBytes<kPlayerRecordSize>(slot, kPlayerBeforeAt);
   entry.PlayerAfter = GetBytes<kPlayerRecordSize>(slot, kPlayerAfterAt);
   entry.BankBefore = GetBytes<kBankRecordSize>(slot, kBankBeforeAt);
@@ -164,12 +211,12 @@ std::optional<JournalEntry> DecodeJournalEntry(std::span<const uint8_t> slot,
 JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now,
                         const BankBytes& bank_now) {
   if (!BetweenStates(player_now, entry.PlayerBefore, entry.PlayerAfter) ||
-      !BetweenStates(bank_now, entry.BankBefore, entry.BankAfter)) {
+      (entry.HasBank && !BetweenStates(bank_now, entry.BankBefore, entry.BankAfter))) {
     return {};
   }
   JournalRepair repair;
   if (player_now != entry.PlayerAfter) repair.Player = entry.PlayerAfter;
-  if (bank_now != entry.BankAfter) repair.Bank = entry.BankAfter;
+  if (entry.HasBank && bank_now != entry.BankAfter) repair.Bank = entry.BankAfter;
   return repair;
 }
 
@@ -181,42 +228,19 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   RequireFile(files, player_path, say_on_console);
   RequireFile(files, bank_path, say_on_console);
 
-  CheckedFile player_file = CheckedFile::OpenReadWrite(files, player_path);
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(files, bank_path);
-  // The lock files of the host game's protocol are broken after nine polls, which a run that
-  // holds player.dat's all along always meets: another node's save of the same player is kept
-  // out by a lock on the record itself while this one reads, merges and writes.
-  player_file.LockBytes(PlayerRecordOffset(run), kPlayerRecordSize);
-  // The records as the files hold them now, under their locks: another node of the same player
-  // may have saved since this run read them. 100 where player.dat lost the record.
   PlayerBytes player_now;
-  player_file.ReadAt(PlayerRecordOffset(run), player_now);
-  const BankBytes bank_now = ReadBankBytes(run, bank_file);
-  const JournalEntry entry{run.PlayerIndex, player_now, MergeChanges(run.Player, player_now),
-                           bank_now,
-                           EncodeBankRecord(MergeBankChanges(run.BankAccount, run.BankAccountOnDisk,
-                                                             DecodeBankRecord(bank_now)))};
-  bool created = false;
-  const std::string journal_path = JournalFilePath(run.ProgramDir);
-  CheckedFile journal = OpenJournal(files, journal_path, &created);
-  RefuseDataFileAsJournal(run.Environment, journal_path, journal, player_file, bank_file);
-
-  try {
-    journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
-    journal.Sync();
-    if (created) SyncDirectory(files, JournalDirectory(run));
-    WriteAfter(run, entry, player_file, bank_file);
-  } catch (const ProgramEnd&) {
-    PutBack(run, entry, player_file, bank_file, journal);
-    throw;
-  }
+  CheckedFile player_file = OpenPlayerFileFor(run, &player_now);
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(files, bank_path);
+  const JournalEntry entry{.PlayerIndex = run.PlayerIndex,
+                           .PlayerBefore = player_now,
+                           .PlayerAfter = EncodePlayerRecord(run.Player),
+                           .BankBefore = ReadBankBytes(run, bank_file),
+                           .BankAfter = EncodeBankRecord(run.BankAccount)};
+  CheckedFile journal = WriteThroughJournal(run, entry, player_file, &bank_file);
   run.Player = DecodePlayerRecord(entry.PlayerAfter);
-  run.BankAccount = run.BankAccountOnDisk = DecodeBankRecord(entry.BankAfter);
+  run.BankAccountOnDisk = run.BankAccount;
   run.BankSaveUnfinished = false;
-  // Not synced: a cleared slot that a power loss brings back finds both files in their after
-  // state, which a repair leaves as they are.
-  journal.WriteAt(SlotOffset(run), kClearedSlot);
-  journal.Close();
+  ClearSlot(run, journal);
   bank_file.Close();
   player_file.Close();
   ReleaseLock(files, bank_path);
@@ -225,7 +249,18 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
 void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
   RequireFile(run.Files, PlayerFilePath(run), say_on_console);
-  WritePlayerRecord(run);
+  PlayerBytes player_now;
+  CheckedFile player_file = OpenPlayerFileFor(run, &player_now);
+  const JournalEntry entry{.PlayerIndex = run.PlayerIndex,
+                           .HasBank = false,
+                           .PlayerBefore = player_now,
+                           .PlayerAfter = EncodePlayerRecord(run.Player)};
+  if (entry.PlayerAfter != entry.PlayerBefore) {
+    CheckedFile journal = WriteThroughJournal(run, entry, player_file, nullptr);
+    run.Player = DecodePlayerRecord(entry.PlayerAfter);
+    ClearSlot(run, journal);
+  }
+  player_file.Close();
 }
 
 bool FinishInterruptedSave(Run& run) {
@@ -238,8 +273,9 @@ bool FinishInterruptedSave(Run& run) {
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
   CheckedFile player_file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
+  RequireHeldFile(run, player_file);
   CheckedFile bank_file = CheckedFile::OpenReadWrite(run.Files, BankFilePath(run));
-  RefuseDataFileAsJournal(env, journal_path, journal, player_file, bank_file);
+  RefuseDataFileAsJournal(run, journal_path, journal, player_file);
 
   PlayerBytes player_now;
   // A player record that player.dat no longer holds is left for the read that follows to report.
@@ -249,9 +285,7 @@ bool FinishInterruptedSave(Run& run) {
   if (repair.Player) player_file.OverwriteAt(PlayerRecordOffset(run), *repair.Player);
   bank_file.Sync();
   player_file.Sync();
-  journal.WriteAt(SlotOffset(run), kClearedSlot);
-  journal.Sync();
-  journal.Close();
+  ClearSlot(run, journal);
   bank_file.Close();
   player_file.Close();
   return repair.Player || repair.Bank;

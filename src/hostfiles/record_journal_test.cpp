@@ -10,6 +10,7 @@
 
 #include "base/program_end.h"
 #include "doorkit/local_console.h"
+#include "hostfiles/record_hold.h"
 #include "hostfiles/run.h"
 #include "testing/fake_clock.h"
 #include "testing/host_fixture.h"
@@ -47,6 +48,7 @@ struct TearingFiles final : SystemFiles {
     return fd;
   }
   int Sync(int fd) override {
+    ++Syncs;
     if ((fd == JournalFd && Fail == Step::kJournalSync) ||
         (fd == DirectoryFd && Fail == Step::kDirectorySync)) {
       return Fails(EIO);
@@ -74,6 +76,7 @@ struct TearingFiles final : SystemFiles {
   bool Again = false;
   int JournalFd = -1, DirectoryFd = -1;
   bool OneLink = false;
+  int Syncs = 0;
 };
 
 std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -120,6 +123,28 @@ TEST(JournalEntryTest, TheSlotLayoutByHand) {
   EXPECT_EQ(decoded->BankBefore, entry.BankBefore);
   EXPECT_EQ(decoded->BankAfter, entry.BankAfter);
   EXPECT_FALSE(DecodeJournalEntry(slot, 512).has_value()) << "another player's slot";
+  EXPECT_TRUE(decoded->HasBank) << "a slot of flags 0, as every slot before the flags";
+}
+
+// The end's save of the player record alone: flags bit 0, the bank's states zero.
+TEST(JournalEntryTest, AnEntryWithoutABankRecordByHand) {
+  JournalEntry entry = SampleEntry();
+  entry.HasBank = false;
+  entry.BankBefore = entry.BankAfter = {};
+  auto slot = EncodeJournalEntry(entry);
+  EXPECT_EQ(Text(std::span(slot).first(8)), std::string("QJNL\x01\x02\x01\0", 8));
+  EXPECT_EQ(Text(std::span(slot).subspan(480, 12)), std::string(12, '\0'));
+  const std::optional<JournalEntry> decoded = DecodeJournalEntry(slot, 513);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_FALSE(decoded->HasBank);
+  EXPECT_EQ(decoded->PlayerAfter, entry.PlayerAfter);
+  // A flag this module never writes, with a checksum that fits: no entry of its.
+  for (const uint8_t flags : {0x02, 0x80}) {
+    slot[6] = flags;
+    const uint32_t crc = Crc32(std::span(slot).first(492));
+    for (int i = 0; i < 4; ++i) slot[492 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    EXPECT_FALSE(DecodeJournalEntry(slot, 513).has_value()) << int{flags};
+  }
 }
 
 // A slot torn by a kill while it was written (the first n bytes new, the rest as cleared), or
@@ -162,6 +187,12 @@ TEST(JournalRepairTest, EachFileGoesToItsAfterStateUnlessARecordWasRewrittenSinc
       {"the host game rewrote the player record", rewritten_player, e.BankBefore, false, false},
       {"a bank record in neither state", e.PlayerBefore, other_bank, false, false},
   };
+  JournalEntry alone = e;
+  alone.HasBank = false;
+  // Without a bank record, bank.dat is never looked at nor written.
+  EXPECT_FALSE(RepairFor(alone, e.PlayerBefore, other_bank).Bank.has_value());
+  EXPECT_EQ(RepairFor(alone, torn_player, other_bank).Player, e.PlayerAfter);
+  EXPECT_FALSE(RepairFor(alone, rewritten_player, e.BankBefore).Player.has_value());
   for (const auto& c : cases) {
     const JournalRepair repair = RepairFor(e, c.Player, c.Bank);
     EXPECT_EQ(repair.Player.has_value(), c.PlayerWritten) << c.Name;
@@ -182,6 +213,8 @@ class SaveTest : public ::testing::Test {
     run_.HostDir = host_.HostDir();
     run_.ProgramDir = host_.ProgramDir();
     run_.PlayerIndex = index;
+    ReleaseRecord(run_);
+    ASSERT_EQ(HoldRecord(run_), RecordHold::kHeld);
     ReadPlayerRecord(run_);
     ReadBankRecord(run_);
   }
@@ -409,63 +442,94 @@ TEST_F(SaveTest, ASaveThatCannotBePutBackIsFinishedByTheNextRun) {
   EXPECT_EQ(host_.ReadBankRecord(1).BankHitPoints, 6 + 30);
 }
 
-// The same player on two nodes at once: each save puts its own run's changes onto the records as
-// the files hold them, so that neither node's deposit, purchase or withdrawal is lost, and the
-// totals in hand and in the bank are those of both visits, whichever saves last.
-TEST_F(SaveTest, OnePlayerOnTwoNodesCreatesNoValueAndLosesNoChange) {
+// The host game on another node rewrote the caller's record during the run (it follows only the
+// lock files, and the run holds player.dat's only at its start and saves): the save writes the
+// run's own records over it, the journal's before states being what the files held.
+TEST_F(SaveTest, TheRunsOwnRecordsAreWrittenOverWhatTheHostGameWroteMeanwhile) {
   host_.WriteFile("program/bank.dat", Bytes({10, 20, 30}));
   Load(0);
-  quill::Run other{env_};
-  other.HostDir = run_.HostDir;
-  other.ProgramDir = run_.ProgramDir;
-  other.PlayerIndex = 0;
-  ReadPlayerRecord(other);
-  ReadBankRecord(other);
-  const PlayerRecord start = run_.Player;
-  const auto totals = [&] {
-    const PlayerRecord player = host_.ReadPlayer(0);
-    const BankRecord bank = host_.ReadBankRecord(0);
-    return std::array<int64_t, 4>{
-        int64_t{player.HitPoints} + bank.BankHitPoints,
-        int64_t{player.ForestFights} + bank.BankForestFights,
-        int64_t{player.PlayerFights} + bank.BankPlayerFights,
-        int64_t{player.Gold} + player.BankGold,
-    };
-  };
-  const auto before = totals();
-
-  // This node deposits 30 hit points and 5 forest fights, and leaves the bank.
   run_.Player.HitPoints -= 30, run_.BankAccount.BankHitPoints += 30;
-  run_.Player.ForestFights -= 5, run_.BankAccount.BankForestFights += 5;
-  SaveRecords(run_, ConsoleNote);
-  host_.Remove("host/player.daX");
-  // The other withdraws 7 forest fights and buys for 100 gold, saves at the bank, then leaves
-  // last, with nothing more changed: its saves keep the first node's deposit.
-  other.BankAccount.BankForestFights -= 7, other.Player.ForestFights += 7;
-  other.Player.Gold -= 100;
-  SaveRecords(other, ConsoleNote);
-  host_.Remove("host/player.daX");
-  SavePlayerRecord(other, ConsoleNote);
-  host_.Remove("host/player.daX");
-  // And the first ends its run last of all, with a purchase after the bank.
   run_.Player.Gold -= 40;
-  SavePlayerRecord(run_, ConsoleNote);
-
-  const auto after = totals();
-  EXPECT_EQ(after[0], before[0]) << "hit points";
-  EXPECT_EQ(after[1], before[1]) << "forest fights";
-  EXPECT_EQ(after[2], before[2]) << "user fights";
-  EXPECT_EQ(after[3], before[3] - 140) << "gold: both purchases paid";
-  const PlayerRecord player = host_.ReadPlayer(0);
-  const BankRecord bank = host_.ReadBankRecord(0);
-  EXPECT_EQ(player.HitPoints, start.HitPoints - 30);
-  EXPECT_EQ(bank.BankHitPoints, 30 + 30);
-  EXPECT_EQ(player.ForestFights, start.ForestFights - 5 + 7);
-  EXPECT_EQ(bank.BankForestFights, 10 + 5 - 7);
-  EXPECT_EQ(player.Gold, start.Gold - 140);
-  // Each node's own record of it is what the file holds, ready for its next change.
-  EXPECT_EQ(run_.Player.Raw, EncodePlayerRecord(player));
+  const auto after = EncodePlayerRecord(run_.Player);
+  PlayerRecord host_game = host_.ReadPlayer(0);
+  host_game.Experience += 1000, host_game.Gold += 5;
+  host_game.Raw = EncodePlayerRecord(host_game);
+  host_.WritePlayer(0, host_game);
+  SaveRecords(run_, ConsoleNote);
+  EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(0))), Text(after));
+  EXPECT_EQ(BankFile(), Bytes({10, 20, 60}));
   EXPECT_TRUE(JournalClear());
+
+  // The end's save the same: a purchase after the bank, over another change of the host game's.
+  host_.WritePlayer(0, host_game);
+  run_.Player.Gold -= 7;
+  SavePlayerRecord(run_, ConsoleNote);
+  EXPECT_EQ(host_.ReadPlayer(0).Gold, DecodePlayerRecord(after).Gold - 7);
+  EXPECT_EQ(host_.ReadPlayer(0).Experience, DecodePlayerRecord(after).Experience);
+  EXPECT_EQ(BankFile(), Bytes({10, 20, 60}));
+  EXPECT_TRUE(JournalClear());
+}
+
+// The end's save of the player record alone goes through the journal too: a save that dies after
+// its slot (here a torn player.dat write that cannot be put back) leaves an entry without a bank
+// record, which the next run finishes on player.dat alone, bank.dat untouched.
+TEST_F(SaveTest, TheEndsSaveIsJournaledWithoutABankRecord) {
+  host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
+  Load(1);
+  const auto before = run_.Player.Raw;
+  run_.Player.HitPoints -= 9;  // a meal's worth
+  run_.Player.Gold -= 180;
+  ++run_.Player.Kids;  // in the half of the record that the torn write never reached
+  const auto after = EncodePlayerRecord(run_.Player);
+  files_.TearSize = kPlayerRecordSize;
+  files_.KeepFailing = true;
+  EXPECT_NE(RunProgram([&](ExitProcedures&) { SavePlayerRecord(run_, ConsoleNote); }), 0);
+  files_.KeepFailing = files_.FailNext = false;
+  EXPECT_TRUE(run_.RecordsInDoubt);
+  const std::string slot = host_.ReadFile("program/bank.jnl").substr(kJournalSlotSize);
+  EXPECT_EQ(slot.substr(0, 8), std::string("QJNL\x01\0\x01\0", 8));
+  EXPECT_EQ(slot.substr(8, 236), Text(before));
+  EXPECT_EQ(slot.substr(244, 236), Text(after));
+  EXPECT_EQ(slot.substr(480, 12), std::string(12, '\0'));
+
+  host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({7, 7, 7}));
+  quill::Run next{env_};
+  next.HostDir = run_.HostDir;
+  next.ProgramDir = run_.ProgramDir;
+  next.PlayerIndex = 1;
+  EXPECT_TRUE(FinishInterruptedSave(next));
+  EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(1))), Text(after));
+  EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({7, 7, 7}));
+  EXPECT_TRUE(JournalClear());
+}
+
+// What a planned end syncs: after a purchase, the slot, player.dat and the slot's clearing (and
+// the directory where the journal is new); after nothing, nothing at all, the journal not made.
+TEST_F(SaveTest, TheEndsSaveSyncsItsSlotItsRecordAndTheClearingOrNothing) {
+  const struct {
+    const char* Name;
+    bool JournalThere;
+    int16_t Spent;
+    int Syncs;
+  } cases[] = {
+      {"a purchase", true, 25, 3},
+      {"a purchase, the journal new", false, 25, 4},
+      {"nothing changed", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    host_.Remove("program/bank.jnl");
+    host_.Remove("host/player.daX");
+    if (c.JournalThere) host_.WriteFile("program/bank.jnl", "");
+    Load(2);
+    run_.Player.Gold -= c.Spent;
+    const auto after = EncodePlayerRecord(run_.Player);
+    files_.Syncs = 0;
+    SavePlayerRecord(run_, ConsoleNote);
+    EXPECT_EQ(files_.Syncs, c.Syncs) << c.Name;
+    EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(2))), Text(after)) << c.Name;
+    EXPECT_EQ(host_.Exists("program/bank.jnl"), c.Syncs != 0 || c.JournalThere) << c.Name;
+    EXPECT_TRUE(JournalClear()) << c.Name;
+  }
 }
 
 // bank.jnl as another name of player.dat, a symbolic link or a hard link: the save is an I/O

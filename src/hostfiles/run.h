@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/env.h"
@@ -33,6 +34,9 @@ struct Run {
   uint16_t PlayerIndex = 0;  // the caller's record in player.dat and in bank.dat
   std::string DisplayName;   // the caller's name, for the daily news
 
+  // player.dat opened for the run's hold on the caller's record (hostfiles/record_hold.h),
+  // from before the record is read to after the last save.
+  std::optional<CheckedFile> HeldPlayerFile;
   PlayerRecord Player;            // the caller's record, as the shops change it
   bool PlayerFileLocked = false;  // start-up holds player.dat's lock
   bool PlayerRecordRead = false;  // Player holds a record read whole from player.dat

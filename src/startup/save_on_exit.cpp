@@ -11,6 +11,7 @@
 #include "hostfiles/host_paths.h"
 #include "hostfiles/lock_files.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_hold.h"
 #include "hostfiles/record_journal.h"
 #include "hostfiles/run.h"
 
@@ -60,6 +61,8 @@ void SaveOnExit(Run& run, ProgramEnding& ending) {
       ReportHeldError(run.Files);
     });
   }
+  // Nothing writes the record after this: another node of the same player may start.
+  ReleaseRecord(run);
   WriteErrorLog(run.Environment, ending);
 }
 

@@ -20,6 +20,7 @@
 #include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_hold.h"
 #include "hostfiles/record_journal.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
@@ -100,6 +101,13 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
 
   // Each data file's name is found once: every later use takes the same path.
   run.PlayerFile = PlayerFilePath(run);
+  // One run per player, decided before any lock file is touched: a caller whose record another
+  // node's run holds is turned away with nothing written (a missing player.dat is RequireFile's
+  // to report).
+  if (FileExists(env, run.PlayerFile) && HoldRecord(run) == RecordHold::kHeldElsewhere) {
+    KitWriteLine(kit, "You are already in the market on another node.");
+    EndProgram(0);
+  }
   RequireFile(run.Files, run.PlayerFile, ConsoleNote);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);

@@ -62,7 +62,7 @@ std::string SamePlayerSession(int variant) {
          "u"
          "dh" +
          amount(3 + variant % 3) + "df" + amount(2) + "dg" + amount(50 + variant) + "wh" +
-         amount(2) + "lk" + "gk";
+         amount(2) + "lk" + std::string(kLeaveTheMarket);
 }
 
 std::string ShopSessionToBankLeave(int variant) {
@@ -131,9 +131,9 @@ std::string NodeKeysPath(const HostFixture& host, int node) {
   return host.Path("keys." + std::to_string(node));
 }
 
-pid_t StartNode(const HostFixture& host, int node) {
+pid_t StartNode(const HostFixture& host, int node, int input_fd) {
   return SpawnChild(NodeCommand(host, node), host.Root(), NodeKeysPath(host, node),
-                    host.Path("log." + std::to_string(node)), false);
+                    host.Path("log." + std::to_string(node)), false, input_fd);
 }
 
 }  // namespace quill::testing

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostfiles/bank_record.h"
@@ -19,11 +20,11 @@ namespace quill::testing {
 // bank (a deposit of each counted kind and of gold, a withdrawal), varied by `variant`; with
 // `after_bank`, one more purchase between leaving the bank and leaving the market.
 std::string ShopSession(int variant, bool after_bank = false);
-// A session whose changes do not depend on the record it starts from, for one player on several
-// nodes at once: a gem, then the bank (a few hit points, forest fights and gold deposited, some
-// hit points back).
-// Its changes add up whatever order the nodes save in.
+// A session for one player on several nodes at once: a gem, then the bank (a few hit points,
+// forest fights and gold deposited, some hit points back), then out of the market with the last
+// two keys, kLeaveTheMarket.
 std::string SamePlayerSession(int variant);
+constexpr std::string_view kLeaveTheMarket = "gk";
 // The same session's keys up to and with leaving the bank; the line drops after them.
 std::string ShopSessionToBankLeave(int variant);
 
@@ -46,8 +47,11 @@ void SetUpNode(HostFixture& host, int node, int index, const std::string& keys);
 // The command line that runs the installed QUILLABY for that node, and its keys file.
 std::vector<std::string> NodeCommand(const HostFixture& host, int node);
 std::string NodeKeysPath(const HostFixture& host, int node);
-// Starts the node's run: keys from its file, output to log.<node> in the host's root.
-pid_t StartNode(const HostFixture& host, int node);
+// Starts the node's run: keys from its file (or from input_fd, a pipe the test types into),
+// output to log.<node> in the host's root.
+pid_t StartNode(const HostFixture& host, int node, int input_fd = -1);
+// What a run for a caller whose record another node's run holds says, and nothing else.
+constexpr std::string_view kAlreadyInTheMarket = "You are already in the market on another node.";
 
 // Players for a host with `count` records: random bytes where the module reads nothing, gold
 // enough for every purchase of a session, and hit points and forest fights enough for eight

@@ -1,11 +1,13 @@
 #include "testing/node_stress.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <map>
+#include <stdexcept>
 
 #include "hostfiles/lock_files.h"
 #include "hostfiles/record_journal.h"
@@ -44,6 +46,8 @@ void PutRecords(std::string* player_file, std::string* bank_file, int index,
                      std::string(records.Bank.begin(), records.Bank.end()));
 }
 
+constexpr std::string_view kHeldNote = "is held by a run on another node";
+
 std::string Describe(int node, const std::string& what) {
   return "node " + std::to_string(node) + ": " + what;
 }
@@ -74,25 +78,77 @@ NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
   host.WriteFile("host/player.dat", players);
   host.WriteFile("program/bank.dat", bank);
 
-  // What the files should hold: every session played alone, one after the other, each on what
-  // the one before left; the rest as before.
+  // Each node its own player: what the files should hold is every session played alone. Several
+  // nodes for a player: the first to hold the record plays, and the others must be refused.
+  const bool same_player = nodes_per_player > 1;
   std::string expected_players = players;
   std::string expected_bank = bank;
+  std::vector<std::string> keys(static_cast<size_t>(nodes) + 1);
   for (int node = 1; node <= nodes; ++node) {
+    keys[node] = same_player ? SamePlayerSession(node) : ShopSession(node);
+    SetUpNode(host, node, IndexOfPlayer(player_of(node)), keys[node]);
+  }
+  auto expect_session = [&](int node) {
     const int index = IndexOfPlayer(player_of(node));
-    const std::string keys = nodes_per_player == 1 ? ShopSession(node) : SamePlayerSession(node);
-    const CallerRecords before = RecordsAt(expected_players, expected_bank, index);
-    const CallerRecords after = PredictSession(expected_players, expected_bank, index, keys);
-    if (after == before) {
+    const CallerRecords after = PredictSession(players, bank, index, keys[node]);
+    if (after == RecordsAt(players, bank, index)) {
       report.Faults.push_back(Describe(node, "its session changes nothing: the keys miss"));
     }
     PutRecords(&expected_players, &expected_bank, index, after);
-    SetUpNode(host, node, index, keys);
+  };
+  if (!same_player) {
+    for (int node = 1; node <= nodes; ++node) expect_session(node);
   }
+
+  // With several nodes for a player, each node's keys but the last two wait in a pipe, so that
+  // the node that holds the record stays in the market until all the others of its player have
+  // ended; it then gets the keys that leave.
+  std::map<int, int> typing;  // node: its pipe's end for the keys, until they are all typed
+  std::map<int, int> running_of_player;
+  auto leave = [&](int node) {
+    const auto pipe = typing.find(node);
+    if (pipe == typing.end()) return;
+    if (::write(pipe->second, kLeaveTheMarket.data(), kLeaveTheMarket.size()) !=
+        static_cast<ssize_t>(kLeaveTheMarket.size())) {
+      report.Faults.push_back(Describe(node, "its last keys could not be typed"));
+    }
+    ::close(pipe->second);
+    typing.erase(pipe);
+  };
+  // The node of the player that is still running once all the others have ended: the one that
+  // plays.
+  auto release_the_last = [&](int player) {
+    if (running_of_player[player] != 1) return;
+    for (int node = 1; node <= nodes; ++node) {
+      if (player_of(node) == player && typing.count(node)) {
+        leave(node);
+        expect_session(node);
+      }
+    }
+  };
 
   const int64_t start = SteadyMs();
   std::map<pid_t, int> running;
-  for (int node = 1; node <= nodes; ++node) running[StartNode(host, node)] = node;
+  for (int node = 1; node <= nodes; ++node) {
+    int input = -1;
+    if (same_player) {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+      const std::string typed = keys[node].substr(0, keys[node].size() - kLeaveTheMarket.size());
+      if (::write(ends[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+        throw std::runtime_error("the keys do not fit in a pipe");
+      }
+      input = ends[0];
+      typing[node] = ends[1];
+    }
+    running[StartNode(host, node, input)] = node;
+    if (input >= 0) ::close(input);
+    ++running_of_player[player_of(node)];
+  }
+  if (same_player) {
+    for (int player = 1; player <= players_on_line; ++player) release_the_last(player);
+  }
+  int refused = 0;
   while (!running.empty()) {
     int status = 0;
     const pid_t pid = ::waitpid(-1, &status, WNOHANG);
@@ -112,14 +168,42 @@ NodeStressReport RunNodeStress(int nodes, int nodes_per_player) {
     }
     const auto ended = running.find(pid);
     if (ended == running.end()) continue;
+    const int node = ended->second;
     report.SlowestMs = std::max(report.SlowestMs, now);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      report.Faults.push_back(
-          Describe(ended->second, "ended with status " + std::to_string(status)));
+      report.Faults.push_back(Describe(node, "ended with status " + std::to_string(status)));
     }
     running.erase(ended);
+    if (!same_player) continue;
+    // A node that ended before its last keys must have been turned away; the one that played
+    // must not have been.
+    const bool turned_away =
+        host.ReadFile("log." + std::to_string(node)).find(kAlreadyInTheMarket) != std::string::npos;
+    if (typing.count(node)) {
+      if (!turned_away) report.Faults.push_back(Describe(node, "ended early, not refused"));
+      ::close(typing[node]);
+      typing.erase(node);
+      ++refused;
+    } else if (turned_away) {
+      report.Faults.push_back(Describe(node, "refused, though no other node held its player"));
+    }
+    --running_of_player[player_of(node)];
+    release_the_last(player_of(node));
   }
+  for (const auto& [node, pipe] : typing) ::close(pipe);
   report.AllMs = SteadyMs() - start;
+  if (same_player) {
+    report.Refused = refused;
+    const std::string log = host.Exists("QUILLABY.LOG") ? host.ReadFile("QUILLABY.LOG") : "";
+    int noted = 0;
+    for (size_t at = log.find(kHeldNote); at != std::string::npos; at = log.find(kHeldNote, at + 1))
+      ++noted;
+    if (refused != nodes - players_on_line || noted != refused) {
+      report.Faults.push_back(std::to_string(refused) + " nodes refused and " +
+                              std::to_string(noted) + " refusals noted in QUILLABY.LOG, not " +
+                              std::to_string(nodes - players_on_line));
+    }
+  }
 
   const std::string actual_players = host.PlayerFileBytes();
   const std::string actual_bank = host.ReadFile("program/bank.dat");

@@ -37,7 +37,8 @@ constexpr uint8_t kInfoEntry = 1;
 }  // namespace
 
 pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
-                 const std::string& input_path, const std::string& output_path, bool traced) {
+                 const std::string& input_path, const std::string& output_path, bool traced,
+                 int input_fd) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -55,7 +56,7 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
   if (pid != 0) return pid;
   GiveChildDefaultSignals();
   // Only system calls from here on: another thread of the parent may hold any lock.
-  const int in = ::open(input_path.c_str(), O_RDONLY);
+  const int in = input_fd >= 0 ? input_fd : ::open(input_path.c_str(), O_RDONLY);
   const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
       ::chdir(cwd.c_str()) != 0) {

@@ -41,11 +41,13 @@ struct TracedRun {
 TracedEnd RunTraced(const TracedRun& run,
                     const std::function<TraceAction(pid_t, const SyscallEntry&)>& on_entry);
 
-// Starts a program: standard input from one file, standard output and error to another
-// (/dev/null when empty), in a session of its own in cwd; `traced` makes it stop for ptrace
-// before its exec. Everything is prepared before the fork, so that threads may call this.
+// Starts a program: standard input from one file (or, where input_fd is one, from that
+// descriptor: a pipe the test types into), standard output and error to another (/dev/null when
+// empty), in a session of its own in cwd; `traced` makes it stop for ptrace before its exec.
+// Everything is prepared before the fork, so that threads may call this.
 pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
-                 const std::string& input_path, const std::string& output_path, bool traced);
+                 const std::string& input_path, const std::string& output_path, bool traced,
+                 int input_fd = -1);
 
 // The file that a traced program's descriptor names ("" when none).
 std::string PathOfDescriptor(pid_t pid, int64_t fd);

@@ -23,10 +23,10 @@ inline void WalkIntoTheSquare(PtyTerminal& term) {
   ASSERT_TRUE(term.WaitFor("What do you wish to do? [G]:")) << term.ScreenText();
 }
 
-// While the program runs, another node changes the caller's record on disk (player 0 starts with
-// 1000 gold, and now has 1), and player.dat is dated long ago: the program's save at its end
-// writes the record again, with its own changes put onto what the file holds, so the other
-// node's change stays and the file's date moves.
+// While the program runs, the host game on another node changes the caller's record on disk
+// (player 0 starts with 1000 gold, and now has 1), and player.dat is dated long ago: the
+// program's save at its end writes the run's own record over it, so the gold is the run's again
+// and the file's date moves.
 inline void SpoilTheRecordOnDisk(HostFixture& host) {
   PlayerRecord spoilt = host.ReadPlayer(0);
   spoilt.Gold = 1;
@@ -40,7 +40,7 @@ inline void ExpectTheRecordSaved(const HostFixture& host, const std::string& con
   struct stat info {};
   ::stat(host.Path("host/player.dat").c_str(), &info);
   EXPECT_GT(info.st_mtim.tv_sec, 1) << context << ": the record was not written back";
-  EXPECT_EQ(host.ReadPlayer(0).Gold, 1) << context << ": the other node's change was lost";
+  EXPECT_EQ(host.ReadPlayer(0).Gold, 1000) << context << ": the run's record was not written";
   EXPECT_FALSE(host.Exists("host/player.daX")) << context << ": the lock file is still there";
 }
 

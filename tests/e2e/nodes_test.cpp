@@ -21,15 +21,18 @@ TEST(NodesTest, ThirtyTwoNodesAtOnceKeepEveryRecordAndEndInTime) {
   EXPECT_TRUE(report.Faults.empty()) << Lines(report.Faults);
 }
 
-// One player on two or three nodes at once, as a BBS that lets one user on twice: every node's
-// gem, deposits and withdrawal count, whichever order the saves come in, and the totals in hand
-// and in the bank are those of the start less the gems.
-TEST(NodesTest, OnePlayerOnSeveralNodesAtOnceKeepsEveryNodesChanges) {
-  for (const int per_player : {2, 3}) {
-    const NodeStressReport report = RunNodeStress(12, per_player);
-    std::printf("12 nodes, %d for each player: all ended in %lld ms, bound %lld ms\n", per_player,
-                static_cast<long long>(report.AllMs), static_cast<long long>(report.BoundMs));
-    EXPECT_TRUE(report.Faults.empty()) << per_player << " for each player:\n"
+// One player on two and on eight nodes at once, as a BBS that lets one user on twice: the node
+// that holds the record plays (held in the market until the others have ended), every other is
+// refused and writes nothing, and the records are what the one session leaves.
+TEST(NodesTest, OnePlayerOnSeveralNodesAtOncePlaysOnceAndTurnsTheOthersAway) {
+  const struct { int Nodes, PerPlayer; } cases[] = {{12, 2}, {16, 8}};
+  for (const auto& c : cases) {
+    const NodeStressReport report = RunNodeStress(c.Nodes, c.PerPlayer);
+    std::printf("%d nodes, %d for each player: %d refused, all ended in %lld ms, bound %lld ms\n",
+                c.Nodes, c.PerPlayer, report.Refused, static_cast<long long>(report.AllMs),
+                static_cast<long long>(report.BoundMs));
+    EXPECT_EQ(report.Refused, c.Nodes - c.Nodes / c.PerPlayer) << c.PerPlayer;
+    EXPECT_TRUE(report.Faults.empty()) << c.PerPlayer << " for each player:\n"
                                        << Lines(report.Faults);
   }
 }

@@ -221,7 +221,7 @@ TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
       "ek"
       "bayyk"
       "lk"
-      "gk";  // never played when the signal ends the run
+      "gk";  // a purchase after the bank, never played when the signal ends the run there
   const struct {
     const char* Name;
     std::string_view File;  // the signal comes at the write of this file
@@ -230,7 +230,7 @@ TEST(RunEndTest, ASignalDuringASaveIsActedOnAfterIt) {
     std::string Played;  // what the records show
   } cases[] = {
       {"leaving the bank", "/bank.jnl", 1, to_bank_leave + after, to_bank_leave},
-      {"the end's save", "/player.dat", 2, to_bank_leave + "gk", to_bank_leave + "gk"},
+      {"the end's save", "/player.dat", 2, to_bank_leave + after, to_bank_leave + after},
   };
   for (const auto& c : cases) {
     HostFixture host;

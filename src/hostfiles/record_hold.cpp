@@ -1,0 +1,52 @@
+#include "hostfiles/record_hold.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "base/dos_error.h"
+#include "base/note_sink.h"
+#include "base/program_end.h"
+#include "base/signal_wait.h"
+#include "hostfiles/host_paths.h"
+#include "hostfiles/player_record.h"
+#include "hostfiles/run.h"
+
+namespace quill {
+
+RecordHold HoldRecord(Run& run) {
+  Env& env = run.Environment;
+  CheckedFile& file =
+      run.HeldPlayerFile.emplace(CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run)));
+  const std::string record =
+      "record " + std::to_string(run.PlayerIndex) + " of " + PlayerFilePath(run);
+  for (int waited = 0;; waited += kRecordHoldPollMs) {
+    const int error = file.TryLockBytes(PlayerRecordOffset(run), kPlayerRecordSize);
+    if (error == 0) return RecordHold::kHeld;
+    if (error != EAGAIN && error != EACCES && error != EINTR) {
+      NoteForSysop(env, "Player " + record + " cannot be held against another node of the same " +
+                            "player (" + std::strerror(error) +
+                            "): the file system takes no byte-range locks");
+      return RecordHold::kNoByteLocks;
+    }
+    if (waited >= kRecordHoldWaitMs) break;
+    PauseMs(env.Time, env.Signals, kRecordHoldPollMs);
+  }
+  run.HeldPlayerFile.reset();
+  NoteForSysop(env, "Player " + record +
+                        " is held by a run on another node: the caller is already in the market "
+                        "there, and this run ends writing nothing");
+  return RecordHold::kHeldElsewhere;
+}
+
+void ReleaseRecord(Run& run) { run.HeldPlayerFile.reset(); }
+
+[[gnu::noinline]] void RequireHeldFile(Run& run, CheckedFile& opened) {
+  if (!run.HeldPlayerFile || opened.SameFileAs(*run.HeldPlayerFile)) return;
+  RaiseRunTimeError(run.Environment, kFileAccessDenied, __builtin_return_address(0),
+                    "using " + PlayerFilePath(run) +
+                        ": it was replaced by another file during the run, whose record this run "
+                        "does not hold; nothing is written there");
+}
+
+}  // namespace quill
