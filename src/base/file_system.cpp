@@ -27,6 +27,9 @@ int SystemFiles::Stat(const std::string& path, struct stat* info) {
 int SystemFiles::LinkStat(const std::string& path, struct stat* info) {
   return ::lstat(path.c_str(), info);
 }
+int SystemFiles::Access(const std::string& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS);
+}
 int SystemFiles::Truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 int SystemFiles::Sync(int fd) { return ::fsync(fd); }
 int SystemFiles::Unlink(const std::string& path) { return ::unlink(path.c_str()); }

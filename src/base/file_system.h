@@ -24,6 +24,9 @@ struct FileSystem {
   virtual int Stat(int fd, struct stat* info) = 0;
   virtual int Stat(const std::string& path, struct stat* info) = 0;
   virtual int LinkStat(const std::string& path, struct stat* info) = 0;  // not following a link
+  // Whether the process's effective user may use the path so (R_OK, W_OK, X_OK or F_OK, as
+  // faccessat with AT_EACCESS): a permission asked of the system, nothing opened or written.
+  virtual int Access(const std::string& path, int mode) = 0;
   virtual int Truncate(int fd, off_t size) = 0;
   // File data (or, for a directory opened with O_DIRECTORY, its entries) made durable.
   virtual int Sync(int fd) = 0;
@@ -46,6 +49,7 @@ struct SystemFiles : FileSystem {
   int Stat(int fd, struct stat* info) override;
   int Stat(const std::string& path, struct stat* info) override;
   int LinkStat(const std::string& path, struct stat* info) override;
+  int Access(const std::string& path, int mode) override;
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;

@@ -26,13 +26,15 @@ std::mt19937 GeneratorSeededFromTimeOfDay() {
 }  // namespace
 
 std::string DrawKidName(Run& run) {
-  const std::string content = ReadTextFile(run.Files, NamesFilePath(run), kNamesFileBound);
+  const std::string path = NamesFilePath(run);
+  const std::string content = ReadTextFile(run.Files, path, kNamesFileBound);
   std::mt19937 random = GeneratorSeededFromTimeOfDay();
-  return KidNameFromList(run.Environment, content, random);
+  return KidNameFromList(run.Environment, content, random, path);
 }
 
-std::string KidNameFromList(Env& env, std::string_view content, std::mt19937& random) {
-  TextLines lines(env, content);
+std::string KidNameFromList(Env& env, std::string_view content, std::mt19937& random,
+                            std::string_view file_name) {
+  TextLines lines(env, content, file_name);
   const int32_t count = lines.ReadNumberLine();
   const int32_t k = count <= 0 ? 1 : std::uniform_int_distribution<int32_t>(1, count)(random);
   std::string name;

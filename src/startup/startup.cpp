@@ -24,6 +24,7 @@
 #include "hostfiles/record_journal.h"
 #include "market/market_square.h"
 #include "setup/setup_screen.h"
+#include "startup/node_check.h"
 #include "startup/save_on_exit.h"
 #include "text/color_text.h"
 
@@ -45,6 +46,11 @@ constexpr std::string_view kCommandLines =
     "usage: QUILLABY <node> <KELD's directory>/  the caller on that node, as KELD starts it\n"
     "       QUILLABY CONFIG                      in KELD's directory: registers the module in\n"
     "                                            3rdparty.dat, or removes it\n"
+    "       QUILLABY CHECK <node> <KELD's directory>/\n"
+    "                                            as the BBS's user, in KELD's directory: what a\n"
+    "                                            run of the node would read and write, checked\n"
+    "                                            without writing; exit code 0 where it would\n"
+    "                                            start, 1 where not\n"
     "       QUILLABY --help | -h                 this text\n"
     "       QUILLABY --version                   the version\n"
     "<node> is the node's number: the door kit's settings are in node<node>.dat in KELD's\n"
@@ -66,6 +72,23 @@ constexpr std::string_view kCommandLines =
 bool IsNodeNumber(std::string_view word) {
   return !word.empty() &&
          std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// QUILLABY CHECK <node> [<KELD's directory>/]: the check's lines on standard output, on the
+// system's files, before anything has been opened or logged.
+[[noreturn]] void CheckMode(int argc, char** argv) {
+  if (argc < 3 || argc > 4 || !IsNodeNumber(argv[2])) {
+    Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
+  }
+  NodeCheckPlace place{argv[2], argc > 3 ? argv[3] : "", ExecutableDirectory(argv[0]), ".",
+                       static_cast<unsigned>(::geteuid())};
+  if (char* current = ::getcwd(nullptr, 0)) {
+    place.CurrentDir = current;
+    std::free(current);
+  }
+  SystemFiles files;
+  const NodeCheckReport report = CheckNode(files, place);
+  Say(STDOUT_FILENO, report.Lines, report.Problems == 0 ? 0 : 1);
 }
 
 // The executable's directory, or a run-time error that says why there is none: never the
@@ -147,6 +170,7 @@ int StartUp(int argc, char** argv) {
           Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
         }
         if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
+        if (UpperText(word) == "CHECK") CheckMode(argc, argv);
         run.ProgramDir = ProgramDirectory(env, argv[0]);
         if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
         if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);

@@ -1,7 +1,9 @@
-// The module's entry: tells the three ways of starting apart by the command line.
+// The module's entry: tells the ways of starting apart by the command line.
 //
 //   QUILLABY                    a short usage message on the local console
 //   QUILLABY CONFIG             the setup screen (any case)
+//   QUILLABY CHECK <node> <hostdir>/  what a run of the node would read and write, checked
+//                               without writing (startup/node_check.h); any case
 //   QUILLABY <node> <hostdir>/  door mode, as the host game starts it; <node> in digits
 //   QUILLABY --help, -h         the command lines on standard output, exit code 0
 //   QUILLABY --version          the version on standard output, exit code 0

@@ -177,6 +177,11 @@ int PowerCutFiles::LinkStat(const std::string& path, struct stat* info) {
   return Stat(path, info);  // no links here
 }
 
+int PowerCutFiles::Access(const std::string& path, int) {
+  struct stat info {};
+  return Stat(path, &info);  // every file and directory here may be read and written
+}
+
 int PowerCutFiles::Truncate(int fd, off_t size) {
   if (!Step()) return -1;
   OpenFile* file = Find(fd);

@@ -43,6 +43,7 @@ class PowerCutFiles final : public FileSystem {
   int Stat(int fd, struct stat* info) override;
   int Stat(const std::string& path, struct stat* info) override;
   int LinkStat(const std::string& path, struct stat* info) override;
+  int Access(const std::string& path, int mode) override;
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
   int Unlink(const std::string& path) override;
