@@ -19,18 +19,23 @@
 namespace quill {
 namespace {
 
+// Creates the lock file where nothing is by its name, a link included; 0 or the errno.
+int CreateLockFile(Env& env, const std::string& lock) {
+  const int fd = env.Files.Open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  env.Files.Close(fd);
+  return 0;
+}
+
 // Takes the lock unless a lock file is there; false when there is one. A lock path that is no
 // regular file, or a lock file that cannot be created, is held as an error (the next checked
 // operation reports it) and ends the wait as if the lock were taken.
 bool TryCreateLock(CheckedFiles& files, const std::string& lock) {
   Env& env = files.Environment;
-  const int fd = env.Files.Open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    env.Files.Close(fd);
-    return true;
-  }
-  if (errno != EEXIST) {
-    HoldIoError(files, errno, lock);
+  const int error = CreateLockFile(env, lock);
+  if (error == 0) return true;
+  if (error != EEXIST) {
+    HoldIoError(files, error, lock);
     return true;
   }
   struct stat info;
@@ -101,6 +106,13 @@ void RequireFile(CheckedFiles& files, const std::string& path, ConsoleLine say_o
     PauseMs(env.Time, env.Signals, static_cast<int>(std::max<int64_t>(beat - env.Time.NowMs(), 0)));
     if (++polls % kLockBreakPolls == 0 && !BreakLock(files, lock)) return;
   }
+}
+
+bool TryTakeLock(CheckedFiles& files, const std::string& path) {
+  const std::string lock = LockFilePath(path);
+  const int error = CreateLockFile(files.Environment, lock);
+  if (error != 0 && error != EEXIST) HoldIoError(files, error, lock);
+  return error != EEXIST;
 }
 
 void ReleaseLock(CheckedFiles& files, const std::string& path) {

@@ -33,6 +33,10 @@ using ConsoleLine = void (*)(Env& env, std::string_view line);
 // A missing file: named through say_on_console and in error.log, and the program ends with exit
 // code 0. Otherwise takes the file's lock, waiting for it as above.
 void RequireFile(CheckedFiles& files, const std::string& path, ConsoleLine say_on_console);
+// Takes the file's lock where no lock file is there, not waiting; false where one is (of any
+// kind, a link included). A lock file that cannot be created is held as an error, as
+// RequireFile holds it.
+bool TryTakeLock(CheckedFiles& files, const std::string& path);
 void ReleaseLock(CheckedFiles& files, const std::string& path);
 void DeleteIfExists(CheckedFiles& files, const std::string& path);
 

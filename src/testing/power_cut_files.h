@@ -49,6 +49,10 @@ class PowerCutFiles final : public FileSystem {
   int Unlink(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int LockRange(int, off_t, off_t) override { return 0; }  // one run on these files at a time
+  int TestLockRange(int, off_t, off_t, bool* held) override {
+    *held = false;
+    return 0;
+  }
 
  private:
   struct Node {
