@@ -529,14 +529,20 @@ std::vector<std::string> RunsOn(Env& env, const Options& options, bool records_h
                     (records.empty() ? "a record" : "records " + records) +
                     " held by a run in the market");
   }
-  for (const std::string& data : {ResolveFileCase(env.Files, options.KeldDir + "player.dat"),
-                                  BankFilePath(env.Files, options.ProgramDir)}) {
+  const struct {
+    std::string Data;
+    const char* Why;  // who holds the lock file, or left it
+  } locks[] = {{ResolveFileCase(env.Files, options.KeldDir + "player.dat"),
+                "a run or KELD on another node holds player.dat, or a killed run left it"},
+               {BankFilePath(env.Files, options.ProgramDir),
+                "a run holds bank.dat, or a run that ended left it (every run that never visits "
+                "the bank does)"}};
+  for (const auto& [data, why] : locks) {
     struct stat info;
     const std::string lock = LockFilePath(data);
     if (env.Files.LinkStat(lock, &info) == 0) {
-      found.push_back(lock + " is there: a run holds " + data.substr(data.rfind('/') + 1) +
-                      " (or KELD, or a run that ended left it: a run that never visits the bank "
-                      "leaves bank.daX); once no caller is on, remove it and run this again");
+      found.push_back(lock + " is there: " + why +
+                      "; once no caller is on, remove it and run this again");
     }
   }
   return found;

@@ -331,8 +331,10 @@ TEST(QuillRecordsTest, NewGameRefusesWhileARunIsOn) {
   } cases[] = {
       {"a run holds its record", nullptr, 1,
        "/host/player.dat: records 1 (Mirelle, node 2) held by a run in the market"},
-      {"player.daX is there", "host/player.daX", -1, "/host/player.daX is there: a run holds"},
-      {"bank.daX is there", "program/bank.daX", -1, "/program/bank.daX is there: a run holds"},
+      {"player.daX is there", "host/player.daX", -1,
+       "/host/player.daX is there: a run or KELD on another node holds"},
+      {"bank.daX is there", "program/bank.daX", -1,
+       "/program/bank.daX is there: a run holds bank.dat"},
   };
   for (const Case& c : cases) {
     HostFixture host;
