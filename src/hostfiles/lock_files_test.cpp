@@ -186,7 +186,7 @@ TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWitho
         CheckedFile::OpenRead(checked, data);
       });
     });
-    EXPECT_EQ(child.WaitExit(20000), 5) << (lock_there ? "removal" : "creation");
+    EXPECT_EQ(child.WaitExit(), 5) << (lock_there ? "removal" : "creation");
     EXPECT_EQ(host.Exists("host/player.daX"), lock_there);
     ASSERT_EQ(::chmod(host.HostDir().c_str(), 0755), 0);
   }
