@@ -741,8 +741,11 @@ Row TimedRow(std::string figure, const std::array<Timed, kProgramCount>& timed,
 }
 
 void AddStartAndKeyRows(Table& table, const std::array<Timed, kProgramCount>& timed) {
-  table.push_back(
-      TimedRow("exec to the entrance's prompt (us)", timed, &Timed::ExecUs, 0, "<= 1.1 x", ""));
+  const double with_protocol = MedianOf(timed[kWithProtocol].ExecUs);
+  table.push_back(TimedRow("exec to the entrance's prompt (us)", timed, &Timed::ExecUs, 0,
+                           "<= 1.1 x",
+                           "the -static door with the file protocol: " + Fixed(with_protocol, 0) +
+                               " us, " + Ratio(MedianOf(timed[kQuillaby].ExecUs), with_protocol)));
   table.push_back(TimedRow("key to the next screen (us, median over the session's keys)", timed,
                            &Timed::KeyUs, 0, "<= 1.1 x",
                            "leaving the bank is a row of its own below"));
