@@ -64,6 +64,14 @@ double NowUs() {
       .count();
 }
 
+// Processor time the process has used, in nanoseconds.
+double CpuNs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  stat >> ns;
+  return ns;
+}
+
 // ---------------------------------------------------------------------------------------------
 // One session on a pseudo-terminal.
 
@@ -73,6 +81,7 @@ struct SessionRun {
   double ExitUs = 0;                 // the last key to the program's end
   long MaxRssKib = 0;
   double SquareDirtyKib = 0;  // the node's own memory at the first square
+  double PromptCpuUs = 0;     // processor time from the fork to the first screen
   int Status = -1;
   pid_t Pid = -1;
 };
@@ -206,6 +215,7 @@ SessionRun RunSession(const Launch& launch) {
     const double shown = session.ReadScreen(step.Shows, &screen);
     run.StepUs.push_back(shown - key_at);
     run.Screens.push_back(std::move(screen));
+    if (run.Screens.size() == 1) run.PromptCpuUs = CpuNs(session.Pid()) / 1000;
     if (step.Screen == "square" && run.SquareDirtyKib == 0)
       run.SquareDirtyKib = PrivateDirtyKib(session.Pid());
   }
@@ -337,14 +347,6 @@ struct Row {
   std::string Figure, Quillaby, PlainStatic, StaticPie, Ratio, Goal, Note;
 };
 using Table = std::vector<Row>;
-
-// Processor time the process has used, in nanoseconds.
-double CpuNs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
-  double ns = 0;
-  stat >> ns;
-  return ns;
-}
 
 // ---------------------------------------------------------------------------------------------
 // System calls, counted by strace over one session.
@@ -696,7 +698,8 @@ const size_t kBankLeft =
 
 // One program's figures over the interleaved runs.
 struct Timed {
-  std::vector<double> ExecUs, KeyUs, ExitMs, EndMs, BankLeftMs, PeakKib, SquareDirtyKib;
+  std::vector<double> ExecUs, PromptCpuUs, KeyUs, ExitMs, EndMs, BankLeftMs, PeakKib,
+      SquareDirtyKib;
 };
 
 // The sessions, interleaved: QUILLABY, then each minimal door, run after run. A minimal door
@@ -714,6 +717,7 @@ std::array<Timed, kProgramCount> RunInterleaved(Bench& bench, const std::string&
       keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(kBankLeft - 1));
       Timed& t = timed[program];
       t.ExecUs.push_back(run.StepUs.front());
+      t.PromptCpuUs.push_back(run.PromptCpuUs);
       t.KeyUs.push_back(MedianOf(keys));
       t.ExitMs.push_back(run.ExitUs / 1000 - waits_ms);
       t.EndMs.push_back((run.ExitUs - run.StepUs.back()) / 1000 - waits_ms);
@@ -746,6 +750,12 @@ void AddStartAndKeyRows(Table& table, const std::array<Timed, kProgramCount>& ti
                            "<= 1.1 x",
                            "the -static door with the file protocol: " + Fixed(with_protocol, 0) +
                                " us, " + Ratio(MedianOf(timed[kQuillaby].ExecUs), with_protocol)));
+  // The processor time a start takes, which a loaded machine stretches far less than the wall
+  // time: the child's from the fork, so the exec and all of the start.
+  table.push_back(TimedRow("processor time, fork to the entrance's prompt (us)", timed,
+                           &Timed::PromptCpuUs, 0, "<= 1.1 x",
+                           "the -static door with the file protocol: " +
+                               Fixed(MedianOf(timed[kWithProtocol].PromptCpuUs), 0) + " us"));
   table.push_back(TimedRow("key to the next screen (us, median over the session's keys)", timed,
                            &Timed::KeyUs, 0, "<= 1.1 x",
                            "leaving the bank is a row of its own below"));
