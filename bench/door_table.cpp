@@ -107,7 +107,9 @@ class PtySession {
     static char term[] = "TERM=xterm", locale[] = "LC_ALL=C", path[] = "PATH=/usr/bin:/bin";
     char* env[] = {term, locale, path, nullptr};
     started_us_ = NowUs();
-    pid_ = ::fork();
+    // The child only sets up its terminal and calls exec: with vfork it copies none of the
+    // benchmark's memory, whose pages the start would otherwise pay to drop.
+    pid_ = ::vfork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
       ::setsid();
