@@ -85,7 +85,7 @@ std::string LockFilePath(const std::string& path) {
 void RequireFile(Env& env, const std::string& path, ConsoleLine say_on_console) {
   if (!FileExists(env, path)) {
     NoteMissingFile(env, path, say_on_console);
-    EndProgram(0);
+    EndProgram(0, EndCause::kFileMissing);
   }
   // A lock that is still or again there after a break is broken again after each further nine
   // polls: whatever other runs do, each of their lock files costs this wait at most one round.
