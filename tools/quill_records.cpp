@@ -2,17 +2,20 @@
 // QUILLABY. It lists each player's market fields from KELD's player.dat with the player's bank
 // record from bank.dat, checks that the files fit each other (sizes, records past player.dat's
 // end, a journal slot that a killed run left uncleared and what it holds), and prints a table or
-// JSON. It changes nothing, except with --new-game: after KELD's reset the bank's records
-// (indexed by KELD's player numbers) belong to players who are gone, so bank.dat and the journal
-// are emptied, under the locks the module takes, after a backup copy of each.
+// JSON, with the records that runs in the market hold now. It changes nothing, except with
+// --new-game: after KELD's reset the bank's records (indexed by KELD's player numbers) belong to
+// players who are gone, so bank.dat and the journal are emptied after a backup copy of each,
+// where no run is on, and no run can start meanwhile.
 //
 //   quill-records [--json] [KELD_DIR [PROGRAM_DIR]]
 //   quill-records --new-game [KELD_DIR [PROGRAM_DIR]]
 //
 // KELD_DIR defaults to the current directory, PROGRAM_DIR (where bank.dat is) to this tool's own.
-// Exit code: 0 when the files fit each other (or the new game is set up), 1 when a check failed,
-// 2 for a file that cannot be read or a wrong command line; a failed change ends as the module's
-// run-time errors do, with the DOS error number.
+// Exit code: 0 when the files fit each other (or the new game is set up), 1 when a check failed
+// (or a run may be on), 2 for a file that cannot be read, a wrong command line or a directory of
+// its own that cannot be told; a failed change ends as the module's run-time errors do, with the
+// DOS error number.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -70,9 +73,16 @@ struct UnclearedSlot {
   JournalRepair Repair;        // what the player's next run writes
 };
 
+// A record as the nodes' info.<N> files name it.
+struct NodeCaller {
+  std::string Name;                // the first file's
+  std::vector<std::string> Nodes;  // each file's <N>, by node number
+};
+
 struct Report {
   FileBytes Players, Bank, Journal;
-  std::map<uint16_t, std::string> Names;  // from the nodes' info.<N>
+  std::map<uint16_t, NodeCaller> Callers;  // from the nodes' info.<N>
+  std::vector<bool> Held;                  // for each record of player.dat: a run holds it now
   std::vector<UnclearedSlot> Uncleared;
   std::vector<std::string> Problems;
 };
@@ -84,9 +94,12 @@ void PrintUsage(std::FILE* to) {
       "Lists each player's market fields from KELD_DIR/player.dat (default: the current\n"
       "directory) and bank record from PROGRAM_DIR/bank.dat (default: this tool's directory),\n"
       "and checks that player.dat, bank.dat and bank.jnl fit each other. Names come from the\n"
-      "nodes' info.<N> files. It changes nothing; --new-game, for a KELD reset, copies bank.dat\n"
-      "and bank.jnl aside and empties both. Exit code 0: the files fit; 1: a check failed;\n"
-      "2: a file could not be read.\n",
+      "nodes' info.<N> files, and so do the nodes of the runs in the market now (\"in market\":\n"
+      "a run holds the record). It changes nothing; --new-game, for a KELD reset, copies\n"
+      "bank.dat and bank.jnl aside and empties both, and refuses while a run holds a record\n"
+      "or player.daX or bank.daX is there. Exit code 0: the files fit (the bank is emptied);\n"
+      "1: a check failed (a run may be on); 2: a file could not be read, or this tool's\n"
+      "directory cannot be told.\n",
       to);
 }
 
@@ -177,8 +190,28 @@ void ReadNodeNames(Env& env, const std::string& keld_dir, Report& report) {
                                 ", past player.dat's end (" + std::to_string(players) +
                                 " records): that node's caller gets run-time error 100");
     }
-    report.Names.emplace(run.PlayerIndex, run.DisplayName);
+    NodeCaller& caller = report.Callers[run.PlayerIndex];
+    if (caller.Nodes.empty()) caller.Name = run.DisplayName;
+    caller.Nodes.push_back(name.substr(5));
   }
+}
+
+// Which records of player.dat a run holds now: a run holds its caller's record, a lock on the
+// record's bytes, from its start to its end. None where the file keeps no such locks.
+std::vector<bool> HeldRecords(FileSystem& files, const std::string& path, size_t records) {
+  std::vector<bool> held(records, false);
+  const int fd = files.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) return held;
+  for (size_t i = 0; i < records; ++i) {
+    bool locked = false;
+    if (files.TestLockRange(fd, static_cast<off_t>(i * kPlayerRecordSize), kPlayerRecordSize,
+                            &locked) != 0) {
+      break;
+    }
+    held[i] = locked;
+  }
+  files.Close(fd);
+  return held;
 }
 
 void CheckSizes(Report& report) {
@@ -264,6 +297,10 @@ Report Inspect(Env& env, const Options& options) {
     if (!file->Failure.empty()) report.Problems.push_back(file->Path + ": " + file->Failure);
   }
   ReadNodeNames(env, options.KeldDir, report);
+  if (report.Players.Failure.empty()) {
+    report.Held =
+        HeldRecords(env.Files, report.Players.Path, Records(report.Players, kPlayerRecordSize));
+  }
   CheckSizes(report);
   CheckJournal(report);
   return report;
@@ -275,8 +312,29 @@ bool Unreadable(const Report& report) {
 }
 
 std::string Name(const Report& report, size_t index) {
-  const auto it = report.Names.find(static_cast<uint16_t>(index));
-  return it == report.Names.end() ? "" : it->second;
+  const auto it = report.Callers.find(static_cast<uint16_t>(index));
+  return it == report.Callers.end() ? "" : it->second.Name;
+}
+
+// The nodes whose info.<N> names a record.
+std::vector<std::string> Nodes(const Report& report, size_t index) {
+  const auto it = report.Callers.find(static_cast<uint16_t>(index));
+  return it == report.Callers.end() ? std::vector<std::string>{} : it->second.Nodes;
+}
+
+bool Held(const Report& report, size_t index) {
+  return index < report.Held.size() && report.Held[index];
+}
+
+// Where a held record's run is: "node 2" (or "nodes 2,5" where more name the record), "yes"
+// where no info.<N> tells; "" for a record no run holds.
+std::string InMarket(const Report& report, size_t index) {
+  if (!Held(report, index)) return "";
+  const std::vector<std::string> nodes = Nodes(report, index);
+  if (nodes.empty()) return "yes";
+  std::string text = nodes.size() == 1 ? "node " : "nodes ";
+  for (size_t i = 0; i < nodes.size(); ++i) text += (i == 0 ? "" : ",") + nodes[i];
+  return text;
 }
 
 // A record's fields that a save changes, before and after.
@@ -318,8 +376,9 @@ void PrintTable(const Report& report) {
   const size_t players = Records(report.Players, kPlayerRecordSize);
   const size_t banks = Records(report.Bank, kBankRecordSize);
   if (players > 0) {
-    std::printf("%5s  %-20s %11s %11s  %-20s  %-20s  %-5s %5s  |  %6s %6s %6s\n", "#", "name",
-                "gold", "bank gold", "weapon", "armour", "horse", "kids", "forest", "player", "hp");
+    std::printf("%5s  %-20s %11s %11s  %-20s  %-20s  %-5s %5s  |  %6s %6s %6s  %s\n", "#", "name",
+                "gold", "bank gold", "weapon", "armour", "horse", "kids", "forest", "player", "hp",
+                "in market");
   }
   for (size_t i = 0; i < players; ++i) {
     const PlayerRecord player = PlayerAt(report, i);
@@ -331,12 +390,21 @@ void PrintTable(const Report& report) {
                     record.BankPlayerFights, record.BankHitPoints);
       bank = fields;
     }
+    const std::string in_market = InMarket(report, i);
+    if (!in_market.empty()) {
+      bank.resize(std::max<size_t>(bank.size(), 20), ' ');
+      bank += "  " + in_market;
+    }
     std::printf("%5zu  %-20s %11d %11d  %-20s  %-20s  %-5s %5d  |  %s\n", i,
                 Printable(Name(report, i)).c_str(), player.Gold, player.BankGold,
                 Printable(player.WeaponName).c_str(), Printable(player.ArmorName).c_str(),
                 player.HasHorse == 1 ? "yes" : "no", player.Kids, bank.c_str());
   }
-  if (players > 0) std::printf("(the last three columns: fights and hit points in the bank)\n");
+  if (players > 0) {
+    std::printf(
+        "(after the bar: fights and hit points in the bank; in market: the node of the run that "
+        "holds the record now)\n");
+  }
   for (const UnclearedSlot& slot : report.Uncleared) {
     const JournalEntry& e = slot.Entry;
     std::printf(
@@ -358,6 +426,17 @@ std::string FileJson(const FileBytes& file, size_t size) {
          ", \"whole\": " + std::to_string(Records(file, size)) + "}";
 }
 
+// null for a record no run holds; else the nodes whose info.<N> names it (none where no file
+// tells).
+std::string InMarketJson(const Report& report, size_t index) {
+  if (!Held(report, index)) return "null";
+  std::string nodes;
+  for (const std::string& node : Nodes(report, index)) {
+    nodes += (nodes.empty() ? "" : ", ") + Json(node);
+  }
+  return "{\"nodes\": [" + nodes + "]}";
+}
+
 void PrintJson(const Report& report) {
   std::string out = "{\n  \"player_dat\": " + FileJson(report.Players, kPlayerRecordSize) +
                     ",\n  \"bank_dat\": " + FileJson(report.Bank, kBankRecordSize) +
@@ -373,7 +452,8 @@ void PrintJson(const Report& report) {
            ", \"bank_gold\": " + std::to_string(p.BankGold) +
            ", \"weapon\": " + Json(p.WeaponName) + ", \"armour\": " + Json(p.ArmorName) +
            ", \"horse\": " + (p.HasHorse == 1 ? "true" : "false") +
-           ", \"kids\": " + std::to_string(p.Kids) + ", \"bank\": " + bank + "}";
+           ", \"kids\": " + std::to_string(p.Kids) + ", \"bank\": " + bank +
+           ", \"in_market\": " + InMarketJson(report, i) + "}";
   }
   out += std::string(players == 0 ? "" : "\n  ") + "],\n  \"uncleared_journal_slots\": [";
   for (size_t i = 0; i < report.Uncleared.size(); ++i) {
@@ -409,15 +489,16 @@ std::string BackupPath(Env& env, const std::string& path) {
 // Copies path aside and empties it, making both reach the disk; returns the copy's path. The
 // copy is made exclusively: a link planted by that name meanwhile is a run-time error, never a
 // copy of the bank written where it leads.
-std::string BackUpAndEmpty(Env& env, const std::string& path, const std::string& program_dir) {
-  const std::string content = ReadTextFile(env, path, kMaxRecords * kJournalSlotSize);
-  const std::string backup = BackupPath(env, path);
-  CheckedFile copy = CheckedFile::CreateExclusive(env, backup);
+std::string BackUpAndEmpty(CheckedFiles& files, const std::string& path,
+                           const std::string& program_dir) {
+  const std::string content = ReadTextFile(files, path, kMaxRecords * kJournalSlotSize);
+  const std::string backup = BackupPath(files.Environment, path);
+  CheckedFile copy = CheckedFile::CreateExclusive(files, backup);
   copy.Write(content);
   copy.Sync();
   copy.Close();
-  SyncDirectory(env, program_dir);
-  CheckedFile file = CheckedFile::OpenReadWrite(env, path);
+  SyncDirectory(files, program_dir);
+  CheckedFile file = CheckedFile::OpenReadWrite(files, path);
   file.Truncate(0);
   file.Sync();
   file.Close();
@@ -427,6 +508,50 @@ std::string BackUpAndEmpty(Env& env, const std::string& path, const std::string&
 // The tool's console and its notes: standard error.
 void SayOnStderr(Env&, std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+// What says that a run of the game is on (or may be): the records runs hold, and the lock files
+// present. A run holds its caller's record from its start to its end; a lock file may also be
+// KELD's, or one a run left behind.
+std::vector<std::string> RunsOn(Env& env, const Options& options, bool records_held) {
+  std::vector<std::string> found;
+  if (records_held) {
+    const Report report = Inspect(env, options);
+    std::string records;
+    for (size_t i = 0; i < report.Held.size(); ++i) {
+      if (!report.Held[i]) continue;
+      const std::string name = Name(report, i), where = InMarket(report, i);
+      records += std::string(records.empty() ? "" : ", ") + std::to_string(i) + " (" +
+                 (name.empty() ? "" : Printable(name) + ", ") + where + ")";
+    }
+    // A run that ended meanwhile leaves no record to name.
+    found.push_back(report.Players.Path + ": " +
+                    (records.empty() ? "a record" : "records " + records) +
+                    " held by a run in the market");
+  }
+  const struct {
+    std::string Data;
+    const char* Why;  // who holds the lock file, or left it
+  } locks[] = {{ResolveFileCase(env.Files, options.KeldDir + "player.dat"),
+                "a run or KELD on another node holds player.dat, or a killed run left it"},
+               {BankFilePath(env.Files, options.ProgramDir),
+                "a run holds bank.dat, or a run that ended left it (every run that never visits "
+                "the bank does)"}};
+  for (const auto& [data, why] : locks) {
+    struct stat info;
+    const std::string lock = LockFilePath(data);
+    if (env.Files.LinkStat(lock, &info) == 0) {
+      found.push_back(lock + " is there: " + why +
+                      "; once no caller is on, remove it and run this again");
+    }
+  }
+  return found;
+}
+
+[[noreturn]] void RefuseNewGame(const std::vector<std::string>& found) {
+  std::fprintf(stderr, "quill-records: a run of the game may be on, so nothing was changed:\n");
+  for (const std::string& line : found) std::fprintf(stderr, "  %s\n", line.c_str());
+  EndProgram(1);
 }
 
 int NewGame(Env& env, const Options& options) {
@@ -439,20 +564,30 @@ int NewGame(Env& env, const Options& options) {
     return 2;
   }
   env.Notes.Write = SayOnStderr;
+  CheckedFiles checked(env);
   return RunProgram([&](ExitProcedures&) {
-    // As a save does: player.dat's lock, then bank.dat's, so that no run saves meanwhile.
-    const bool player_lock = FileExists(env, players);
-    if (player_lock) RequireFile(env, players, SayOnStderr);
-    RequireFile(env, bank, SayOnStderr);
+    // No run may be on, nor start, while the bank is emptied: all of player.dat held (a run
+    // that starts meanwhile finds its record held and is turned away) until this process ends,
+    // and bank.daX made exclusively. No lock is ever broken.
+    std::optional<CheckedFile> player_file;
+    int refused = 0;
+    if (FileExists(env, players)) {
+      player_file.emplace(CheckedFile::OpenReadWrite(checked, players));
+      refused = player_file->TryLockBytes(0, 0);
+    }
+    std::vector<std::string> found = RunsOn(env, options, refused == EAGAIN || refused == EACCES);
+    if (!found.empty()) RefuseNewGame(found);
+    if (!TryTakeLock(checked, bank)) RefuseNewGame(RunsOn(env, options, false));  // made meanwhile
+    ReportHeldError(checked);
+    const std::string program_dir = options.ProgramDir.empty() ? "/" : options.ProgramDir;
     std::printf("%s copied to %s and emptied\n", bank.c_str(),
-                BackUpAndEmpty(env, bank, options.ProgramDir).c_str());
+                BackUpAndEmpty(checked, bank, program_dir).c_str());
     if (FileExists(env, journal)) {
       std::printf("%s copied to %s and emptied\n", journal.c_str(),
-                  BackUpAndEmpty(env, journal, options.ProgramDir).c_str());
+                  BackUpAndEmpty(checked, journal, program_dir).c_str());
     }
-    ReleaseLock(env, bank);
-    if (player_lock) ReleaseLock(env, players);
-    ReportHeldError(env);
+    ReleaseLock(checked, bank);
+    ReportHeldError(checked);
   });
 }
 

@@ -49,5 +49,15 @@ int SystemFiles::LockRange(int fd, off_t offset, off_t length) {
   range.l_len = length;
   return ::fcntl(fd, F_OFD_SETLK, &range);
 }
+int SystemFiles::TestLockRange(int fd, off_t offset, off_t length, bool* held) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = offset;
+  range.l_len = length;
+  if (::fcntl(fd, F_OFD_GETLK, &range) != 0) return -1;
+  *held = range.l_type != F_UNLCK;
+  return 0;
+}
 
 }  // namespace quill

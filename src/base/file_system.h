@@ -36,6 +36,9 @@ struct FileSystem {
   // A write lock on bytes of an open file, not waiting: -1 with EAGAIN where another opening
   // holds one there. It goes with the descriptor's close (or the process's end).
   virtual int LockRange(int fd, off_t offset, off_t length) = 0;
+  // Whether another opening holds a write lock on some of the bytes, as F_OFD_GETLK tells: 0
+  // with *held set, or -1 with errno (where the file system takes no such locks).
+  virtual int TestLockRange(int fd, off_t offset, off_t length, bool* held) = 0;
 };
 
 // The system's own calls.
@@ -55,6 +58,7 @@ struct SystemFiles : FileSystem {
   int Unlink(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int LockRange(int fd, off_t offset, off_t length) override;
+  int TestLockRange(int fd, off_t offset, off_t length, bool* held) override;
 };
 
 }  // namespace quill

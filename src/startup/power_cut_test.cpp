@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/program_end.h"
 #include "hostfiles/bank_record.h"
@@ -51,10 +54,8 @@ std::ostream& operator<<(std::ostream& out, const Holdings& h) {
 constexpr Holdings kBefore{40, 0, 10, 6};
 constexpr Holdings kAfter{25, 15, 14, 2};
 
-// The default host's files with the caller's forest fights in the bank, all of them durable.
-PowerCutFiles Disk() {
-  testing::HostFixture host;
-  host.WriteBankRecords({{kBefore.BankForestFights, 0, kBefore.BankHitPoints}});
+// A host's files on the disk, all of them durable.
+PowerCutFiles DiskOf(const testing::HostFixture& host) {
   PowerCutFiles disk({std::string(kHostDir.substr(0, kHostDir.size() - 1)),
                       std::string(kProgramDir), "/power-cut"});
   for (const char* name : {"player.dat", "info.1", "node1.dat", "lognow.txt"}) {
@@ -64,6 +65,13 @@ PowerCutFiles Disk() {
     disk.Put(std::string(kProgramDir) + "/" + name, host.ReadFile(std::string("program/") + name));
   }
   return disk;
+}
+
+// The default host's files with the caller's forest fights in the bank.
+PowerCutFiles Disk() {
+  testing::HostFixture host;
+  host.WriteBankRecords({{kBefore.BankForestFights, 0, kBefore.BankHitPoints}});
+  return DiskOf(host);
 }
 
 // Door mode for node 1 on the files, on a scripted door and a clock whose waits take no time.
@@ -160,6 +168,112 @@ TEST(PowerCutTest, ACutWhileTheNextStartFinishesTheSaveLeavesItWholeForTheStartA
     }
   }
   EXPECT_GT(entries, 0) << "no cut left an entry in the journal";
+}
+
+constexpr std::string_view kPlayerFile = "/power-cut/host/player.dat";
+constexpr std::string_view kBankFile = "/power-cut/program/bank.dat";
+constexpr std::string_view kJournalFile = "/power-cut/program/bank.jnl";
+
+// The caller's two records as the files hold them.
+std::string RecordsOf(const PowerCutFiles& files, int index) {
+  const std::string players = files.Content(std::string(kPlayerFile)).value_or("");
+  std::string bank = files.Content(std::string(kBankFile)).value_or("");
+  bank.resize(std::max(bank.size(), (index + 1) * kBankRecordSize), '\0');
+  return players.substr(index * kPlayerRecordSize, kPlayerRecordSize) +
+         bank.substr(index * kBankRecordSize, kBankRecordSize);
+}
+
+// Every way the cut can have torn the unsynced writes of the record files and the journal: each
+// unsynced sector new or old.
+std::vector<std::map<std::string, std::set<size_t>>> Tears(const PowerCutFiles& disk) {
+  std::vector<std::pair<std::string, size_t>> sectors;
+  for (const std::string_view file : {kPlayerFile, kBankFile, kJournalFile}) {
+    for (const size_t sector : disk.UnsyncedSectors(std::string(file)))
+      sectors.emplace_back(file, sector);
+  }
+  std::vector<std::map<std::string, std::set<size_t>>> tears;
+  for (uint32_t chosen = 0; chosen < (1u << sectors.size()); ++chosen) {
+    auto& tear = tears.emplace_back();
+    for (size_t i = 0; i < sectors.size(); ++i) {
+      if (chosen & (1u << i)) tear[sectors[i].first].insert(sectors[i].second);
+    }
+  }
+  return tears;
+}
+
+// A session played with the power cut after each of its steps, every tear of the unsynced
+// sectors tried, and the next start on what came back: the caller's records must be in one of
+// the session's whole states, and never older than what the disk already held whole at the cut
+// (a save that reached the disk is never undone).
+void ExpectEveryCutWhole(const testing::HostFixture& host, int index, std::string_view keys,
+                         const std::vector<std::string>& states) {
+  PowerCutFiles whole = DiskOf(host);
+  ASSERT_EQ(Play(whole, keys), 0);
+  ASSERT_EQ(RecordsOf(whole, index), states.back()) << "the session without a cut";
+  int torn = 0;
+  for (int cut = 0; cut < whole.Steps(); ++cut) {
+    PowerCutFiles disk = DiskOf(host);
+    disk.CutAfter(cut);
+    Play(disk, keys);
+    const auto durable =
+        std::find(states.begin(), states.end(), RecordsOf(*disk.Survivors(), index));
+    for (const auto& tear : Tears(disk)) {
+      torn += !tear.empty();
+      const auto next = disk.Survivors(tear);
+      EXPECT_EQ(Play(*next, kNextStart), 0) << "cut after " << cut << " steps";
+      const auto found = std::find(states.begin(), states.end(), RecordsOf(*next, index));
+      EXPECT_NE(found, states.end()) << "cut after " << cut << " steps: a mix";
+      if (durable != states.end()) {
+        EXPECT_GE(found, durable) << "cut after " << cut << " steps: a save on the disk undone";
+      }
+    }
+  }
+  EXPECT_GT(torn, 0) << "no cut left a write to tear";
+}
+
+// The end's save of a record that straddles a 4 KiB page (record 17 of player.dat starts at byte
+// 4012): a hamburger sets the hit points (byte 4084, the first page) and is paid for in gold
+// (bytes 4121 to 4124, the second). Torn at the page at any cut, the record comes back before the
+// meal or after it, never the one without the other.
+TEST(PowerCutTest, TheEndsSaveOfARecordAcrossAPageIsNeverAMix) {
+  constexpr int kCaller = 17;
+  testing::HostFixture host;
+  std::vector<PlayerRecord> players;
+  for (uint32_t i = 0; i < 20; ++i) players.push_back(testing::SamplePlayer(i));
+  host.WritePlayers(players);
+  host.WriteNodeInfo(kCaller, "Straddler");
+  const std::string keys = "y ekbanyklkgk";
+  const std::string before = RecordsOf(DiskOf(host), kCaller);
+  PowerCutFiles played = DiskOf(host);
+  Play(played, keys);
+  ExpectEveryCutWhole(host, kCaller, keys, {before, RecordsOf(played, kCaller)});
+}
+
+// A bank visit, then the end's save of a purchase whose record is made of bytes of the visit's
+// before and after records only (gold withdrawn and spent again on a meal that tops up the hit
+// points the visit deposited): a cut at any step, the cleared slot's bytes torn back or not,
+// never makes the next start take the synced end's save for the visit's and undo the meal.
+TEST(PowerCutTest, AClearedSlotNeverUndoesALaterSave) {
+  testing::HostFixture host;
+  PlayerRecord caller = testing::SamplePlayer(0);
+  caller.HitPoints = caller.MaxHitPoints;
+  caller.BankGold = 60;  // a hamburger at level 3
+  caller.Raw = EncodePlayerRecord(caller);
+  host.WritePlayers({caller, testing::SamplePlayer(1)});
+  const std::string to_bank_leave = "y udh5\rkwg60\rklk";
+  const std::string keys = to_bank_leave + "ekbanyklkgk";
+  std::vector<std::string> states = {RecordsOf(DiskOf(host), 0)};
+  for (const std::string& played_keys : {to_bank_leave + "gk", keys}) {
+    PowerCutFiles played = DiskOf(host);
+    Play(played, played_keys);
+    states.push_back(RecordsOf(played, 0));
+  }
+  const PlayerRecord end = DecodePlayerRecord(
+      *reinterpret_cast<const std::array<uint8_t, kPlayerRecordSize>*>(states[2].data()));
+  ASSERT_EQ(end.Gold, caller.Gold) << "the meal paid with what was withdrawn";
+  ASSERT_EQ(end.HitPoints, caller.HitPoints) << "the meal tops up what was deposited";
+  ASSERT_NE(states[1], states[2]);
+  ExpectEveryCutWhole(host, 0, keys, states);
 }
 
 }  // namespace

@@ -25,10 +25,40 @@ std::optional<std::string> PowerCutFiles::Content(const std::string& path) const
   return named->second->Data;
 }
 
-std::unique_ptr<PowerCutFiles> PowerCutFiles::Survivors() const {
+std::vector<size_t> PowerCutFiles::UnsyncedSectors(const std::string& path) const {
+  std::vector<size_t> sectors;
+  const auto named = names_.find(path);
+  if (named == names_.end()) return sectors;
+  const std::string& now = named->second->Data;
+  const std::string& disk = named->second->Synced;
+  // Past the disk's end a file reads as zeros: a sector of zeros there differs in length only.
+  auto sector_at = [](const std::string& data, size_t at) {
+    std::string sector = at < data.size() ? data.substr(at, kSectorSize) : std::string();
+    sector.resize(kSectorSize, '\0');
+    return sector;
+  };
+  for (size_t at = 0; at < std::max(now.size(), disk.size()); at += kSectorSize) {
+    if (sector_at(now, at) != sector_at(disk, at)) sectors.push_back(at / kSectorSize);
+  }
+  return sectors;
+}
+
+std::unique_ptr<PowerCutFiles> PowerCutFiles::Survivors(
+    const std::map<std::string, std::set<size_t>>& written) const {
   auto survivors = std::make_unique<PowerCutFiles>(
       std::vector<std::string>(directories_.begin(), directories_.end()));
-  for (const auto& [path, node] : durable_) survivors->Put(path, node->Synced);
+  for (const auto& [path, node] : durable_) {
+    std::string content = node->Synced;
+    const auto torn = written.find(path);
+    for (const size_t sector : torn == written.end() ? std::set<size_t>{} : torn->second) {
+      const size_t at = sector * kSectorSize;
+      if (at >= node->Data.size()) continue;
+      const size_t n = std::min(kSectorSize, node->Data.size() - at);
+      if (content.size() < at + n) content.resize(at + n, '\0');
+      content.replace(at, n, node->Data, at, n);
+    }
+    survivors->Put(path, content);
+  }
   return survivors;
 }
 

@@ -2,11 +2,15 @@
 // A file's data is durable once the file is synced; a name (a file created, one removed) once its
 // directory is synced. Cutting the power drops every write not yet durable and fails every later
 // operation with EIO, as for a run that died there; Survivors() is then what the next start finds.
+// A disk writes whole 512-byte sectors, not whole writes: an unsynced write that straddles a
+// sector (or a 4 KiB page, eight sectors) can come back with some of its sectors new and the
+// others old, which Survivors(written) plays.
 //
 // Paths are taken as given (no "..", no links); directories are the ones the layer is made with,
 // and "." for paths without a slash. Every operation counts as one step, failed ones included.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +24,8 @@ namespace quill::testing {
 
 class PowerCutFiles final : public FileSystem {
  public:
+  static constexpr size_t kSectorSize = 512;
+
   explicit PowerCutFiles(std::vector<std::string> directories);
 
   // A file there and durable, with this content.
@@ -32,7 +38,15 @@ class PowerCutFiles final : public FileSystem {
   void CutAfter(int steps) { cut_after_ = steps; }
   bool Cut() const { return cut_; }
   // A layer of what would survive a cut now: the durable names with their durable data.
-  std::unique_ptr<PowerCutFiles> Survivors() const;
+  std::unique_ptr<PowerCutFiles> Survivors() const { return Survivors({}); }
+  // The sectors of the file (512 bytes each, counted from its start) where what it holds differs
+  // from what the disk holds, past the disk's end read as zeros: those that unsynced writes
+  // changed. None where there is no file.
+  std::vector<size_t> UnsyncedSectors(const std::string& path) const;
+  // As Survivors(), but the sectors listed for a file come back as written, unsynced as they
+  // are: the cut tore the unsynced writes at sector boundaries.
+  std::unique_ptr<PowerCutFiles> Survivors(
+      const std::map<std::string, std::set<size_t>>& written) const;
 
   int Open(const std::string& path, int flags, mode_t mode) override;
   int Close(int fd) override;
@@ -49,6 +63,10 @@ class PowerCutFiles final : public FileSystem {
   int Unlink(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int LockRange(int, off_t, off_t) override { return 0; }  // one run on these files at a time
+  int TestLockRange(int, off_t, off_t, bool* held) override {
+    *held = false;
+    return 0;
+  }
 
  private:
   struct Node {

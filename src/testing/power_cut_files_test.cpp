@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace quill::testing {
@@ -95,6 +96,43 @@ TEST(PowerCutFilesTest, ACutKeepsWhatWasSyncedAndNothingElse) {
     c.Steps(files);
     EXPECT_EQ(files.Survivors()->Content(kFile), c.Survives) << c.Name;
   }
+}
+
+// An unsynced write of 236 bytes at 4012 straddles sector 7 and sector 8 (the page boundary at
+// 4096): each sector comes back new or old on its own, never part of a sector; a synced sector
+// never changes back.
+TEST(PowerCutFilesTest, AnUnsyncedWriteTearsAtSectorBoundariesOnly) {
+  PowerCutFiles files({"/d"});
+  const std::string old_bytes(5000, 'o');
+  files.Put(kFile, old_bytes);
+  const int fd = files.Open(kFile, O_RDWR, 0);
+  WriteAll(files, fd, std::string(236, 'N'), 4012);
+  EXPECT_EQ(files.UnsyncedSectors(kFile), (std::vector<size_t>{7, 8}));
+  const struct {
+    const char* Name;
+    std::set<size_t> Written;
+    size_t NewFrom, NewTo;  // the bytes that come back new
+  } cases[] = {
+      {"neither sector", {}, 0, 0},
+      {"both", {7, 8}, 4012, 4248},
+      {"the first page's sector only", {7}, 4012, 4096},
+      {"the second page's sector only", {8}, 4096, 4248},
+      {"a sector the write never touched", {3}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::string expected = old_bytes;
+    expected.replace(c.NewFrom, c.NewTo - c.NewFrom, std::string(c.NewTo - c.NewFrom, 'N'));
+    EXPECT_EQ(files.Survivors({{kFile, c.Written}})->Content(kFile), expected) << c.Name;
+  }
+  // A write past the end: the new sector, and the file's length, come back with it or not.
+  WriteAll(files, fd, "tail", 5120);
+  EXPECT_EQ(files.UnsyncedSectors(kFile), (std::vector<size_t>{7, 8, 10}))
+      << "sector 9 grows by zeros only";
+  EXPECT_EQ(files.Survivors({{kFile, {10}}})->Content(kFile)->size(), 5124u);
+  EXPECT_EQ(files.Survivors({{kFile, {7}}})->Content(kFile)->size(), 5000u);
+  ASSERT_EQ(files.Sync(fd), 0);
+  EXPECT_TRUE(files.UnsyncedSectors(kFile).empty());
+  EXPECT_EQ(files.Survivors({{kFile, {7, 8}}})->Content(kFile), files.Content(kFile));
 }
 
 TEST(PowerCutFilesTest, AfterTheCutEveryOperationFailsAndChangesNothing) {

@@ -2,14 +2,18 @@
 // on the default fixture, on short files, on files that do not fit each other and on hostile
 // ones; and --new-game, which empties the bank and the journal after a backup copy.
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "e2e_support.h"
 #include "hostfiles/record_journal.h"
+#include "testing/node_session.h"
+#include "testing/traced_program.h"
 
 namespace quill::testing {
 namespace {
@@ -66,6 +70,30 @@ std::string JournalWith(uint16_t index, const PlayerRecord& before, const Player
   return journal.append(slot.begin(), slot.end());
 }
 
+// A process that holds record `index` of player.dat as a run of the module holds its caller's
+// (a lock on the record's bytes) until it ends, and no lock file: as a run whose player.daX
+// another node's run broke.
+class RecordHolder {
+ public:
+  RecordHolder(const HostFixture& host, int index)
+      : program_([path = host.Path("host/player.dat"), index] {
+          SystemFiles files;
+          const int fd = files.Open(path, O_RDWR | O_CLOEXEC, 0);
+          if (fd < 0 || files.LockRange(fd, index * 236, 236) != 0) return 1;
+          std::fputs("held\n", stdout);
+          std::fflush(stdout);
+          char byte;
+          while (::read(STDIN_FILENO, &byte, 1) > 0) {
+          }
+          return 0;
+        }) {
+    if (!program_.WaitFor("held")) throw std::runtime_error("the record could not be held");
+  }
+
+ private:
+  PipedProgram program_;
+};
+
 TEST(QuillRecordsTest, ListsEachPlayersMarketFieldsAndBankRecordAsTableAndJson) {
   HostFixture host;
   PlayerRecord rich = host.ReadPlayer(2);
@@ -99,11 +127,42 @@ TEST(QuillRecordsTest, ListsEachPlayersMarketFieldsAndBankRecordAsTableAndJson) 
       json.Out.find("{\"index\": 2, \"name\": \"Mirelle\", \"gold\": 48000, \"bank_gold\": 15000, "
                     "\"weapon\": \"Dragon\\\\xEF\\\\x1B[2J\", \"armour\": \"Plate \\\"Mail\\\"\", "
                     "\"horse\": true, \"kids\": 2, \"bank\": {\"forest_fights\": 12, "
-                    "\"player_fights\": 4, \"hit_points\": 90}}"),
+                    "\"player_fights\": 4, \"hit_points\": 90}, \"in_market\": null}"),
       std::string::npos)
       << json.Out;
   EXPECT_NE(json.Out.find("\"problems\": []"), std::string::npos) << json.Out;
   // Looking changes nothing and takes no lock.
+  EXPECT_EQ(Files(host), before);
+}
+
+// Who is in the market now: the records that runs hold, with the nodes whose info.<N> names them.
+TEST(QuillRecordsTest, ShowsTheRecordsThatRunsHoldNowWithTheirNodes) {
+  HostFixture host;
+  host.WriteBankRecords({{1, 2, 3}});
+  host.WriteFile("host/info.2", "1\r\n1\r\nx\r\nx\r\n3\r\nMirelle\r\n");
+  host.WriteFile("host/info.7", "1\r\n1\r\nx\r\nx\r\n3\r\nMirelle\r\n");
+  const RecordHolder first(host, 1), second(host, 2);
+  const auto before = Files(host);
+
+  const Result table = RunRecords(host, {});
+  EXPECT_EQ(table.ExitCode, 0) << table.Out << table.Err;
+  const auto row = [&](const std::string& start) {
+    const size_t at = table.Out.find("\n" + start);
+    return at == std::string::npos
+               ? ""
+               : table.Out.substr(at + 1, table.Out.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_TRUE(row("    0  Tester").ends_with("|       1      2      3")) << table.Out;
+  EXPECT_TRUE(row("    1  Mirelle").ends_with("|    (no bank record)    nodes 2,7")) << table.Out;
+  EXPECT_TRUE(row("    2  ").ends_with("|    (no bank record)    yes")) << table.Out;
+
+  const Result json = RunRecords(host, {"--json"});
+  EXPECT_EQ(json.ExitCode, 0) << json.Err;
+  for (const char* said : {"\"hit_points\": 3}, \"in_market\": null}",
+                           "\"bank\": null, \"in_market\": {\"nodes\": [\"2\", \"7\"]}}",
+                           "\"bank\": null, \"in_market\": {\"nodes\": []}}"}) {
+    EXPECT_NE(json.Out.find(said), std::string::npos) << said << "\n" << json.Out;
+  }
   EXPECT_EQ(Files(host), before);
 }
 
@@ -203,8 +262,6 @@ TEST(QuillRecordsTest, NewGameEmptiesTheBankAndTheJournalAfterABackupCopy) {
   const std::string journal = JournalWith(1, SamplePlayer(1), SamplePlayer(2), {}, {});
   host.WriteFile("program/bank.dat", bank);
   host.WriteFile("program/bank.jnl", journal);
-  // A lock left behind, as a run that never enters the bank leaves bank.daX: taken over.
-  host.WriteFile("program/bank.daX", "");
   const std::string players = host.PlayerFileBytes();
 
   const Result result = RunRecords(host, {"--new-game"});
@@ -266,27 +323,110 @@ TEST(QuillRecordsTest, NewGameNeverWritesACopyThroughALink) {
   }
 }
 
-// Another run's lock on either file keeps the bank as it is until the lock is taken over (after
-// nine polls of 50 ms), as it keeps a node's save waiting.
-TEST(QuillRecordsTest, NewGameWaitsForTheLocksOfBothFiles) {
-  for (const char* lock : {"host/player.daX", "program/bank.daX"}) {
+// While a run of the game is on, or may be, the bank stays as it is and no lock is broken: a
+// record a run holds, or either lock file, is named and ends the tool with exit code 1.
+TEST(QuillRecordsTest, NewGameRefusesWhileARunIsOn) {
+  const struct Case {
+    const char* Name;
+    const char* Lock;  // a lock file there, or nullptr
+    int HeldRecord;    // a record a run holds, or -1
+    std::string Said;  // on standard error, after the host's root
+  } cases[] = {
+      {"a run holds its record", nullptr, 1,
+       "/host/player.dat: records 1 (Mirelle, node 2) held by a run in the market"},
+      {"player.daX is there", "host/player.daX", -1,
+       "/host/player.daX is there: a run or KELD on another node holds"},
+      {"bank.daX is there", "program/bank.daX", -1,
+       "/program/bank.daX is there: a run holds bank.dat"},
+  };
+  for (const Case& c : cases) {
     HostFixture host;
-    const std::string bank = BankBytes({{1, 2, 3}});
-    host.WriteFile("program/bank.dat", bank);
-    host.WriteFile(lock, "");
-    const int64_t start = SteadyMs();
-    PipedProgram program({QUILL_RECORDS, "--new-game", host.HostDir(), host.ProgramDir()},
-                         host.Root());
-    ::usleep(200 * 1000);
-    const std::string meanwhile = host.ReadFile("program/bank.dat");
-    // Read before the wait could have ended (on a machine too slow to know that, not checked).
-    if (SteadyMs() - start < 400) {
-      EXPECT_EQ(meanwhile, bank) << lock;
-    }
-    EXPECT_EQ(program.WaitExit(), 0) << lock << program.Log();
-    EXPECT_EQ(host.ReadFile("program/bank.dat"), "") << lock;
-    EXPECT_FALSE(host.Exists(lock)) << lock;
+    host.WriteFile("program/bank.dat", BankBytes({{1, 2, 3}, {4, 5, 6}}));
+    host.WriteFile("host/info.2", "1\r\n1\r\nx\r\nx\r\n3\r\nMirelle\r\n");
+    if (c.Lock) host.WriteFile(c.Lock, "");
+    std::optional<RecordHolder> holder;
+    if (c.HeldRecord >= 0) holder.emplace(host, c.HeldRecord);
+    const auto before = Files(host);
+    const Result result = RunRecords(host, {"--new-game"});
+    EXPECT_EQ(result.ExitCode, 1) << c.Name << "\n" << result.Out << result.Err;
+    EXPECT_NE(result.Err.find("a run of the game may be on, so nothing was changed"),
+              std::string::npos)
+        << c.Name << "\n"
+        << result.Err;
+    EXPECT_NE(result.Err.find(host.Root() + c.Said), std::string::npos) << c.Name << "\n"
+                                                                        << result.Err;
+    EXPECT_EQ(result.Out, "") << c.Name;
+    EXPECT_EQ(Files(host), before) << c.Name;
   }
+}
+
+// A real run at the market square: the listing shows its caller in the market on its node, and
+// a new game keeps the bank that the run may still write as it is.
+TEST(QuillRecordsTest, ALiveRunIsInTheMarketAndKeepsTheBankFromANewGame) {
+  HostFixture host;
+  const std::string bank = BankBytes({{1, 2, 3}});
+  host.WriteFile("program/bank.dat", bank);
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  WalkIntoTheSquare(term);
+  const auto before = Files(host);
+  const Result table = RunRecords(host, {});
+  EXPECT_NE(table.Out.find("    0  Tester "), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("|       1      2      3  node 1\n    1  "), std::string::npos)
+      << table.Out;
+  const Result json = RunRecords(host, {"--json"});
+  EXPECT_NE(json.Out.find("\"hit_points\": 3}, \"in_market\": {\"nodes\": [\"1\"]}}"),
+            std::string::npos)
+      << json.Out;
+
+  const Result result = RunRecords(host, {"--new-game"});
+  EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
+  for (const std::string& said :
+       {host.Path("host/player.dat") + ": records 0 (Tester, node 1) held by a run in the market",
+        host.Path("host/player.daX") + " is there"}) {
+    EXPECT_NE(result.Err.find(said), std::string::npos) << said << "\n" << result.Err;
+  }
+  EXPECT_EQ(Files(host), before);
+  term.Send("g");
+  ASSERT_TRUE(term.WaitFor("<MORE>")) << term.ScreenText();
+  term.Send(" ");
+  EXPECT_EQ(term.WaitExit(), 0) << term.ScreenText();
+  EXPECT_EQ(host.ReadFile("program/bank.dat"), bank);
+}
+
+// While --new-game empties the bank, all of player.dat is held: a run that starts then (held at
+// the emptying of bank.dat) is turned away as one of a player already in the market, and writes
+// nothing.
+TEST(QuillRecordsTest, NoRunStartsWhileNewGameEmptiesTheBank) {
+  HostFixture host;
+  host.WriteFile("program/bank.dat", BankBytes({{1, 2, 3}}));
+  const std::string players = host.PlayerFileBytes();
+  const std::string quillaby = InstallBinary(host.ProgramDir());
+  bool met = false;
+  int run_exit = -1;
+  std::string screen;
+  TracedRun new_game;
+  new_game.Argv = {QUILL_RECORDS, "--new-game", host.HostDir(), host.ProgramDir()};
+  new_game.Cwd = host.Root();
+  new_game.InputPath = "/dev/null";
+  const TracedEnd end = RunTraced(new_game, [&](pid_t pid, const SyscallEntry& call) {
+    if (!met && call.Number == SYS_ftruncate &&
+        PathOfDescriptor(pid, static_cast<int64_t>(call.Args[0])).ends_with("/bank.dat")) {
+      met = true;
+      PtyTerminal term({quillaby, "1", host.HostDir()}, host.Root());
+      term.WaitFor(kAlreadyInTheMarket, 15000);
+      run_exit = term.WaitExit(15000);
+      screen = term.ScreenText();
+    }
+    return TraceAction::kGo;
+  });
+  ASSERT_TRUE(met);
+  EXPECT_EQ(end.ExitCode, 0);
+  EXPECT_NE(screen.find(kAlreadyInTheMarket), std::string::npos) << screen;
+  EXPECT_EQ(run_exit, 0);
+  EXPECT_EQ(host.PlayerFileBytes(), players);
+  EXPECT_EQ(host.ReadFile("program/bank.dat"), "");
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+  EXPECT_FALSE(host.Exists("program/bank.daX"));
 }
 
 TEST(QuillRecordsTest, AWrongCommandLineGetsTheUsage) {
