@@ -499,15 +499,16 @@ std::string BackupPath(Env& env, const std::string& path) {
 // Copies path aside and empties it, making both reach the disk; returns the copy's path. The
 // copy is made exclusively: a link planted by that name meanwhile is a run-time error, never a
 // copy of the bank written where it leads.
-std::string BackUpAndEmpty(Env& env, const std::string& path, const std::string& program_dir) {
-  const std::string content = ReadTextFile(env, path, kMaxRecords * kJournalSlotSize);
-  const std::string backup = BackupPath(env, path);
-  CheckedFile copy = CheckedFile::CreateExclusive(env, backup);
+std::string BackUpAndEmpty(CheckedFiles& files, const std::string& path,
+                           const std::string& program_dir) {
+  const std::string content = ReadTextFile(files, path, kMaxRecords * kJournalSlotSize);
+  const std::string backup = BackupPath(files.Environment, path);
+  CheckedFile copy = CheckedFile::CreateExclusive(files, backup);
   copy.Write(content);
   copy.Sync();
   copy.Close();
-  SyncDirectory(env, program_dir);
-  CheckedFile file = CheckedFile::OpenReadWrite(env, path);
+  SyncDirectory(files, program_dir);
+  CheckedFile file = CheckedFile::OpenReadWrite(files, path);
   file.Truncate(0);
   file.Sync();
   file.Close();
@@ -573,6 +574,7 @@ int NewGame(Env& env, const Options& options) {
     return 2;
   }
   env.Notes.Write = SayOnStderr;
+  CheckedFiles checked(env);
   return RunProgram([&](ExitProcedures&) {
     // No run may be on, nor start, while the bank is emptied: all of player.dat held (a run
     // that starts meanwhile finds its record held and is turned away) until this process ends,
@@ -580,22 +582,22 @@ int NewGame(Env& env, const Options& options) {
     std::optional<CheckedFile> player_file;
     int refused = 0;
     if (FileExists(env, players)) {
-      player_file.emplace(CheckedFile::OpenReadWrite(env, players));
+      player_file.emplace(CheckedFile::OpenReadWrite(checked, players));
       refused = player_file->TryLockBytes(0, 0);
     }
     std::vector<std::string> found = RunsOn(env, options, refused == EAGAIN || refused == EACCES);
     if (!found.empty()) RefuseNewGame(found);
-    if (!TryTakeLock(env, bank)) RefuseNewGame(RunsOn(env, options, false));  // made meanwhile
-    ReportHeldError(env);
+    if (!TryTakeLock(checked, bank)) RefuseNewGame(RunsOn(env, options, false));  // made meanwhile
+    ReportHeldError(checked);
     const std::string program_dir = options.ProgramDir.empty() ? "/" : options.ProgramDir;
     std::printf("%s copied to %s and emptied\n", bank.c_str(),
-                BackUpAndEmpty(env, bank, program_dir).c_str());
+                BackUpAndEmpty(checked, bank, program_dir).c_str());
     if (FileExists(env, journal)) {
       std::printf("%s copied to %s and emptied\n", journal.c_str(),
-                  BackUpAndEmpty(env, journal, program_dir).c_str());
+                  BackUpAndEmpty(checked, journal, program_dir).c_str());
     }
-    ReleaseLock(env, bank);
-    ReportHeldError(env);
+    ReleaseLock(checked, bank);
+    ReportHeldError(checked);
   });
 }
 

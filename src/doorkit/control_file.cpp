@@ -64,6 +64,93 @@ std::optional<int> Whole(std::string_view value) {
   return number;
 }
 
+// Each kind of line taken into the settings: "" where the value is taken, otherwise what the
+// keyword accepts, and the settings are left as they were.
+std::string_view TakeMode(std::string_view keyword, std::string_view value, KitSettings& settings) {
+  if (keyword == "SOCKET") {
+    const std::optional<int> fd = Whole(value);
+    if (!fd) return "needs the socket's descriptor number";
+    settings.Mode = LineMode::kSocket;
+    settings.SocketFd = *fd;
+    return "";
+  }
+  if (!value.empty()) return "takes no value";
+  settings.Mode = keyword == "LOCAL" ? LineMode::kLocal : LineMode::kStdio;
+  return "";
+}
+
+std::string_view TakeCharset(std::string_view value, KitSettings& settings) {
+  const std::string upper = UpperText(value);
+  if (upper == "CP437") {
+    settings.TextCharset = Charset::kCp437;
+  } else if (upper == "UTF8" || upper == "UTF-8") {
+    settings.TextCharset = Charset::kUtf8;
+  } else {
+    return "is CP437 or UTF8";
+  }
+  return "";
+}
+
+std::string_view TakeSwitch(std::string_view keyword, std::string_view value,
+                            KitSettings& settings) {
+  const std::optional<bool> on = OnOff(value);
+  if (!on) return "is ON or OFF";
+  if (keyword == "TELNET") settings.Telnet = *on;
+  if (keyword == "ANSI") settings.Ansi = *on;
+  if (keyword == "STATUSLINE") settings.StatusLine = *on;
+  if (keyword == "SYSOPKEYS") settings.SysopKeys = *on;
+  return "";
+}
+
+std::string_view TakeDuration(std::string_view keyword, std::string_view value,
+                              KitSettings& settings) {
+  const std::optional<int> number = Whole(value);
+  const bool minutes = keyword == "TIMELIMIT";
+  if (!number) {
+    return minutes ? "needs whole minutes from 0" : "needs whole seconds from 0 (0: for ever)";
+  }
+  if (minutes) {
+    settings.TimeLimitMinutes = *number;
+  } else {
+    settings.InactivitySeconds = *number;
+  }
+  return "";
+}
+
+std::string_view TakeText(std::string_view keyword, std::string_view value, KitSettings& settings) {
+  if (keyword == "NAME") {
+    settings.CallerName = ShownName(value, kMaxNameChars);
+  } else if (keyword == "NODE") {
+    settings.Node = ShownName(value, kMaxNodeChars);
+  } else if (value.empty()) {
+    return "needs the drop file's path";
+  } else {
+    settings.DropFile = std::string(value);
+  }
+  return "";
+}
+
+// A keyword's line taken as its kind of line takes it; nothing where the keyword is none of the
+// kit's.
+std::optional<std::string_view> TakeKeywordLine(std::string_view keyword, std::string_view value,
+                                                KitSettings& settings) {
+  if (keyword == "LOCAL" || keyword == "STDIO" || keyword == "SOCKET") {
+    return TakeMode(keyword, value, settings);
+  }
+  if (keyword == "CHARSET") return TakeCharset(value, settings);
+  if (keyword == "TELNET" || keyword == "ANSI" || keyword == "STATUSLINE" ||
+      keyword == "SYSOPKEYS") {
+    return TakeSwitch(keyword, value, settings);
+  }
+  if (keyword == "TIMELIMIT" || keyword == "INACTIVITY") {
+    return TakeDuration(keyword, value, settings);
+  }
+  if (keyword == "DROPFILE" || keyword == "NAME" || keyword == "NODE") {
+    return TakeText(keyword, value, settings);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void ApplyDropFile(const DropFileInfo& drop_file, KitSettings& settings) {
@@ -90,6 +177,8 @@ std::optional<int64_t> SecondsLeft(const KitSettings& settings) {
 std::optional<KitSettings> ParseControlFile(std::string_view content, std::string* error,
                                             std::vector<std::string>* warnings, KitSettings* seen) {
   KitSettings settings;
+  // The first line that cannot be taken is the error; the others are read on for the mode they
+  // may name.
   std::string first_error;
   std::vector<std::string> unknown;  // with the line that holds each
   int line_number = 0;
@@ -104,69 +193,13 @@ std::optional<KitSettings> ParseControlFile(std::string_view content, std::strin
     const size_t gap = line.find_first_of(" \t");
     const std::string keyword = UpperText(line.substr(0, gap));
     const std::string_view value = gap == std::string_view::npos ? "" : Trim(line.substr(gap));
-    // What the keyword accepts, and the value as the file has it; the first such line is the
-    // error, and the others are read on for the mode they may name.
-    auto fail = [&](std::string_view accepted) {
-      if (first_error.empty()) {
+    if (const std::optional<std::string_view> accepted =
+            TakeKeywordLine(keyword, value, settings)) {
+      if (!accepted->empty() && first_error.empty()) {
         first_error =
-            at_line(keyword + " " + std::string(accepted) +
+            at_line(keyword + " " + std::string(*accepted) +
                     (value.empty() ? ", and has no value" : ", not " + QuotedLine(value)));
       }
-    };
-
-    if (keyword == "LOCAL" || keyword == "STDIO") {
-      if (!value.empty()) {
-        fail("takes no value");
-        continue;
-      }
-      settings.Mode = keyword == "LOCAL" ? LineMode::kLocal : LineMode::kStdio;
-    } else if (keyword == "SOCKET") {
-      const std::optional<int> fd = Whole(value);
-      if (!fd) {
-        fail("needs the socket's descriptor number");
-        continue;
-      }
-      settings.Mode = LineMode::kSocket;
-      settings.SocketFd = *fd;
-    } else if (keyword == "CHARSET") {
-      const std::string upper = UpperText(value);
-      if (upper == "CP437") {
-        settings.TextCharset = Charset::kCp437;
-      } else if (upper == "UTF8" || upper == "UTF-8") {
-        settings.TextCharset = Charset::kUtf8;
-      } else {
-        fail("is CP437 or UTF8");
-      }
-    } else if (keyword == "TELNET" || keyword == "ANSI" || keyword == "STATUSLINE" ||
-               keyword == "SYSOPKEYS") {
-      const std::optional<bool> on = OnOff(value);
-      if (!on) {
-        fail("is ON or OFF");
-        continue;
-      }
-      if (keyword == "TELNET") settings.Telnet = *on;
-      if (keyword == "ANSI") settings.Ansi = *on;
-      if (keyword == "STATUSLINE") settings.StatusLine = *on;
-      if (keyword == "SYSOPKEYS") settings.SysopKeys = *on;
-    } else if (keyword == "TIMELIMIT" || keyword == "INACTIVITY") {
-      const std::optional<int> number = Whole(value);
-      if (!number) {
-        fail(keyword == "TIMELIMIT" ? "needs whole minutes from 0"
-                                    : "needs whole seconds from 0 (0: for ever)");
-        continue;
-      }
-      if (keyword == "TIMELIMIT") settings.TimeLimitMinutes = *number;
-      if (keyword == "INACTIVITY") settings.InactivitySeconds = *number;
-    } else if (keyword == "DROPFILE") {
-      if (value.empty()) {
-        fail("needs the drop file's path");
-        continue;
-      }
-      settings.DropFile = std::string(value);
-    } else if (keyword == "NAME") {
-      settings.CallerName = ShownName(value, kMaxNameChars);
-    } else if (keyword == "NODE") {
-      settings.Node = ShownName(value, kMaxNodeChars);
     } else if (const std::string_view known = ResembledKeyword(keyword); !known.empty()) {
       // Left out, a misspelt DROPFILE would silently lose the caller's name and time.
       if (first_error.empty()) {

@@ -133,7 +133,8 @@ TEST(ControlFileTest, WhatTheKitCannotTakeIsNamedWithWhatItAccepts) {
        "line 2: \"LOKAL\" is no keyword of the kit's; it looks like LOCAL misspelt"},
       {"a misspelt drop file beside a mode", "STDIO\r\nDROPFLIE /sbbs/node1/DOOR32.SYS\r\n",
        "line 2: \"DROPFLIE\" is no keyword of the kit's; it looks like DROPFILE misspelt"},
-      {"two letters off a long keyword", "STDIO\r\ntimelimt 30\r\nINACTIVTY 60\r\n",
+      {"a letter off a long keyword, and only the first named",
+       "STDIO\r\ntimelimt 30\r\nINACTIVTY 60\r\n",
        "line 2: \"TIMELIMT\" is no keyword of the kit's; it looks like TIMELIMIT misspelt"},
       {"a letter added", "STDIO\r\nSYSOPKEYSS OFF\r\n",
        "line 2: \"SYSOPKEYSS\" is no keyword of the kit's; it looks like SYSOPKEYS misspelt"},
@@ -166,6 +167,29 @@ TEST(ControlFileTest, AnUnknownKeywordBesideAModeIsAWarning) {
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].substr(0, 42), "line 2: \"COLOUR\" is no keyword of the kit'");
   EXPECT_EQ(warnings[1].substr(0, 20), "line 4: \"BAUD\" is no");
+}
+
+TEST(ControlFileTest, TwoLettersOffALongKeywordIsNamedAsItsMisspelling) {
+  const struct {
+    const char* Word;
+    const char* Keyword;
+  } cases[] = {
+      {"TIMLIMT", "TIMELIMIT"},      // two dropped
+      {"DROPFILLEE", "DROPFILE"},    // two added
+      {"INAKTIVYTY", "INACTIVITY"},  // two changed
+      {"SYSPOKYES", "SYSOPKEYS"},    // two pairs of neighbours swapped
+      {"CHRSETT", "CHARSET"},        // one dropped, one added
+      {"TLENTE", "TELNET"},          // six letters: the shortest long keywords
+      {"SKOCET", "SOCKET"},          // six letters
+      {"STATSLNE", "STATUSLINE"},    // the longest
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseControlFile("STDIO\r\n" + std::string(c.Word) + " 1\r\n", &error)) << c.Word;
+    EXPECT_EQ(error, "line 2: \"" + std::string(c.Word) +
+                         "\" is no keyword of the kit's; it looks like " + c.Keyword + " misspelt")
+        << c.Word;
+  }
 }
 
 TEST(ControlFileTest, WordsTwoLettersFromAShortKeywordOrThreeFromALongOneAreOnlyUnknown) {

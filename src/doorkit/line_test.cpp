@@ -79,7 +79,7 @@ class LineChild {
   int64_t PeakResidentKb() const { return program_.PeakResidentKb(); }
   void Signal(int signal_number) { program_.Signal(signal_number); }
   // Reads the caller's output until it holds the text.
-  bool WaitForOutput(std::string_view text, int timeout_ms = 5000) {
+  bool WaitForOutput(std::string_view text, int timeout_ms = testing::kHungMs) {
     if (sockets_.Caller < 0) return program_.WaitFor(text, timeout_ms);
     const int64_t deadline = testing::SteadyMs() + timeout_ms;
     while (socket_out_.find(text) == std::string::npos) {
@@ -88,11 +88,11 @@ class LineChild {
     }
     return true;
   }
-  bool WaitForLog(std::string_view text, int timeout_ms = 5000) {
+  bool WaitForLog(std::string_view text, int timeout_ms = testing::kHungMs) {
     return program_.WaitForLog(text, timeout_ms);
   }
   // Reads everything until the child has ended; with unread, the caller's output only then.
-  LineRun Finish(int timeout_ms = 10000, bool unread = false) {
+  LineRun Finish(int timeout_ms = testing::kHungMs, bool unread = false) {
     const int exit_code =
         unread ? program_.WaitExitUnread(timeout_ms) : program_.WaitExit(timeout_ms);
     if (exit_code < 0) ADD_FAILURE() << "the child did not end";
@@ -425,7 +425,7 @@ TEST(LineTest, AReaderThatStopsReadingDoesNotHoldTheLimitsAndSignalsUp) {
       }
     }
     if (c.SignalNumber) child.Signal(c.SignalNumber);
-    const LineRun& run = child.Finish(30000, /*unread=*/true);
+    const LineRun& run = child.Finish(testing::kHungMs, /*unread=*/true);
     EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name;
     EXPECT_NE(run.Err.find("saved"), std::string::npos) << c.Name << ": " << run.Err;
     // Standard error may reach the caller too: the kit's notices never go there.
@@ -487,7 +487,7 @@ TEST(LineTest, AGoneLogHoldsNoText) {
   ASSERT_TRUE(child.WaitForOutput("ready"));
   child.CloseLog();
   child.Type("k");
-  EXPECT_TRUE(child.WaitForOutput("done", 60000));
+  EXPECT_TRUE(child.WaitForOutput("done"));
   child.Type("k");
   child.Finish();
   EXPECT_LT(child.PeakResidentKb(), kMegabytes * 1024 * 3 / 4);

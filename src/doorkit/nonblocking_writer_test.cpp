@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -86,7 +88,7 @@ TEST(NonBlockingWriterTest, ADescriptorThatCannotBeOpenedAgainIsFilledWithoutBlo
       const bool blocking = (::fcntl(writer_end, F_GETFL) & O_NONBLOCK) == 0;
       return n >= 0 && written > 0 && blocking ? 0 : 1;
     });
-    EXPECT_EQ(child.WaitExit(10000), 0) << name << ": -1 is a write that blocked";
+    EXPECT_EQ(child.WaitExit(), 0) << name << ": -1 is a write that blocked";
     // The reader gone: the write says so, rather than waiting for room that never comes.
     NonBlockingWriter writer = OpenNonBlockingWriter(writer_end, /*reopen=*/false);
     ::close(reader);
@@ -94,6 +96,51 @@ TEST(NonBlockingWriterTest, ADescriptorThatCannotBeOpenedAgainIsFilledWithoutBlo
     CloseNonBlockingWriter(writer);
     ::close(writer_end);
   }
+}
+
+// On the BBS's own blocking terminal, each write that the timer cuts short goes on from the first
+// byte the terminal did not take: a reader who takes a little now and then (so that most writes
+// are cut) gets the same bytes as one who reads all the time, line ends and all. The writer is a
+// child, as the timer's signal is the process's.
+TEST(NonBlockingWriterTest, ACutWriteGoesOnWhereTheTerminalStopped) {
+  std::string text;
+  for (int line = 0; text.size() < 32 * 1024; ++line) text += "line " + std::to_string(line) + "\n";
+  // The bytes the reader gets until the writer is done and the terminal hung up.
+  auto received = [&](bool slow) {
+    int reader = -1, writer_end = -1;
+    if (::openpty(&reader, &writer_end, nullptr, nullptr, nullptr) != 0) return std::string();
+    testing::PipedProgram child([&] {
+      NonBlockingWriter writer = OpenNonBlockingWriter(writer_end, /*reopen=*/false);
+      if (!writer.Timed) return 2;
+      for (std::string_view rest = text; !rest.empty();) {
+        const ssize_t n = WriteNow(writer, rest);
+        if (n < 0) return 1;
+        rest.remove_prefix(static_cast<size_t>(n));
+        pollfd room{writer_end, POLLOUT, 0};
+        if (n == 0) ::poll(&room, 1, -1);
+      }
+      return 0;
+    });
+    ::close(writer_end);
+    std::string bytes;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(reader, chunk, slow ? 1024 : sizeof chunk)) > 0) {
+      bytes.append(chunk, static_cast<size_t>(n));
+      // Longer than a write may run: the writer's write waits for room until the timer cuts it.
+      if (slow) ::usleep(2 * kCutWriteMs * 1000);
+    }
+    EXPECT_EQ(child.WaitExit(), 0) << (slow ? "slow" : "fast") << ": 2 is a writer not timed";
+    ::close(reader);
+    return bytes;
+  };
+  const std::string fast = received(false);
+  // The terminal's output processing makes each line end a CR LF.
+  ASSERT_EQ(fast.size(), text.size() + static_cast<size_t>(std::ranges::count(text, '\n')));
+  const std::string slow = received(true);
+  ASSERT_EQ(slow.size(), fast.size());
+  const auto [at, _] = std::ranges::mismatch(slow, fast);
+  EXPECT_TRUE(at == slow.end()) << "the bytes differ from byte " << at - slow.begin();
 }
 
 // What the kernel holds for the reader shrinks as the reader reads: on a pipe with every read,

@@ -586,5 +586,40 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
   }
 }
 
+// bank.jnl as another name of a file that is neither data file (a hard link), and as bank.dat
+// under another name with a count of one (a bind mount): the save is an I/O error before
+// anything is written, and the other file, player.dat and bank.dat are as they were.
+TEST_F(SaveTest, AJournalThatIsAnotherFilesOtherNameOrBankDatIsRefused) {
+  const struct {
+    const char* Name;
+    const char* Target;
+    bool OneLink;
+  } cases[] = {{"a hard link to a third file", "program/notes.txt", false},
+               {"bank.dat under another name with a count of one", "program/bank.dat", true}};
+  const std::string bank = Bytes({1, 2, 3}) + Bytes({4, 5, 6});
+  const std::string notes = "the sysop's notes\r\n";
+  for (const auto& c : cases) {
+    host_.Remove("host/player.daX");
+    host_.Remove("program/bank.daX");
+    host_.WritePlayers({testing::SamplePlayer(1), testing::SamplePlayer(2)});
+    host_.WriteFile("program/bank.dat", bank);
+    host_.WriteFile("program/notes.txt", notes);
+    ASSERT_EQ(::link(host_.Path(c.Target).c_str(), host_.Path("program/bank.jnl").c_str()), 0)
+        << c.Name;
+    files_.OneLink = c.OneLink;
+    Load(1);
+    const std::string players = host_.PlayerFileBytes();
+    run_.Player.HitPoints -= 30;
+    run_.BankAccount.BankHitPoints += 30;
+    EXPECT_EQ(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), 5) << c.Name;
+    EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.Name << ": player.dat written";
+    EXPECT_EQ(BankFile(), bank) << c.Name;
+    EXPECT_EQ(host_.ReadFile("program/notes.txt"), notes) << c.Name;
+    EXPECT_FALSE(run_.RecordsInDoubt) << c.Name;
+    files_.OneLink = false;
+    host_.Remove("program/bank.jnl");
+  }
+}
+
 }  // namespace
 }  // namespace quill

@@ -131,11 +131,11 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
     KitWriteLine(kit, "You are already in the market on another node.");
     EndProgram(0);
   }
-  RequireFile(env, run.PlayerFile, ConsoleNote);
+  RequireFile(run.Files, run.PlayerFile, ConsoleNote);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
   run.BankFile = BankFilePath(run);
-  RequireFile(env, run.BankFile, ConsoleNote);
+  RequireFile(run.Files, run.BankFile, ConsoleNote);
   // A save that a killed run of this player left half done is finished before the records count.
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);

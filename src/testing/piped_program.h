@@ -17,6 +17,11 @@ namespace quill::testing {
 // Milliseconds on the steady clock, for the tests' own deadlines.
 int64_t SteadyMs();
 
+// How long a wait goes on before it takes the program for hung. A wait ends as soon as what it
+// waits for comes, or once the program has ended; this bounds only a program that does neither,
+// far past what a step takes on a machine under load (CI runs the suite beside other builds).
+inline constexpr int kHungMs = 60000;
+
 class PipedProgram {
  public:
   // Forks; the child runs the function and leaves with its result as exit code.
@@ -48,18 +53,18 @@ class PipedProgram {
   // the system refuses.
   bool SetOutputPipeSize(int bytes);
   // Reads the program's output until it holds the text; false after the timeout.
-  bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  bool WaitFor(std::string_view text, int timeout_ms = kHungMs);
   // Reads the local log until it holds the text, leaving standard output unread.
-  bool WaitForLog(std::string_view text, int timeout_ms = 5000);
+  bool WaitForLog(std::string_view text, int timeout_ms = kHungMs);
   // Reads the program's output until the condition holds of it; false after the timeout or once
   // the output has ended without it.
-  bool WaitUntil(const std::function<bool(const std::string&)>& holds, int timeout_ms = 5000);
+  bool WaitUntil(const std::function<bool(const std::string&)>& holds, int timeout_ms = kHungMs);
   // Reads everything and returns the exit code (128 + the signal that ended it); -1 after the
   // timeout.
-  int WaitExit(int timeout_ms = 10000);
+  int WaitExit(int timeout_ms = kHungMs);
   // As WaitExit, but standard output is read only once the program has ended: a caller who has
   // stopped reading.
-  int WaitExitUnread(int timeout_ms = 10000);
+  int WaitExitUnread(int timeout_ms = kHungMs);
   pid_t Pid() const { return pid_; }
   // The most resident memory the program had, in KiB, once it has ended.
   int64_t PeakResidentKb() const { return peak_resident_kb_; }

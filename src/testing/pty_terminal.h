@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/piped_program.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -88,10 +90,10 @@ class PtyTerminal {
   // Types bytes on the terminal's keyboard.
   void Send(std::string_view bytes);
   // Reads the program's output until the screen shows the text; false after the timeout.
-  bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  bool WaitFor(std::string_view text, int timeout_ms = kHungMs);
   // Reads the program's output until the predicate holds for the screen; false after the timeout.
   template <typename Predicate>
-  bool WaitUntil(Predicate holds, int timeout_ms = 5000) {
+  bool WaitUntil(Predicate holds, int timeout_ms = kHungMs) {
     return WaitUntilImpl([&] { return static_cast<bool>(holds()); }, timeout_ms);
   }
   std::string Row(int row);
@@ -99,10 +101,10 @@ class PtyTerminal {
   int ForegroundAt(int row, int col);
   int BackgroundAt(int row, int col);
   // The program's exit code (128 + the signal if a signal ended it); -1 after the timeout.
-  int WaitExit(int timeout_ms = 10000);
+  int WaitExit(int timeout_ms = kHungMs);
   // As WaitExit, but the terminal is read only once the program has ended: a caller who has
   // stopped reading.
-  int WaitExitUnread(int timeout_ms = 10000);
+  int WaitExitUnread(int timeout_ms = kHungMs);
   void Signal(int signal_number);
   // Changes the terminal's size; the program gets SIGWINCH.
   void Resize(int rows, int cols);

@@ -152,7 +152,7 @@ inline GoldenRun RunOnPipes(HostFixture& host, const std::vector<std::string>& s
     return PromptShownAfter(output, run.LastStepAt);
   };
   for (size_t i = 0; i < steps.size(); ++i) {
-    if (!program.WaitUntil(waiting, 10000)) {
+    if (!program.WaitUntil(waiting)) {
       ADD_FAILURE() << "no prompt before step " << i << " (" << Escaped(steps[i])
                     << "); the program wrote after the step before:\n"
                     << Escaped(program.Output().substr(run.LastStepAt));
@@ -161,9 +161,9 @@ inline GoldenRun RunOnPipes(HostFixture& host, const std::vector<std::string>& s
     run.LastStepAt = program.Output().size();
     program.Send(steps[i]);
   }
-  program.WaitUntil(waiting, 10000);
+  program.WaitUntil(waiting);
   program.CloseInput();
-  run.ExitCode = program.WaitExit(20000);
+  run.ExitCode = program.WaitExit();
   run.Output = program.Output();
   run.Log = program.Log();
   return run;

@@ -87,7 +87,7 @@ class CallerRun {
     return program_->WaitExit(client_ ? 0 : milliseconds) >= 0;
   }
   // Waits for the end without reading the caller's side, as a caller who has stopped reading.
-  int WaitExitUnread(int timeout_ms) {
+  int WaitExitUnread(int timeout_ms = kHungMs) {
     // On a socket the caller's side is not the program's output: reading that is the sysop's.
     return client_ ? program_->WaitExit(timeout_ms) : program_->WaitExitUnread(timeout_ms);
   }
@@ -162,7 +162,7 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
     }
     EXPECT_LT(sent, kFlood) << "the program went on taking keys it could not answer";
     // The output has made no progress for the inactivity time: a dropped line, the record saved.
-    EXPECT_EQ(run.WaitExitUnread(30000), 0);
+    EXPECT_EQ(run.WaitExitUnread(), 0);
     // Beside a socket, standard error is the sysop's log; on standard input and output it may
     // reach the caller too, and gets nothing.
     if (mode == Mode::kSocket) {
@@ -238,7 +238,7 @@ TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
   sysop.WaitUntil([] { return false; }, 1000);
   EXPECT_LT(ProcessorTicks(sysop.Pid()) - cpu_before, kTicksPerSecond / 2);
   sysop.Send("\x1b[20~");  // F9
-  EXPECT_EQ(sysop.WaitExit(20000), 0);
+  EXPECT_EQ(sysop.WaitExit(), 0);
   ExpectTheRecordSaved(host, "ejected");
 }
 
@@ -259,7 +259,7 @@ TEST(HostileCallerTest, ASysopScreenThatNobodyReadsDoesNotHoldTheCallerUp) {
   std::string bounces;  // into the pet shop, past its greeting, a kick and out again
   for (int i = 0; i < 200; ++i) bounces += "r k ";
   caller.Send(bounces + "g ");
-  EXPECT_TRUE(caller.WaitForClose(60000)) << "the caller's last screen:\n" << caller.ScreenText();
+  EXPECT_TRUE(caller.WaitForClose()) << "the caller's last screen:\n" << caller.ScreenText();
   EXPECT_NE(caller.Data().find("This is version 1.1"), std::string::npos);
   EXPECT_EQ(sysop.WaitExit(), 0);
 }
@@ -480,7 +480,7 @@ void TypeRandomKeys(Mode mode, uint32_t seed) {
       ended = !run.SendAll(next) || run.Read(20);
     }
     run.Hang();
-    EXPECT_EQ(run.Program().WaitExit(30000), 0) << context << "\n" << run.Program().Log();
+    EXPECT_EQ(run.Program().WaitExit(), 0) << context << "\n" << run.Program().Log();
     EXPECT_EQ(run.Program().Log().find("Sanitizer"), std::string::npos) << run.Program().Log();
     EXPECT_EQ(run.Program().Log().find("runtime error"), std::string::npos) << run.Program().Log();
     ExpectOnlyWhatTheShopsMake(host, start, other_records, context);

@@ -2,6 +2,7 @@
 // on the default fixture, on short files, on files that do not fit each other and on hostile
 // ones; and --new-game, which empties the bank and the journal after a backup copy.
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -11,6 +12,8 @@
 
 #include "e2e_support.h"
 #include "hostfiles/record_journal.h"
+#include "testing/node_session.h"
+#include "testing/traced_program.h"
 
 namespace quill::testing {
 namespace {
@@ -405,6 +408,42 @@ TEST(QuillRecordsTest, ALiveRunIsInTheMarketAndKeepsTheBankFromANewGame) {
   term.Send(" ");
   EXPECT_EQ(term.WaitExit(), 0) << term.ScreenText();
   EXPECT_EQ(host.ReadFile("program/bank.dat"), bank);
+}
+
+// While --new-game empties the bank, all of player.dat is held: a run that starts then (held at
+// the emptying of bank.dat) is turned away as one of a player already in the market, and writes
+// nothing.
+TEST(QuillRecordsTest, NoRunStartsWhileNewGameEmptiesTheBank) {
+  HostFixture host;
+  host.WriteFile("program/bank.dat", BankBytes({{1, 2, 3}}));
+  const std::string players = host.PlayerFileBytes();
+  const std::string quillaby = InstallBinary(host.ProgramDir());
+  bool met = false;
+  int run_exit = -1;
+  std::string screen;
+  TracedRun new_game;
+  new_game.Argv = {QUILL_RECORDS, "--new-game", host.HostDir(), host.ProgramDir()};
+  new_game.Cwd = host.Root();
+  new_game.InputPath = "/dev/null";
+  const TracedEnd end = RunTraced(new_game, [&](pid_t pid, const SyscallEntry& call) {
+    if (!met && call.Number == SYS_ftruncate &&
+        PathOfDescriptor(pid, static_cast<int64_t>(call.Args[0])).ends_with("/bank.dat")) {
+      met = true;
+      PtyTerminal term({quillaby, "1", host.HostDir()}, host.Root());
+      term.WaitFor(kAlreadyInTheMarket, 15000);
+      run_exit = term.WaitExit(15000);
+      screen = term.ScreenText();
+    }
+    return TraceAction::kGo;
+  });
+  ASSERT_TRUE(met);
+  EXPECT_EQ(end.ExitCode, 0);
+  EXPECT_NE(screen.find(kAlreadyInTheMarket), std::string::npos) << screen;
+  EXPECT_EQ(run_exit, 0);
+  EXPECT_EQ(host.PlayerFileBytes(), players);
+  EXPECT_EQ(host.ReadFile("program/bank.dat"), "");
+  EXPECT_FALSE(host.Exists("host/player.daX"));
+  EXPECT_FALSE(host.Exists("program/bank.daX"));
 }
 
 TEST(QuillRecordsTest, AWrongCommandLineGetsTheUsage) {

@@ -84,7 +84,7 @@ TEST(RunEndTest, EachSignalThatWouldEndTheProcessEndsTheRunAtAShopsMenuAndSaves)
   for (size_t i = 0; i < programs.size(); ++i) {
     const auto& s = signals[i];
     const bool interrupt = s.SignalNumber == SIGINT;
-    EXPECT_EQ(programs[i]->WaitExit(20000), interrupt ? 255 : 0) << s.Name;
+    EXPECT_EQ(programs[i]->WaitExit(), interrupt ? 255 : 0) << s.Name;
     EXPECT_EQ(programs[i]->Log(), "") << s.Name << ": standard error may reach the caller too";
     EXPECT_EQ(RecordsAt(hosts[i]->PlayerFileBytes(), "", 0).Player, expected.Player)
         << s.Name << ": the record was not saved";
@@ -108,7 +108,7 @@ TEST(RunEndTest, AStdioOutputClosedAfterAPurchaseIsADroppedLineThatSaves) {
       << program.Output();
   program.CloseOutput();
   program.Send("r");  // the pet shop's greeting finds no reader
-  EXPECT_EQ(program.WaitExit(20000), 0);
+  EXPECT_EQ(program.WaitExit(), 0);
   EXPECT_EQ(program.Log(), "") << "standard error may reach the caller too";
   const PlayerRecord saved = host.ReadPlayer(0);
   EXPECT_EQ(saved.Gold, 800);
@@ -138,7 +138,7 @@ TEST(RunEndTest, APlayerFileEmptiedDuringTheRunGetsNoRecordWritten) {
     ASSERT_TRUE(Play(program, c.BeforeCut)) << c.Name << "\n" << program.Output();
     host.WriteFile("host/player.dat", "");
     program.Send(c.AfterCut);
-    EXPECT_EQ(program.WaitExit(20000), 100) << c.Name;
+    EXPECT_EQ(program.WaitExit(), 100) << c.Name;
     EXPECT_EQ(host.PlayerFileBytes(), "") << c.Name << ": records were invented";
     EXPECT_EQ(host.ReadBankRecord(0), (BankRecord{1, 2, 3})) << c.Name;
     EXPECT_EQ(host.ReadFile("program/bank.dat").size(), kBankRecordSize) << c.Name;
@@ -168,7 +168,7 @@ TEST(RunEndTest, AFileSizeLimitIsADiskWriteErrorAndTearsNoRecord) {
                              {"k", kMenu, 4}}))
       << program.Output();
   program.Send("lk");
-  EXPECT_EQ(program.WaitExit(20000), 101);
+  EXPECT_EQ(program.WaitExit(), 101);
   EXPECT_EQ(host.PlayerFileBytes(), players);
   EXPECT_EQ(host.ReadFile("program/bank.dat"), "");
 }

@@ -172,7 +172,7 @@ TEST(SocketTest, DroppedLinesAtAMenuAndInANumberEndTheRunAndSave) {
         door.Sysop->Signal(SIGTERM);
         break;
     }
-    EXPECT_EQ(door.Sysop->WaitExit(5000), 0) << c.Name;
+    EXPECT_EQ(door.Sysop->WaitExit(), 0) << c.Name;
     ASSERT_TRUE(door.Sysop->WaitFor(kCarrierDropped)) << c.Name << "\n" << door.Sysop->ScreenText();
     ExpectTheRecordSaved(host, c.Name);
     EXPECT_TRUE(SameTerminalModes(door.Sysop->CurrentTermios(), door.Sysop->TermiosAtStart()))
@@ -197,8 +197,7 @@ TEST(SocketTest, TheTimeLimitWarnsThenEnds) {
                   "SOCKET {fd}\r\nCHARSET UTF8\r\nDROPFILE " + host.HostDir() + "door.sys\r\n");
   ASSERT_TRUE(door.Caller->WaitFor("(*** 1 minute left in this door ***)"))
       << door.Caller->ScreenText();
-  ASSERT_TRUE(door.Caller->WaitFor("(*** Time limit exceeded ***)", 10000))
-      << door.Caller->ScreenText();
+  ASSERT_TRUE(door.Caller->WaitFor("(*** Time limit exceeded ***)")) << door.Caller->ScreenText();
   EXPECT_TRUE(door.Caller->WaitForClose());
   EXPECT_EQ(door.Sysop->WaitExit(), 0);
   EXPECT_TRUE(door.Caller->Data().ends_with("(*** Time limit exceeded ***)\r\n\r\n"));

@@ -60,7 +60,7 @@ TEST(StuckOutputTest, AStalledTerminalThatCannotBeOpenedAgainIsADroppedLine) {
       ::usleep(1000000);  // the output stuck, well within the inactivity time
       term.Signal(c.Signal);
     }
-    EXPECT_EQ(term.WaitExitUnread(30000), c.ExitCode)
+    EXPECT_EQ(term.WaitExitUnread(), c.ExitCode)
         << c.Name << ": still blocked writing to the terminal";
     std::printf(
         "[ figures  ] a stalled terminal of another user, %s: ended %.1f s after the keys\n",

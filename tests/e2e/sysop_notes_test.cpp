@@ -250,14 +250,14 @@ TEST(SysopNotesTest, ALogThatIsAFifoHoldsNothingUpAndGetsNoNote) {
       host.Remove("host/info.1");
     }
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-    EXPECT_EQ(term.WaitExit(10000), c.ExitCode) << c.Name << "\n" << term.ScreenText();
+    EXPECT_EQ(term.WaitExit(), c.ExitCode) << c.Name << "\n" << term.ScreenText();
   }
   // At a LOCAL terminal the note the log did not take is shown.
   HostFixture host;
   ASSERT_EQ(::mkfifo(host.Path("QUILLABY.LOG").c_str(), 0666), 0);
   host.WriteFile("host/node1.dat", "LOCAL\r\nANSI maybe\r\n");
   PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-  EXPECT_EQ(term.WaitExit(10000), 0);
+  EXPECT_EQ(term.WaitExit(), 0);
   EXPECT_NE(Unwrapped(term.ScreenText()).find("node1.dat line 2: ANSI is ON or OFF, not \"maybe\""),
             std::string::npos)
       << term.ScreenText();
@@ -270,7 +270,7 @@ TEST(SysopNotesTest, ALogThatIsAFifoHoldsNothingUpAndGetsNoNote) {
   {
     PtyTerminal fifo_term({InstallBinary(read_fifo.ProgramDir()), "1", read_fifo.HostDir()},
                           read_fifo.Root());
-    EXPECT_EQ(fifo_term.WaitExit(10000), 0);
+    EXPECT_EQ(fifo_term.WaitExit(), 0);
     EXPECT_NE(Unwrapped(fifo_term.ScreenText()).find("ANSI is ON or OFF, not \"maybe\""),
               std::string::npos)
         << fifo_term.ScreenText();
@@ -283,7 +283,7 @@ TEST(SysopNotesTest, ALogThatIsAFifoHoldsNothingUpAndGetsNoNote) {
   ASSERT_EQ(::mkfifo(stdio.Path("QUILLABY.LOG").c_str(), 0666), 0);
   stdio.WriteFile("host/node1.dat", "STDIO\r\nANSI maybe\r\n");
   PipedProgram program({InstallBinary(stdio.ProgramDir()), "1", stdio.HostDir()}, stdio.Root());
-  EXPECT_EQ(program.WaitExit(10000), 0);
+  EXPECT_EQ(program.WaitExit(), 0);
   EXPECT_EQ(program.Output(), "");
   EXPECT_EQ(program.Log(), "");
 }
@@ -296,7 +296,7 @@ TEST(SysopNotesTest, ALogThatIsASymbolicLinkIsNeverWrittenThrough) {
     host.PlantLink("QUILLABY.LOG", kind);
     host.WriteFile("host/node1.dat", "LOCAL\r\nANSI maybe\r\n");
     PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-    EXPECT_EQ(term.WaitExit(10000), 0) << PlantedLinkName(kind);
+    EXPECT_EQ(term.WaitExit(), 0) << PlantedLinkName(kind);
     EXPECT_NE(
         Unwrapped(term.ScreenText()).find("node1.dat line 2: ANSI is ON or OFF, not \"maybe\""),
         std::string::npos)
@@ -328,7 +328,7 @@ TEST(SysopNotesTest, AnUnwritableDirectoryIsNamedWithTheSystemsReason) {
     PtyTerminal term({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                       binary, "1", host.HostDir()},
                      host.Root());
-    const int exit_code = term.WaitExit(15000);
+    const int exit_code = term.WaitExit();
     const std::string note =
         "making or removing the lock file " + host.ProgramDir() + "/bank.daX: Permission denied";
     if (log_writable) {

@@ -67,15 +67,15 @@ class TelnetClient {
   // Enter as the telnet standard has it.
   void Enter() { Send(std::string("\r\0", 2)); }
 
-  bool WaitFor(std::string_view text, int timeout_ms = 5000) {
+  bool WaitFor(std::string_view text, int timeout_ms = kHungMs) {
     return WaitUntil([&] { return screen_.ScreenText().find(text) != std::string::npos; },
                      timeout_ms);
   }
-  bool WaitForData(std::string_view bytes, int timeout_ms = 5000) {
+  bool WaitForData(std::string_view bytes, int timeout_ms = kHungMs) {
     return WaitUntil([&] { return data_.find(bytes) != std::string::npos; }, timeout_ms);
   }
   // Until the door closes the connection.
-  bool WaitForClose(int timeout_ms = 5000) {
+  bool WaitForClose(int timeout_ms = kHungMs) {
     return WaitUntil([&] { return closed_; }, timeout_ms);
   }
   template <typename Predicate>

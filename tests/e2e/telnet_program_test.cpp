@@ -27,6 +27,8 @@ TEST(TelnetProgramTest, InetutilsTelnetBuysACheeseburgerThroughScriptsServe) {
   PipedProgram serve({std::string(QUILL_SOURCE_DIR) + "/scripts/serve", "0", host.HostDir(),
                       InstallBinary(host.ProgramDir())},
                      host.Root());
+  // Its start may take seconds on a busy machine (python3 may be a version manager's shim that
+  // runs some forty processes first): the wait ends with its first line, or with its end.
   ASSERT_TRUE(serve.WaitFor("\n")) << serve.Output() << serve.Log();
   std::smatch port;
   ASSERT_TRUE(std::regex_search(serve.Output(), port, std::regex("127\\.0\\.0\\.1 port (\\d+)")))
