@@ -85,6 +85,8 @@ struct Report {
   std::vector<bool> Held;                  // for each record of player.dat: a run holds it now
   std::vector<UnclearedSlot> Uncleared;
   std::vector<std::string> Problems;
+  // What is worth knowing but is no fault of the files: a torn journal slot that no run acts on.
+  std::vector<std::string> Notes;
 };
 
 void PrintUsage(std::FILE* to) {
@@ -258,9 +260,11 @@ void CheckJournal(Report& report) {
     if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0; })) continue;
     const auto entry = DecodeJournalEntry(data, static_cast<uint16_t>(slot));
     if (!entry) {
-      report.Problems.push_back(report.Journal.Path + " slot " + std::to_string(slot) +
-                                " holds bytes that are no save (torn by a kill while it was "
-                                "written, or not the module's): no run acts on them");
+      // A slot torn by a kill or a power loss before its save touched either file: the files are
+      // as that save found them, and the player's next save writes over it.
+      report.Notes.push_back(report.Journal.Path + " slot " + std::to_string(slot) +
+                             " holds bytes that are no save (torn by a kill or a power loss "
+                             "while it was written, or not the module's): no run acts on them");
       continue;
     }
     UnclearedSlot uncleared;
@@ -415,6 +419,7 @@ void PrintTable(const Report& report) {
         SaveFields(DecodePlayerRecord(e.PlayerAfter), DecodeBankRecord(e.BankAfter)).c_str());
   }
   std::printf("\n");
+  for (const std::string& note : report.Notes) std::printf("note: %s\n", note.c_str());
   if (report.Problems.empty()) std::printf("The files fit each other.\n");
   for (const std::string& problem : report.Problems) std::printf("problem: %s\n", problem.c_str());
 }
@@ -466,11 +471,16 @@ void PrintJson(const Report& report) {
            ",\n     \"after\": " +
            SaveFieldsJson(DecodePlayerRecord(e.PlayerAfter), DecodeBankRecord(e.BankAfter)) + "}";
   }
-  out += std::string(report.Uncleared.empty() ? "" : "\n  ") + "],\n  \"problems\": [";
-  for (size_t i = 0; i < report.Problems.size(); ++i) {
-    out += std::string(i == 0 ? "" : ",") + "\n    " + Json(report.Problems[i]);
+  out += std::string(report.Uncleared.empty() ? "" : "\n  ") + "],";
+  for (const auto& [name, lines] :
+       {std::pair{"notes", &report.Notes}, std::pair{"problems", &report.Problems}}) {
+    out += std::string("\n  \"") + name + "\": [";
+    for (size_t i = 0; i < lines->size(); ++i) {
+      out += std::string(i == 0 ? "" : ",") + "\n    " + Json((*lines)[i]);
+    }
+    out += std::string(lines->empty() ? "" : "\n  ") + "]" + (lines == &report.Problems ? "" : ",");
   }
-  out += std::string(report.Problems.empty() ? "" : "\n  ") + "]\n}\n";
+  out += "\n}\n";
   std::fputs(out.c_str(), stdout);
 }
 

@@ -199,11 +199,6 @@ TEST(QuillRecordsTest, NamesEveryWayTheFilesFailToFitEachOther) {
          h.WriteFile("program/bank.jnl", JournalWith(1, player, saved, {}, {0, 0, 40}));
        },
        {"slot 1 is not cleared", "the player's next run only clears it"}},
-      {"a torn journal slot",
-       [](HostFixture& h) {
-         h.WriteFile("program/bank.jnl", std::string(512, '\0') + "QJNL torn");
-       },
-       {"slot 1 holds bytes that are no save"}},
       {"a journal slot of a player player.dat does not hold",
        [&](HostFixture& h) {
          h.WriteFile("program/bank.jnl", JournalWith(9, player, saved, {}, {}));
@@ -236,6 +231,28 @@ TEST(QuillRecordsTest, NamesEveryWayTheFilesFailToFitEachOther) {
     EXPECT_EQ(json.ExitCode, 1) << c.Name;
     EXPECT_NE(json.Out.find("\"problems\": [\n    \""), std::string::npos) << c.Name << json.Out;
   }
+}
+
+// A slot torn by a kill or a power loss while it was written is no save, and no run acts on it:
+// a note, and the files still fit.
+TEST(QuillRecordsTest, ATornJournalSlotIsANoteNotAProblem) {
+  HostFixture host;
+  std::string torn = "QJNL torn";  // the first bytes of a slot, the rest as cleared
+  torn.resize(512, '\0');
+  host.WriteFile("program/bank.jnl", std::string(512, '\0') + torn);
+  const Result table = RunRecords(host, {});
+  EXPECT_EQ(table.ExitCode, 0) << table.Out << table.Err;
+  EXPECT_NE(table.Out.find("note: " + host.Path("program/bank.jnl") +
+                           " slot 1 holds bytes that are no save"),
+            std::string::npos)
+      << table.Out;
+  EXPECT_NE(table.Out.find("The files fit each other."), std::string::npos) << table.Out;
+  const Result json = RunRecords(host, {"--json"});
+  EXPECT_EQ(json.ExitCode, 0) << json.Err;
+  EXPECT_NE(json.Out.find("\"notes\": [\n    \"" + host.Path("program/bank.jnl") + " slot 1"),
+            std::string::npos)
+      << json.Out;
+  EXPECT_NE(json.Out.find("\"problems\": []\n}"), std::string::npos) << json.Out;
 }
 
 TEST(QuillRecordsTest, RefusesWhatIsNoFileOfItsKindWithoutReadingIt) {
