@@ -1,11 +1,7 @@
 // A run's seams in one place: the clock and its pauses, the file operations, where the sysop's
 // notes go, the run's signals, the local console and the door kit's backend. The program's entry
 // makes the real one and hands it down (the Run and the kit reach it); a test hands in its own.
-// Besides the seams it keeps the little a run's files share between calls: an error held from an
-// untested lock operation.
 #pragma once
-
-#include <string>
 
 #include "base/clock.h"
 #include "base/file_system.h"
@@ -35,11 +31,6 @@ struct Env {
   Console* const Screen;
   // The run's signals, which every wait watches and acts on (base/signal_wait.h).
   SignalSource Signals;
-
-  // An errno of a lock file's creation or removal, not tested on the spot, and the file: the next
-  // checked operation reports it (hostfiles/checked_file.h).
-  int HeldError = 0;
-  std::string HeldErrorPath;
 };
 
 }  // namespace quill

@@ -28,7 +28,7 @@ std::array<uint8_t, kBankRecordSize> ReadBankBytes(const Run& run, CheckedFile& 
 }
 
 void ReadBankRecord(Run& run) {
-  CheckedFile file = CheckedFile::OpenReadWrite(run.Environment, BankFilePath(run));
+  CheckedFile file = CheckedFile::OpenReadWrite(run.Files, BankFilePath(run));
   const auto bytes = ReadBankBytes(run, file);
   file.Close();
   run.BankAccount = run.BankAccountOnDisk = DecodeBankRecord(bytes);

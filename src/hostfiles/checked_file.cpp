@@ -19,13 +19,13 @@
 #define QUILL_CHECKED [[gnu::noinline]]
 // The cause names the operation and the file for the sysop.
 #define QUILL_FAIL(dos_error, cause) \
-  ::quill::RaiseRunTimeError(env_, (dos_error), __builtin_return_address(0), (cause))
+  ::quill::RaiseRunTimeError(files_.Environment, (dos_error), __builtin_return_address(0), (cause))
 #define QUILL_FAIL_ERRNO(what) \
   QUILL_FAIL(::quill::DosErrorFromErrno(errno), Cause(what, path_, std::strerror(errno)))
 // Every operation on an open file first reports an error held from an untested operation.
 #define QUILL_CHECK_OPEN()                                                                \
   do {                                                                                    \
-    RaiseHeldError(env_, __builtin_return_address(0));                                    \
+    RaiseHeldError(files_, __builtin_return_address(0));                                  \
     if (fd_ < 0) QUILL_FAIL(kFileNotOpen, Cause("using", path_, "the file is not open")); \
   } while (false)
 
@@ -53,18 +53,19 @@ std::string WriteCause(std::string_view path, int dos_error) {
   }
 }
 
-void RaiseHeldError(Env& env, const void* caller) {
-  if (env.HeldError == 0) return;
-  const int error = std::exchange(env.HeldError, 0);
+void RaiseHeldError(CheckedFiles& files, const void* caller) {
+  if (files.HeldError == 0) return;
+  const int error = std::exchange(files.HeldError, 0);
   RaiseRunTimeError(
-      env, DosErrorFromErrno(error), caller,
-      Cause("making or removing the lock file", std::exchange(env.HeldErrorPath, {}),
+      files.Environment, DosErrorFromErrno(error), caller,
+      Cause("making or removing the lock file", std::exchange(files.HeldErrorPath, {}),
             error == kNotRegularFile ? "not a regular file: a FIFO, a socket or a device"
                                      : std::strerror(error)));
 }
 
-int OpenChecked(Env& env, const std::string& path, int flags, const void* caller) {
-  RaiseHeldError(env, caller);
+int OpenChecked(CheckedFiles& files, const std::string& path, int flags, const void* caller) {
+  RaiseHeldError(files, caller);
+  Env& env = files.Environment;
   // Non-blocking, so that a FIFO in a data file's place fails its first read or write (or the
   // open itself) instead of waiting for ever; a regular file ignores the flag.
   const int fd = env.Files.Open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
@@ -136,89 +137,98 @@ int WriteFully(FileSystem& files, int fd, uint64_t offset, std::span<const uint8
 
 }  // namespace
 
-void HoldIoError(Env& env, int error, std::string_view path) {
-  if (env.HeldError != 0) return;
-  env.HeldError = error;
-  env.HeldErrorPath = std::string(path);
+void HoldIoError(CheckedFiles& files, int error, std::string_view path) {
+  if (files.HeldError != 0) return;
+  files.HeldError = error;
+  files.HeldErrorPath = std::string(path);
 }
 
-QUILL_CHECKED void ReportHeldError(Env& env) { RaiseHeldError(env, __builtin_return_address(0)); }
-
-QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(Env& env, const std::string& path) {
-  return CheckedFile(env, OpenChecked(env, path, O_RDWR, __builtin_return_address(0)), path);
+QUILL_CHECKED void ReportHeldError(CheckedFiles& files) {
+  RaiseHeldError(files, __builtin_return_address(0));
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenRead(Env& env, const std::string& path) {
-  return CheckedFile(env, OpenChecked(env, path, O_RDONLY, __builtin_return_address(0)), path);
+QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(CheckedFiles& files, const std::string& path) {
+  return CheckedFile(files, OpenChecked(files, path, O_RDWR, __builtin_return_address(0)), path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenAppend(Env& env, const std::string& path) {
-  return CheckedFile(env, OpenChecked(env, path, O_WRONLY | O_APPEND, __builtin_return_address(0)),
-                     path);
+QUILL_CHECKED CheckedFile CheckedFile::OpenRead(CheckedFiles& files, const std::string& path) {
+  return CheckedFile(files, OpenChecked(files, path, O_RDONLY, __builtin_return_address(0)), path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::Create(Env& env, const std::string& path) {
+QUILL_CHECKED CheckedFile CheckedFile::OpenAppend(CheckedFiles& files, const std::string& path) {
   return CheckedFile(
-      env, OpenChecked(env, path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)), path);
+      files, OpenChecked(files, path, O_WRONLY | O_APPEND, __builtin_return_address(0)), path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::CreateNoFollow(Env& env, const std::string& path) {
-  return CheckedFile(env,
-                     OpenChecked(env, path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+QUILL_CHECKED CheckedFile CheckedFile::Create(CheckedFiles& files, const std::string& path) {
+  return CheckedFile(
+      files, OpenChecked(files, path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)),
+      path);
+}
+
+QUILL_CHECKED CheckedFile CheckedFile::CreateNoFollow(CheckedFiles& files,
+                                                      const std::string& path) {
+  return CheckedFile(files,
+                     OpenChecked(files, path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
                                  __builtin_return_address(0)),
                      path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::CreateExclusive(Env& env, const std::string& path) {
-  return CheckedFile(
-      env,
-      OpenChecked(env, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, __builtin_return_address(0)),
-      path);
+QUILL_CHECKED CheckedFile CheckedFile::CreateExclusive(CheckedFiles& files,
+                                                       const std::string& path) {
+  return CheckedFile(files,
+                     OpenChecked(files, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                 __builtin_return_address(0)),
+                     path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenOwn(Env& env, const std::string& path) {
+QUILL_CHECKED CheckedFile CheckedFile::OpenOwn(CheckedFiles& files, const std::string& path) {
   const void* caller = __builtin_return_address(0);
-  return CheckedFile(
-      env, OwnFile(env, OpenChecked(env, path, O_RDWR | O_NOFOLLOW, caller), path, caller), path);
+  return CheckedFile(files,
+                     OwnFile(files.Environment,
+                             OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller), path, caller),
+                     path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreateOwn(Env& env, const std::string& path,
+QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreateOwn(CheckedFiles& files, const std::string& path,
                                                        bool* created) {
   const void* caller = __builtin_return_address(0);
-  RaiseHeldError(env, caller);
+  RaiseHeldError(files, caller);
+  Env& env = files.Environment;
   // Exclusive first, so that the caller learns whether the file is new; O_EXCL makes no file at
   // the end of a link.
   *created = true;
   int fd = env.Files.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) return CheckedFile(env, OwnFile(env, fd, path, caller), path);
+  if (fd >= 0) return CheckedFile(files, OwnFile(env, fd, path, caller), path);
   if (errno != EEXIST) {
     RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
                       Cause("creating", path, std::strerror(errno)));
   }
   *created = false;
   return CheckedFile(
-      env, OwnFile(env, OpenChecked(env, path, O_RDWR | O_NOFOLLOW, caller), path, caller), path);
+      files, OwnFile(env, OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller), path, caller),
+      path);
 }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept
-    : env_(other.env_), fd_(other.fd_), path_(std::move(other.path_)) {
+    : files_(other.files_), fd_(other.fd_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
 CheckedFile::~CheckedFile() {
-  if (fd_ >= 0) env_.Files.Close(fd_);
+  if (fd_ >= 0) files_.Environment.Files.Close(fd_);
 }
 
 QUILL_CHECKED void CheckedFile::ReadAt(uint64_t offset, std::span<uint8_t> out) {
   QUILL_CHECK_OPEN();
   size_t done;
-  if (const int error = ReadFully(env_.Files, fd_, offset, out, &done)) {
+  if (const int error = ReadFully(files_.Environment.Files, fd_, offset, out, &done)) {
     QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
   }
   if (done < out.size()) {
     // A read that starts past the end reads nothing: the end is the file's size.
     struct stat info;
-    if (env_.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
+    if (files_.Environment.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
     QUILL_FAIL(kReadPastEnd, Cause("reading", path_,
                                    "it ends at byte " + std::to_string(info.st_size) +
                                        ", before the " + std::to_string(out.size()) +
@@ -229,7 +239,7 @@ QUILL_CHECKED void CheckedFile::ReadAt(uint64_t offset, std::span<uint8_t> out) 
 QUILL_CHECKED size_t CheckedFile::ReadUpTo(uint64_t offset, std::span<uint8_t> out) {
   QUILL_CHECK_OPEN();
   size_t done;
-  if (const int error = ReadFully(env_.Files, fd_, offset, out, &done)) {
+  if (const int error = ReadFully(files_.Environment.Files, fd_, offset, out, &done)) {
     QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
   }
   return done;
@@ -237,7 +247,7 @@ QUILL_CHECKED size_t CheckedFile::ReadUpTo(uint64_t offset, std::span<uint8_t> o
 
 QUILL_CHECKED void CheckedFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
   QUILL_CHECK_OPEN();
-  if (const int error = WriteFully(env_.Files, fd_, offset, data))
+  if (const int error = WriteFully(files_.Environment.Files, fd_, offset, data))
     QUILL_FAIL(error, WriteCause(path_, error));
 }
 
@@ -245,7 +255,7 @@ QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
   QUILL_CHECK_OPEN();
   ssize_t n;
   do {
-    n = env_.Files.Write(fd_, data.data(), data.size());
+    n = files_.Environment.Files.Write(fd_, data.data(), data.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) QUILL_FAIL_ERRNO("writing");
   // A regular file takes a whole write or fails; a short one means the disk is full.
@@ -257,27 +267,28 @@ QUILL_CHECKED void CheckedFile::Write(std::string_view data) {
 QUILL_CHECKED void CheckedFile::OverwriteAt(uint64_t offset, std::span<const uint8_t> data) {
   QUILL_CHECK_OPEN();
   struct stat info;
-  if (env_.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
+  if (files_.Environment.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
   if (static_cast<uint64_t>(info.st_size) < offset + data.size()) {
     QUILL_FAIL(kReadPastEnd, Cause("writing", path_,
                                    "it ends at byte " + std::to_string(info.st_size) +
                                        ", before the record's end at byte " +
                                        std::to_string(offset + data.size())));
   }
-  if (const int error = WriteFully(env_.Files, fd_, offset, data))
+  if (const int error = WriteFully(files_.Environment.Files, fd_, offset, data))
     QUILL_FAIL(error, WriteCause(path_, error));
 }
 
 QUILL_CHECKED uint64_t CheckedFile::Size() {
   QUILL_CHECK_OPEN();
   struct stat info;
-  if (env_.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
+  if (files_.Environment.Files.Stat(fd_, &info) != 0) QUILL_FAIL_ERRNO("measuring");
   return static_cast<uint64_t>(info.st_size);
 }
 
 QUILL_CHECKED int CheckedFile::TryLockBytes(uint64_t offset, uint64_t length) {
   QUILL_CHECK_OPEN();
-  if (env_.Files.LockRange(fd_, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) {
+  if (files_.Environment.Files.LockRange(fd_, static_cast<off_t>(offset),
+                                         static_cast<off_t>(length)) == 0) {
     return 0;
   }
   return errno;
@@ -286,7 +297,8 @@ QUILL_CHECKED int CheckedFile::TryLockBytes(uint64_t offset, uint64_t length) {
 QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
   QUILL_CHECK_OPEN();
   struct stat mine, theirs;
-  if (env_.Files.Stat(fd_, &mine) != 0 || env_.Files.Stat(other.fd_, &theirs) != 0) {
+  if (files_.Environment.Files.Stat(fd_, &mine) != 0 ||
+      files_.Environment.Files.Stat(other.fd_, &theirs) != 0) {
     QUILL_FAIL_ERRNO("measuring");
   }
   return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
@@ -295,30 +307,32 @@ QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
 QUILL_CHECKED bool CheckedFile::SameFileAs(const std::string& path) {
   QUILL_CHECK_OPEN();
   struct stat mine, theirs;
-  if (env_.Files.Stat(fd_, &mine) != 0) QUILL_FAIL_ERRNO("measuring");
-  return env_.Files.Stat(path, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+  if (files_.Environment.Files.Stat(fd_, &mine) != 0) QUILL_FAIL_ERRNO("measuring");
+  return files_.Environment.Files.Stat(path, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
          mine.st_ino == theirs.st_ino;
 }
 
 QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {
   QUILL_CHECK_OPEN();
-  if (env_.Files.Truncate(fd_, static_cast<off_t>(size)) != 0) QUILL_FAIL_ERRNO("cutting");
+  if (files_.Environment.Files.Truncate(fd_, static_cast<off_t>(size)) != 0)
+    QUILL_FAIL_ERRNO("cutting");
 }
 
 QUILL_CHECKED void CheckedFile::Sync() {
   QUILL_CHECK_OPEN();
-  if (env_.Files.Sync(fd_) != 0) QUILL_FAIL_ERRNO("saving");
+  if (files_.Environment.Files.Sync(fd_) != 0) QUILL_FAIL_ERRNO("saving");
 }
 
 QUILL_CHECKED void CheckedFile::Close() {
   QUILL_CHECK_OPEN();
   const int fd = fd_;
   fd_ = -1;
-  if (env_.Files.Close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO("closing");
+  if (files_.Environment.Files.Close(fd) != 0 && errno != EINTR) QUILL_FAIL_ERRNO("closing");
 }
 
-QUILL_CHECKED void SyncDirectory(Env& env, const std::string& path) {
+QUILL_CHECKED void SyncDirectory(CheckedFiles& files, const std::string& path) {
   const void* caller = __builtin_return_address(0);
+  Env& env = files.Environment;
   const int fd = env.Files.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) {
     RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
@@ -333,8 +347,9 @@ QUILL_CHECKED void SyncDirectory(Env& env, const std::string& path) {
   }
 }
 
-QUILL_CHECKED std::string ReadTextFile(Env& env, const std::string& path, size_t bound) {
-  RaiseHeldError(env, __builtin_return_address(0));
+QUILL_CHECKED std::string ReadTextFile(CheckedFiles& files, const std::string& path, size_t bound) {
+  RaiseHeldError(files, __builtin_return_address(0));
+  Env& env = files.Environment;
   std::string content;
   if (const int error = ReadBoundedFile(env.Files, path, bound, &content)) {
     RaiseRunTimeError(env, DosErrorFromErrno(error), __builtin_return_address(0),

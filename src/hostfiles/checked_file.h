@@ -1,6 +1,7 @@
 // Files opened, used and closed within one operation. Every operation tests its result; a failure
 // ends the program through the run-time error path with the DOS error number, recording the
 // address of the call that failed. The descriptor closes itself whatever ends the scope.
+// The operations run on a CheckedFiles: the run's seams, and an error held for the next of them.
 #pragma once
 
 #include <cstdint>
@@ -13,29 +14,42 @@
 
 namespace quill {
 
+// What the checked operations of a run (or of a tool) share: the seams they run on, and an errno
+// of an operation that is not tested on the spot (a lock file's creation or removal) with the file
+// it was about, which the next checked operation reports as its own failure.
+struct CheckedFiles {
+  explicit CheckedFiles(Env& env) : Environment(env) {}
+  CheckedFiles(const CheckedFiles&) = delete;
+  CheckedFiles& operator=(const CheckedFiles&) = delete;
+
+  Env& Environment;
+  int HeldError = 0;
+  std::string HeldErrorPath;
+};
+
 class CheckedFile {
  public:
   // An existing file, for reading and writing; never created or truncated.
-  static CheckedFile OpenReadWrite(Env& env, const std::string& path);
+  static CheckedFile OpenReadWrite(CheckedFiles& files, const std::string& path);
   // An existing file, for reading.
-  static CheckedFile OpenRead(Env& env, const std::string& path);
+  static CheckedFile OpenRead(CheckedFiles& files, const std::string& path);
   // An existing file, every write going to its end; never created or truncated.
-  static CheckedFile OpenAppend(Env& env, const std::string& path);
+  static CheckedFile OpenAppend(CheckedFiles& files, const std::string& path);
   // A file created anew, or emptied if it is there.
-  static CheckedFile Create(Env& env, const std::string& path);
+  static CheckedFile Create(CheckedFiles& files, const std::string& path);
   // As Create, for a file of the module's own: a symbolic link in its place, to a file or to
   // nowhere, is never followed ("path not found", 3) and nothing is written.
-  static CheckedFile CreateNoFollow(Env& env, const std::string& path);
+  static CheckedFile CreateNoFollow(CheckedFiles& files, const std::string& path);
   // A file that is not there yet: whatever is there by that name, a symbolic link that leads
   // nowhere included, is "file access denied" (5) and nothing is written.
-  static CheckedFile CreateExclusive(Env& env, const std::string& path);
+  static CheckedFile CreateExclusive(CheckedFiles& files, const std::string& path);
   // An existing file for reading and writing that is a file of its own: a regular file with no
   // other name. A symbolic link is never followed ("path not found", 3); a file that is no
   // regular one or has another name too (a hard link) is "file access denied" (5). Either
   // before anything is read or written.
-  static CheckedFile OpenOwn(Env& env, const std::string& path);
+  static CheckedFile OpenOwn(CheckedFiles& files, const std::string& path);
   // As OpenOwn, created empty where it is not there (never truncated); *created says which.
-  static CheckedFile OpenOrCreateOwn(Env& env, const std::string& path, bool* created);
+  static CheckedFile OpenOrCreateOwn(CheckedFiles& files, const std::string& path, bool* created);
 
   CheckedFile(CheckedFile&& other) noexcept;
   CheckedFile& operator=(CheckedFile&&) = delete;
@@ -71,24 +85,25 @@ class CheckedFile {
   void Close();
 
  private:
-  CheckedFile(Env& env, int fd, std::string path) : env_(env), fd_(fd), path_(std::move(path)) {}
-  Env& env_;  // its file operations, and the run-time error's note
+  CheckedFile(CheckedFiles& files, int fd, std::string path)
+      : files_(files), fd_(fd), path_(std::move(path)) {}
+  CheckedFiles& files_;  // its file operations, the run-time error's note and the held error
   int fd_;
   std::string path_;  // named in the cause of a failure
 };
 
 // Makes a directory's entries (a file just created in it) reach the disk.
-void SyncDirectory(Env& env, const std::string& path);
+void SyncDirectory(CheckedFiles& files, const std::string& path);
 
 // Keeps an errno of an operation that is not tested on the spot (a lock file's creation or
-// removal) and the file it was about, in the Env; the next checked operation reports it as its
-// own failure.
-void HoldIoError(Env& env, int error, std::string_view path = {});
+// removal) and the file it was about; the next checked operation on the files reports it as its
+// own failure. A second one, before that, is dropped.
+void HoldIoError(CheckedFiles& files, int error, std::string_view path = {});
 // Reports a held error now, where no checked operation follows.
-void ReportHeldError(Env& env);
+void ReportHeldError(CheckedFiles& files);
 
 // The whole content of a text file of at most bound bytes, read in one operation. A file that is
 // not a regular one is "file access denied" (5), one larger than bound "disk read error" (100).
-std::string ReadTextFile(Env& env, const std::string& path, size_t bound);
+std::string ReadTextFile(CheckedFiles& files, const std::string& path, size_t bound);
 
 }  // namespace quill

@@ -14,6 +14,7 @@ namespace {
 
 TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
   testing::SystemEnv system;
+  CheckedFiles files(system.RunEnv);
   testing::HostFixture host;
   const std::string root = host.Root();
   host.PlaceBadFile("fifo", testing::BadFile::kFifo, 0);
@@ -22,45 +23,44 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
     std::function<void()> Operation;
     int ExitCode;
   } cases[] = {
-      {"a file that is not there", [&] { CheckedFile::OpenRead(system.RunEnv, root + "/none"); },
+      {"a file that is not there", [&] { CheckedFile::OpenRead(files, root + "/none"); }, 2},
+      {"a directory that is not there", [&] { CheckedFile::OpenRead(files, root + "/none/file"); },
        2},
-      {"a directory that is not there",
-       [&] { CheckedFile::OpenRead(system.RunEnv, root + "/none/file"); }, 2},
-      {"a path through a file",
-       [&] { CheckedFile::OpenRead(system.RunEnv, root + "/host/player.dat/x"); }, 3},
-      {"a directory", [&] { CheckedFile::OpenReadWrite(system.RunEnv, root + "/host"); }, 5},
+      {"a path through a file", [&] { CheckedFile::OpenRead(files, root + "/host/player.dat/x"); },
+       3},
+      {"a directory", [&] { CheckedFile::OpenReadWrite(files, root + "/host"); }, 5},
       {"appending to a file that is not there",
-       [&] { CheckedFile::OpenAppend(system.RunEnv, root + "/none"); }, 2},
+       [&] { CheckedFile::OpenAppend(files, root + "/none"); }, 2},
       {"a read past the end",
        [&] {
          uint8_t record[236];
-         CheckedFile::OpenRead(system.RunEnv, root + "/host/player.dat").ReadAt(3 * 236, record);
+         CheckedFile::OpenRead(files, root + "/host/player.dat").ReadAt(3 * 236, record);
        },
        100},
-      {"a full disk", [&] { CheckedFile::OpenAppend(system.RunEnv, "/dev/full").Write("x"); }, 101},
+      {"a full disk", [&] { CheckedFile::OpenAppend(files, "/dev/full").Write("x"); }, 101},
       {"a text file larger than its bound",
-       [&] { ReadTextFile(system.RunEnv, root + "/host/node1.dat", 6); }, 100},
-      {"a FIFO as a text file", [&] { ReadTextFile(system.RunEnv, root + "/fifo", 100); }, 5},
-      {"/dev/zero as a text file", [&] { ReadTextFile(system.RunEnv, "/dev/zero", 100); }, 5},
-      {"a directory as a text file", [&] { ReadTextFile(system.RunEnv, root + "/host", 100); }, 5},
+       [&] { ReadTextFile(files, root + "/host/node1.dat", 6); }, 100},
+      {"a FIFO as a text file", [&] { ReadTextFile(files, root + "/fifo", 100); }, 5},
+      {"/dev/zero as a text file", [&] { ReadTextFile(files, "/dev/zero", 100); }, 5},
+      {"a directory as a text file", [&] { ReadTextFile(files, root + "/host", 100); }, 5},
       {"a FIFO as a record file",
        [&] {
          uint8_t record[236];
-         CheckedFile::OpenReadWrite(system.RunEnv, root + "/fifo").ReadAt(0, record);
+         CheckedFile::OpenReadWrite(files, root + "/fifo").ReadAt(0, record);
        },
        5},
       {"appending to a FIFO that nobody reads",
-       [&] { CheckedFile::OpenAppend(system.RunEnv, root + "/fifo").Write("x"); }, 152},
+       [&] { CheckedFile::OpenAppend(files, root + "/fifo").Write("x"); }, 152},
       {"a held error is the next operation's",
        [&] {
-         HoldIoError(system.RunEnv, EACCES, "x.daX");
-         CheckedFile::OpenRead(system.RunEnv, root + "/host/player.dat");
+         HoldIoError(files, EACCES, "x.daX");
+         CheckedFile::OpenRead(files, root + "/host/player.dat");
        },
        5},
       {"all is well",
        [&] {
          uint8_t record[236];
-         CheckedFile file = CheckedFile::OpenReadWrite(system.RunEnv, root + "/host/player.dat");
+         CheckedFile file = CheckedFile::OpenReadWrite(files, root + "/host/player.dat");
          file.ReadAt(2 * 236, record);
          file.Close();
        },
@@ -79,14 +79,15 @@ TEST(CheckedFileTest, EachFailureEndsTheRunWithItsDosNumber) {
 
 TEST(CheckedFileTest, ReadUpToStopsAtTheEndAndReadTextFileTakesEverything) {
   testing::SystemEnv system;
+  CheckedFiles files(system.RunEnv);
   testing::HostFixture host;
   const std::string big(20000, 'q');
   host.WriteFile("big", big);
-  CheckedFile file = CheckedFile::OpenRead(system.RunEnv, host.Path("big"));
+  CheckedFile file = CheckedFile::OpenRead(files, host.Path("big"));
   uint8_t tail[10];
   EXPECT_EQ(file.ReadUpTo(19995, tail), 5u);
   EXPECT_EQ(file.Size(), 20000u);
-  EXPECT_EQ(ReadTextFile(system.RunEnv, host.Path("big"), big.size()), big);
+  EXPECT_EQ(ReadTextFile(files, host.Path("big"), big.size()), big);
 }
 
 }  // namespace

@@ -30,11 +30,12 @@ int CreateLockFile(Env& env, const std::string& lock) {
 // Takes the lock unless a lock file is there; false when there is one. A lock path that is no
 // regular file, or a lock file that cannot be created, is held as an error (the next checked
 // operation reports it) and ends the wait as if the lock were taken.
-bool TryCreateLock(Env& env, const std::string& lock) {
+bool TryCreateLock(CheckedFiles& files, const std::string& lock) {
+  Env& env = files.Environment;
   const int error = CreateLockFile(env, lock);
   if (error == 0) return true;
   if (error != EEXIST) {
-    HoldIoError(env, error, lock);
+    HoldIoError(files, error, lock);
     return true;
   }
   struct stat info;
@@ -42,7 +43,7 @@ bool TryCreateLock(Env& env, const std::string& lock) {
   if (S_ISREG(info.st_mode)) return false;
   // A directory or a symbolic link (even one that leads nowhere) would never go away, nor would
   // a FIFO, a socket or a device, which is no lock file either.
-  HoldIoError(env,
+  HoldIoError(files,
               S_ISDIR(info.st_mode)   ? EISDIR
               : S_ISLNK(info.st_mode) ? ELOOP
                                       : kNotRegularFile,
@@ -51,9 +52,9 @@ bool TryCreateLock(Env& env, const std::string& lock) {
 }
 
 // Removes another holder's lock file; false (the error held) where it cannot be removed.
-bool BreakLock(Env& env, const std::string& lock) {
-  if (env.Files.Unlink(lock) == 0 || errno == ENOENT) return true;
-  HoldIoError(env, errno, lock);
+bool BreakLock(CheckedFiles& files, const std::string& lock) {
+  if (files.Environment.Files.Unlink(lock) == 0 || errno == ENOENT) return true;
+  HoldIoError(files, errno, lock);
   return false;
 }
 
@@ -63,12 +64,13 @@ std::string MissingReason(Env& env, const std::string& path) {
   return std::strerror(env.Files.Stat(path, &info) == 0 ? EISDIR : errno);
 }
 
-void NoteMissingFile(Env& env, const std::string& path, ConsoleLine say_on_console) {
+void NoteMissingFile(CheckedFiles& files, const std::string& path, ConsoleLine say_on_console) {
+  Env& env = files.Environment;
   say_on_console(env, path + " does not exist!");
   NoteForSysop(env, "A file the run needs is missing: " + path + ": " + MissingReason(env, path));
   // The module's own log: a link planted in its place is a run-time error, never a file emptied
   // elsewhere.
-  CheckedFile log = CheckedFile::CreateNoFollow(env, ResolveFileCase(env.Files, "error.log"));
+  CheckedFile log = CheckedFile::CreateNoFollow(files, ResolveFileCase(env.Files, "error.log"));
   log.Write(path + " Did Not Exist!\r\n");
   log.Close();
 }
@@ -87,10 +89,11 @@ std::string LockFilePath(const std::string& path) {
   return lock;
 }
 
-void RequireFile(Env& env, const std::string& path, ConsoleLine say_on_console) {
+void RequireFile(CheckedFiles& files, const std::string& path, ConsoleLine say_on_console) {
+  Env& env = files.Environment;
   if (!FileExists(env, path)) {
-    NoteMissingFile(env, path, say_on_console);
-    EndProgram(0);
+    NoteMissingFile(files, path, say_on_console);
+    EndProgram(0, EndCause::kFileMissing);
   }
   // A lock that is still or again there after a break is broken again after each further nine
   // polls: whatever other runs do, each of their lock files costs this wait at most one round.
@@ -98,25 +101,28 @@ void RequireFile(Env& env, const std::string& path, ConsoleLine say_on_console) 
   // The polls keep a 50 ms beat from the wait's start: a late wake-up (a loaded machine) is
   // made up at the next poll instead of adding up over the nine.
   int64_t beat = env.Time.NowMs();
-  for (int polls = 0; !TryCreateLock(env, lock);) {
+  for (int polls = 0; !TryCreateLock(files, lock);) {
     beat += kLockPollMs;
     PauseMs(env.Time, env.Signals, static_cast<int>(std::max<int64_t>(beat - env.Time.NowMs(), 0)));
-    if (++polls % kLockBreakPolls == 0 && !BreakLock(env, lock)) return;
+    if (++polls % kLockBreakPolls == 0 && !BreakLock(files, lock)) return;
   }
 }
 
-bool TryTakeLock(Env& env, const std::string& path) {
+bool TryTakeLock(CheckedFiles& files, const std::string& path) {
   const std::string lock = LockFilePath(path);
-  const int error = CreateLockFile(env, lock);
-  if (error != 0 && error != EEXIST) HoldIoError(env, error, lock);
+  const int error = CreateLockFile(files.Environment, lock);
+  if (error != 0 && error != EEXIST) HoldIoError(files, error, lock);
   return error != EEXIST;
 }
 
-void ReleaseLock(Env& env, const std::string& path) { DeleteIfExists(env, LockFilePath(path)); }
+void ReleaseLock(CheckedFiles& files, const std::string& path) {
+  DeleteIfExists(files, LockFilePath(path));
+}
 
-void DeleteIfExists(Env& env, const std::string& path) {
+void DeleteIfExists(CheckedFiles& files, const std::string& path) {
+  Env& env = files.Environment;
   if (FileExists(env, path) && env.Files.Unlink(path) != 0 && errno != ENOENT) {
-    HoldIoError(env, errno, path);
+    HoldIoError(files, errno, path);
   }
 }
 

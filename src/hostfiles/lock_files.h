@@ -7,9 +7,9 @@
 // exclusively, so two runs never both take it at the same moment. A signal that ends the run
 // ends the wait.
 //
-// Creating and deleting a lock file are not tested on the spot: a failure is held and reported
-// by the next checked file operation, and a wait that cannot break a lock (it is no regular
-// file, or it cannot be removed) ends there.
+// Creating and deleting a lock file are not tested on the spot: a failure is held in the
+// CheckedFiles and reported by the next checked file operation, and a wait that cannot break a lock
+// (it is no regular file, or it cannot be removed) ends there.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@
 
 namespace quill {
 
+struct CheckedFiles;
 struct Env;
 
 constexpr int kLockPollMs = 50;
@@ -31,12 +32,12 @@ using ConsoleLine = void (*)(Env& env, std::string_view line);
 
 // A missing file: named through say_on_console and in error.log, and the program ends with exit
 // code 0. Otherwise takes the file's lock, waiting for it as above.
-void RequireFile(Env& env, const std::string& path, ConsoleLine say_on_console);
+void RequireFile(CheckedFiles& files, const std::string& path, ConsoleLine say_on_console);
 // Takes the file's lock where no lock file is there, not waiting; false where one is (of any
 // kind, a link included). A lock file that cannot be created is held as an error, as
 // RequireFile holds it.
-bool TryTakeLock(Env& env, const std::string& path);
-void ReleaseLock(Env& env, const std::string& path);
-void DeleteIfExists(Env& env, const std::string& path);
+bool TryTakeLock(CheckedFiles& files, const std::string& path);
+void ReleaseLock(CheckedFiles& files, const std::string& path);
+void DeleteIfExists(CheckedFiles& files, const std::string& path);
 
 }  // namespace quill

@@ -47,20 +47,21 @@ class LockTest : public ::testing::Test {
   WatchedFiles files;
   Console console;
   Env env{clock, files, &console};
+  CheckedFiles checked{env};
 };
 
 TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
-  RequireFile(env, data, ConsoleNote);
+  RequireFile(checked, data, ConsoleNote);
   EXPECT_EQ(clock.Sleeps(), 0);
   EXPECT_EQ(host.ReadFile("host/player.daX"), "");
-  ReleaseLock(env, data);
+  ReleaseLock(checked, data);
   EXPECT_FALSE(host.Exists("host/player.daX"));
-  ReleaseLock(env, data);  // no lock: nothing happens
+  ReleaseLock(checked, data);  // no lock: nothing happens
 }
 
 TEST_F(LockTest, AHeldLockIsBrokenAfterTheNinthPoll) {
   host.WriteFile("host/player.daX", "");
-  RequireFile(env, data, ConsoleNote);
+  RequireFile(checked, data, ConsoleNote);
   EXPECT_EQ(clock.Sleeps(), 9);
   EXPECT_EQ(clock.NowMs(), 450);
   EXPECT_TRUE(host.Exists("host/player.daX"));
@@ -71,7 +72,7 @@ TEST_F(LockTest, ALockItsHolderRemovesAfter120MsIsTakenAfterTheThirdPoll) {
   clock.OnSleep([this](int64_t now) {
     if (now >= 120) ::unlink(lock.c_str());
   });
-  RequireFile(env, data, ConsoleNote);
+  RequireFile(checked, data, ConsoleNote);
   EXPECT_EQ(clock.Sleeps(), 3);
   EXPECT_TRUE(host.Exists("host/player.daX"));
 }
@@ -87,7 +88,7 @@ TEST_F(LockTest, ALockBackAfterEveryBreakIsBrokenAgainAfterEveryFurtherNinePolls
   clock.OnSleep([](int64_t now) {
     if (now > 60000) EndProgram(99);  // a wait without end
   });
-  const int code = RunProgram([&](ExitProcedures&) { RequireFile(env, data, ConsoleNote); });
+  const int code = RunProgram([&](ExitProcedures&) { RequireFile(checked, data, ConsoleNote); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(comebacks, 4);
   EXPECT_EQ(clock.Sleeps(), 5 * kLockBreakPolls);
@@ -128,8 +129,8 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
     Noted().clear();
     // The error is held by the lock's step and reported by the next checked operation.
     const int code = RunProgram([&](ExitProcedures&) {
-      RequireFile(env, fresh_data, ConsoleNote);
-      CheckedFile::OpenRead(env, fresh_data);
+      RequireFile(checked, fresh_data, ConsoleNote);
+      CheckedFile::OpenRead(checked, fresh_data);
     });
     EXPECT_EQ(code, c.ExitCode) << c.Name;
     EXPECT_NE(Noted().find(fresh_lock + ": " + c.Reason), std::string::npos)
@@ -150,7 +151,7 @@ TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   clock.OnSleep([&](int64_t now) { signalled = now == 150; });
   EXPECT_EQ(RunProgram(
                 [&](ExitProcedures&) {
-                  RequireFile(env, data, ConsoleNote);
+                  RequireFile(checked, data, ConsoleNote);
                   EndProgram(7);  // the lock taken: not this way
                 },
                 &env.Signals),
@@ -161,7 +162,7 @@ TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   clock.OnSleep([&](int64_t) { signalled = true; });
   {
     const SignalsHeld held(env.Signals);
-    RequireFile(env, data, ConsoleNote);  // its own lock: waited out and broken
+    RequireFile(checked, data, ConsoleNote);  // its own lock: waited out and broken
   }
   EXPECT_EQ(clock.Sleeps() - before, kLockBreakPolls);
 }
@@ -179,9 +180,10 @@ TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWitho
     testing::PipedProgram child([&] {
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
       testing::SystemEnv system;
+      CheckedFiles checked(system.RunEnv);
       return RunProgram([&](ExitProcedures&) {
-        RequireFile(system.RunEnv, data, ConsoleNote);
-        CheckedFile::OpenRead(system.RunEnv, data);
+        RequireFile(checked, data, ConsoleNote);
+        CheckedFile::OpenRead(checked, data);
       });
     });
     EXPECT_EQ(child.WaitExit(), 5) << (lock_there ? "removal" : "creation");
@@ -212,12 +214,13 @@ TEST(RequireFileTest, AMissingFileNoteNeverWritesThroughALink) {
       host.Remove("host/player.dat");
       host.PlantLink(name, kind);
       testing::SystemEnv system;
+      CheckedFiles checked(system.RunEnv);
       testing::ConsoleCapture console(system.LocalConsole);
       char cwd[4096];
       ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
       ASSERT_EQ(::chdir(host.Root().c_str()), 0);
       const int code = RunProgram([&](ExitProcedures&) {
-        RequireFile(system.RunEnv, host.HostDir() + "player.dat", ConsoleNote);
+        RequireFile(checked, host.HostDir() + "player.dat", ConsoleNote);
       });
       ASSERT_EQ(::chdir(cwd), 0);
       EXPECT_EQ(code, 3) << context;
@@ -237,8 +240,8 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   const std::string path = host.HostDir() + "player.dat";
   system.RunEnv.Notes.Write = SysopNote;  // as start-up does
-  const int code =
-      RunProgram([&](ExitProcedures&) { RequireFile(system.RunEnv, path, ConsoleNote); });
+  CheckedFiles checked(system.RunEnv);
+  const int code = RunProgram([&](ExitProcedures&) { RequireFile(checked, path, ConsoleNote); });
   ASSERT_EQ(::chdir(cwd), 0);
 
   EXPECT_EQ(code, 0);

@@ -29,7 +29,7 @@ void ParseNodeInfo(std::string_view content, Run& run, std::string_view name) {
 
 void ReadNodeInfo(Run& run) {
   const std::string path = NodeInfoPath(run);
-  ParseNodeInfo(ReadTextFile(run.Environment, path, kNodeInfoBound), run, path);
+  ParseNodeInfo(ReadTextFile(run.Files, path, kNodeInfoBound), run, path);
 }
 
 }  // namespace quill

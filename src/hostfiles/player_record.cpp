@@ -66,7 +66,7 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
 }
 
 void ReadPlayerRecord(Run& run) {
-  CheckedFile file = CheckedFile::OpenReadWrite(run.Environment, PlayerFilePath(run));
+  CheckedFile file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
   RequireHeldFile(run, file);
   std::array<uint8_t, kPlayerRecordSize> bytes;
   file.ReadAt(PlayerRecordOffset(run), bytes);

@@ -17,7 +17,7 @@ namespace quill {
 RecordHold HoldRecord(Run& run) {
   Env& env = run.Environment;
   CheckedFile& file =
-      run.HeldPlayerFile.emplace(CheckedFile::OpenReadWrite(env, PlayerFilePath(run)));
+      run.HeldPlayerFile.emplace(CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run)));
   const std::string record =
       "record " + std::to_string(run.PlayerIndex) + " of " + PlayerFilePath(run);
   for (int waited = 0;; waited += kRecordHoldPollMs) {

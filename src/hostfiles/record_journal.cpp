@@ -102,9 +102,9 @@ void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, Chec
 
 // The journal, opened as a file of its own (CheckedFile::OpenOwn): never through a link.
 // created: nullptr for an existing one only.
-CheckedFile OpenJournal(Env& env, const std::string& path, bool* created) {
-  return created ? CheckedFile::OpenOrCreateOwn(env, path, created)
-                 : CheckedFile::OpenOwn(env, path);
+CheckedFile OpenJournal(CheckedFiles& files, const std::string& path, bool* created) {
+  return created ? CheckedFile::OpenOrCreateOwn(files, path, created)
+                 : CheckedFile::OpenOwn(files, path);
 }
 
 // Before a slot is written or carried out: the journal is neither player.dat nor bank.dat under
@@ -127,7 +127,7 @@ std::string JournalDirectory(const Run& run) {
 // player.dat opened for a save, the file whose record the run holds (RequireHeldFile), and the
 // caller's record as it holds it now: 100 where it no longer holds it.
 CheckedFile OpenPlayerFileFor(Run& run, PlayerBytes* now) {
-  CheckedFile file = CheckedFile::OpenReadWrite(run.Environment, PlayerFilePath(run));
+  CheckedFile file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
   RequireHeldFile(run, file);
   file.ReadAt(PlayerRecordOffset(run), *now);
   return file;
@@ -141,12 +141,12 @@ CheckedFile WriteThroughJournal(Run& run, const JournalEntry& entry, CheckedFile
                                 CheckedFile* bank_file) {
   bool created = false;
   const std::string journal_path = JournalFilePath(run.ProgramDir);
-  CheckedFile journal = OpenJournal(run.Environment, journal_path, &created);
+  CheckedFile journal = OpenJournal(run.Files, journal_path, &created);
   RefuseDataFileAsJournal(run, journal_path, journal, player_file);
   try {
     journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
     journal.Sync();
-    if (created) SyncDirectory(run.Environment, JournalDirectory(run));
+    if (created) SyncDirectory(run.Files, JournalDirectory(run));
     WriteAfter(run, entry, player_file, bank_file);
   } catch (const ProgramEnd&) {
     PutBack(run, entry, player_file, bank_file, journal);
@@ -224,13 +224,13 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
   run.BankSaveUnfinished = true;
   const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run);
-  Env& env = run.Environment;
-  RequireFile(env, player_path, say_on_console);
-  RequireFile(env, bank_path, say_on_console);
+  CheckedFiles& files = run.Files;
+  RequireFile(files, player_path, say_on_console);
+  RequireFile(files, bank_path, say_on_console);
 
   PlayerBytes player_now;
   CheckedFile player_file = OpenPlayerFileFor(run, &player_now);
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, bank_path);
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(files, bank_path);
   const JournalEntry entry{.PlayerIndex = run.PlayerIndex,
                            .PlayerBefore = player_now,
                            .PlayerAfter = EncodePlayerRecord(run.Player),
@@ -243,12 +243,12 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   ClearSlot(run, journal);
   bank_file.Close();
   player_file.Close();
-  ReleaseLock(env, bank_path);
+  ReleaseLock(files, bank_path);
 }
 
 void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
-  RequireFile(run.Environment, PlayerFilePath(run), say_on_console);
+  RequireFile(run.Files, PlayerFilePath(run), say_on_console);
   PlayerBytes player_now;
   CheckedFile player_file = OpenPlayerFileFor(run, &player_now);
   const JournalEntry entry{.PlayerIndex = run.PlayerIndex,
@@ -267,14 +267,14 @@ bool FinishInterruptedSave(Run& run) {
   Env& env = run.Environment;
   const std::string journal_path = JournalFilePath(run.ProgramDir);
   if (!FileExists(env, journal_path)) return false;
-  CheckedFile journal = OpenJournal(env, journal_path, nullptr);
+  CheckedFile journal = OpenJournal(run.Files, journal_path, nullptr);
   std::array<uint8_t, kJournalSlotSize> slot{};
   journal.ReadUpTo(SlotOffset(run), slot);
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
-  CheckedFile player_file = CheckedFile::OpenReadWrite(env, PlayerFilePath(run));
+  CheckedFile player_file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
   RequireHeldFile(run, player_file);
-  CheckedFile bank_file = CheckedFile::OpenReadWrite(env, BankFilePath(run));
+  CheckedFile bank_file = CheckedFile::OpenReadWrite(run.Files, BankFilePath(run));
   RefuseDataFileAsJournal(run, journal_path, journal, player_file);
 
   PlayerBytes player_now;

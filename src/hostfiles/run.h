@@ -20,7 +20,8 @@ struct Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  Env& Environment;  // the run's clock, files and notes, and the kit's backend
+  Env& Environment;                 // the run's clock, files and notes, and the kit's backend
+  CheckedFiles Files{Environment};  // the record files' checked operations, and their held error
 
   std::string HostDir;     // the host game's directory as the command line gives it, ending '/'
   std::string ProgramDir;  // the directory of the executable, without a trailing '/'

@@ -25,9 +25,9 @@ std::mt19937 GeneratorSeededFromTimeOfDay() {
 
 }  // namespace
 
-std::string DrawKidName(const Run& run) {
+std::string DrawKidName(Run& run) {
   const std::string path = NamesFilePath(run);
-  const std::string content = ReadTextFile(run.Environment, path, kNamesFileBound);
+  const std::string content = ReadTextFile(run.Files, path, kNamesFileBound);
   std::mt19937 random = GeneratorSeededFromTimeOfDay();
   return KidNameFromList(run.Environment, content, random, path);
 }
@@ -45,11 +45,11 @@ std::string KidNameFromList(Env& env, std::string_view content, std::mt19937& ra
   return name;
 }
 
-void AnnounceKid(const Run& run, std::string_view kid_name) {
+void AnnounceKid(Run& run, std::string_view kid_name) {
   const std::string news = "  `5" + run.DisplayName + "`2 bought a kid named `!" +
                            std::string(kid_name) + "`2 from `6Carl.\r\n" +
                            std::string(kNewsSeparator) + "\r\n";
-  CheckedFile news_file = CheckedFile::OpenAppend(run.Environment, NewsFilePath(run));
+  CheckedFile news_file = CheckedFile::OpenAppend(run.Files, NewsFilePath(run));
   news_file.Write(news);
   news_file.Close();
 }

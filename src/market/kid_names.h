@@ -30,13 +30,13 @@ struct Run;
 
 // A name from names.txt; a missing file, one that is not a regular file of at most
 // kNamesFileBound bytes, or a malformed count is a run-time error.
-std::string DrawKidName(const Run& run);
+std::string DrawKidName(Run& run);
 // The name that random draws from a names list's content; file_name names it in the cause of
 // a run-time error.
 std::string KidNameFromList(Env& env, std::string_view content, std::mt19937& random,
                             std::string_view file_name = "names.txt");
 
 // Appends the kid's two lines to lognow.txt; a missing file is a run-time error.
-void AnnounceKid(const Run& run, std::string_view kid_name);
+void AnnounceKid(Run& run, std::string_view kid_name);
 
 }  // namespace quill

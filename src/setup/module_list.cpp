@@ -54,15 +54,15 @@ std::string ModuleListPath(FileSystem& files, const std::string& host_path) {
   return ResolveFileCase(files, host_path + "3rdparty.dat");
 }
 
-ModuleList ReadModuleList(Env& env, const std::string& path) {
-  return ParseModuleList(ReadTextFile(env, path, kModuleListBound));
+ModuleList ReadModuleList(CheckedFiles& files, const std::string& path) {
+  return ParseModuleList(ReadTextFile(files, path, kModuleListBound));
 }
 
-void WriteModuleList(Env& env, const std::string& path, const ModuleList& lines) {
+void WriteModuleList(CheckedFiles& files, const std::string& path, const ModuleList& lines) {
   // Written over the old content and only then cut to length: a write that fails half way
   // (a full disk) leaves the old lines after it instead of an emptied list.
   const std::string content = FormatModuleList(lines);
-  CheckedFile file = CheckedFile::OpenReadWrite(env, path);
+  CheckedFile file = CheckedFile::OpenReadWrite(files, path);
   file.WriteAt(0, {reinterpret_cast<const uint8_t*>(content.data()), content.size()});
   file.Truncate(content.size());
   file.Sync();

@@ -17,7 +17,7 @@
 
 namespace quill {
 
-struct Env;
+struct CheckedFiles;
 
 using ModuleList = std::vector<std::string>;
 
@@ -48,9 +48,9 @@ std::optional<ModuleList> ListWithoutEntry(const ModuleList& lines);
 // differs from it only in case.
 std::string ModuleListPath(FileSystem& files, const std::string& host_path);
 // Reads the list; a failure is the run-time error path.
-ModuleList ReadModuleList(Env& env, const std::string& path);
+ModuleList ReadModuleList(CheckedFiles& files, const std::string& path);
 // Rewrites the list in place under its own name: the whole content is written and flushed to
 // the disk before the file is closed. A failure is the run-time error path.
-void WriteModuleList(Env& env, const std::string& path, const ModuleList& lines);
+void WriteModuleList(CheckedFiles& files, const std::string& path, const ModuleList& lines);
 
 }  // namespace quill

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/program_end.h"
+#include "hostfiles/checked_file.h"
 #include "testing/host_fixture.h"
 #include "testing/system_env.h"
 
@@ -111,14 +112,15 @@ TEST(ModuleListTest, ParsedLinesHoldTheirBytesWithoutLineEnds) {
 
 TEST(ModuleListFileTest, RewriteIsInPlaceAndComplete) {
   testing::SystemEnv system;
+  CheckedFiles checked(system.RunEnv);
   testing::HostFixture host;
   host.WriteFile("host/3rdparty.dat", "A\r\nB");
   ASSERT_EQ(::link(host.Path("host/3rdparty.dat").c_str(), host.Path("host/alias").c_str()), 0);
   const std::string path = ModuleListPath(system.Files, host.HostDir());
-  ModuleList lines = ReadModuleList(system.RunEnv, path);
+  ModuleList lines = ReadModuleList(checked, path);
   EXPECT_EQ(lines, (ModuleList{"A", "B"}));
   lines.emplace_back(std::string(70000, 'y'));
-  WriteModuleList(system.RunEnv, path, lines);
+  WriteModuleList(checked, path, lines);
   // The same file, not a new one under the old name.
   const std::string expected = "A\r\nB\r\n" + std::string(70000, 'y') + "\r\n";
   EXPECT_EQ(host.ReadFile("host/alias"), expected);
@@ -127,21 +129,23 @@ TEST(ModuleListFileTest, RewriteIsInPlaceAndComplete) {
 
 TEST(ModuleListFileTest, UpperCaseListNameIsUsed) {
   testing::SystemEnv system;
+  CheckedFiles checked(system.RunEnv);
   testing::HostFixture host;
   host.WriteFile("host/3RDPARTY.DAT", "A\r\n");
   const std::string path = ModuleListPath(system.Files, host.HostDir());
   EXPECT_EQ(path, host.HostDir() + "3RDPARTY.DAT");
-  WriteModuleList(system.RunEnv, path, {"A", "B"});
+  WriteModuleList(checked, path, {"A", "B"});
   EXPECT_EQ(host.ReadFile("host/3RDPARTY.DAT"), "A\r\nB\r\n");
   EXPECT_FALSE(host.Exists("host/3rdparty.dat"));
 }
 
 TEST(ModuleListFileTest, ReadFailureIsTheRunTimeError) {
   testing::SystemEnv system;
+  CheckedFiles checked(system.RunEnv);
   testing::HostFixture host;
   const std::string missing = host.Path("host/3rdparty.dat");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunProgram([&](ExitProcedures&) { ReadModuleList(system.RunEnv, missing); }), 2);
+  EXPECT_EQ(RunProgram([&](ExitProcedures&) { ReadModuleList(checked, missing); }), 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Runtime error 2 at ", 0), 0u);
 }
 

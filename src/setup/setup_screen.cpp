@@ -68,37 +68,40 @@ void WaitForMore(Env& env) {
 }
 
 // The bank needs its file to exist; an empty one holds no player's record yet.
-void CreateBankFileIfMissing(Env& env, const std::string& program_dir) {
-  const std::string path = BankFilePath(env.Files, program_dir);
-  if (!FileExists(env, path)) CheckedFile::Create(env, path).Close();
+void CreateBankFileIfMissing(CheckedFiles& files, const std::string& program_dir) {
+  const std::string path = BankFilePath(files.Environment.Files, program_dir);
+  if (!FileExists(files.Environment, path)) CheckedFile::Create(files, path).Close();
 }
 
-void Register(Env& env, const std::string& program_dir, const std::string& host_path) {
-  CreateBankFileIfMissing(env, program_dir);
+void Register(CheckedFiles& files, const std::string& program_dir, const std::string& host_path) {
+  Env& env = files.Environment;
+  CreateBankFileIfMissing(files, program_dir);
   const std::string list_path = ModuleListPath(env.Files, host_path);
   const std::optional<ModuleList> registered =
-      ListWithEntry(ReadModuleList(env, list_path), EntryCommandLine(program_dir, host_path));
+      ListWithEntry(ReadModuleList(files, list_path), EntryCommandLine(program_dir, host_path));
   if (!registered) return;  // registered before: nothing written, nothing shown
-  WriteModuleList(env, list_path, *registered);
+  WriteModuleList(files, list_path, *registered);
   LocalWriteLn(env, "");
   LocalWriteLn(env, "`%Installed!");
   LocalWriteLn(env, "");
   WaitForMore(env);
 }
 
-void Unregister(Env& env, const std::string& host_path) {
+void Unregister(CheckedFiles& files, const std::string& host_path) {
+  Env& env = files.Environment;
   const std::string list_path = ModuleListPath(env.Files, host_path);
-  const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(env, list_path));
+  const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(files, list_path));
   if (!removed) {
     LocalWriteLn(env, "The Quillabyrne has not been installed yet!");
     EndProgram(0);
   }
-  WriteModuleList(env, list_path, *removed);
+  WriteModuleList(files, list_path, *removed);
   LocalWriteLn(env, "`%Uninstalled!");
   WaitForMore(env);
 }
 
-[[noreturn]] void Menu(Env& env, const std::string& host_path) {
+[[noreturn]] void Menu(CheckedFiles& files, const std::string& host_path) {
+  Env& env = files.Environment;
   for (;;) {
     ConsoleClearScreen(env);
     LocalWriteLn(env, "`0(`2U`0)`2ninstall Quillabyrne");
@@ -110,7 +113,7 @@ void Unregister(Env& env, const std::string& host_path) {
         EndProgram(0);
       case 'U':
       case 'u':
-        Unregister(env, host_path);
+        Unregister(files, host_path);
         break;
       default:
         break;
@@ -125,8 +128,9 @@ void SetupScreen(Env& env, const std::string& program_dir) {
   LocalWriteLn(env, "`%The `4Ashen Wyrm`% Quillabyrne Setup!");
   LocalWriteLn(env, "");
   const std::string host_path = AskHostPath(env);
-  Register(env, program_dir, host_path);
-  Menu(env, host_path);
+  CheckedFiles files(env);
+  Register(files, program_dir, host_path);
+  Menu(files, host_path);
 }
 
 }  // namespace quill

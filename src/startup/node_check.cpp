@@ -299,7 +299,7 @@ void CheckRegistration(Checks& c) {
     return;
   }
   ModuleList lines;
-  if (const auto error = RunTimeError(c, [&] { lines = ReadModuleList(c.env, path); })) {
+  if (const auto error = RunTimeError(c, [&] { lines = ReadModuleList(c.run.Files, path); })) {
     c.Problem("KELD's module list cannot be read: " + *error);
     return;
   }

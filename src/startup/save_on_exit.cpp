@@ -57,8 +57,8 @@ void SaveOnExit(Run& run, ProgramEnding& ending) {
   // The lock start-up took goes, also where no record was read whole (none is written then).
   if (run.PlayerRecordRead || run.PlayerFileLocked) {
     Step(ending, [&] {
-      ReleaseLock(run.Environment, PlayerFilePath(run));
-      ReportHeldError(run.Environment);
+      ReleaseLock(run.Files, PlayerFilePath(run));
+      ReportHeldError(run.Files);
     });
   }
   // Nothing writes the record after this: another node of the same player may start.
