@@ -140,7 +140,8 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
 
-  Entrance(run);
+  MarketVisit visit{run, kit};
+  Entrance(visit);
 }
 
 int StartUp(int argc, char** argv) {
@@ -151,8 +152,7 @@ int StartUp(int argc, char** argv) {
   Console console;
   Env env(clock, files, &console);
   const std::unique_ptr<DoorBackend> line = NewRealLine(env);
-  env.Door = line.get();
-  Kit kit(env);
+  Kit kit(env, *line);
   Run run(env);
   return RunProgram(
       [&](ExitProcedures& exits) {
