@@ -1,17 +1,17 @@
 // The benchmark table: QUILLABY against the smallest door that shows the same screens
 // (minimal_door, a C program that writes each screen's fewest bytes in one write and reads one
 // key per screen), all on an 80x25 pseudo-terminal, runs interleaved. The reference is built with
-// the same compiler and flags and linked as QUILLABY is (static); the same door linked against
-// the shared C library is a second column, and for the system calls the static one run with the
-// host's file protocol as well (player.dat and bank.dat looked for, locked and read, the locks
-// removed at the end). Before any figure is taken, the minimal door's screens are checked against
-// QUILLABY's cell for cell through libvterm, for each kind of caller.
+// the same compiler and flags and linked plainly static (-static, at a fixed address); the same
+// door linked position-independent (-static-pie) is a second column, and for the system calls
+// the plain one run with the host's file protocol as well (player.dat and bank.dat looked for,
+// locked and read, the locks removed at the end). Before any figure is taken, the minimal door's
+// screens are checked against QUILLABY's cell for cell through libvterm, for each kind of caller.
 //
 //   quill_bench [--runs N] [--skip-crowd] [--dump DIR]
 //
 // Prints one Markdown table: each timed figure the median over the runs with its interquartile
-// range, the references' beside it, the ratio to the static reference and the goal; then the
-// waits the lock rules and the closing pause prescribe, as a caller meets them.
+// range, the references' beside it, the ratio to the plain static reference and the goal; then
+// the waits the lock rules and the closing pause prescribe, as a caller meets them.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -23,11 +23,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -72,6 +72,7 @@ struct SessionRun {
   std::vector<double> StepUs;        // exec or key to the step's screen, complete
   double ExitUs = 0;                 // the last key to the program's end
   long MaxRssKib = 0;
+  double SquareDirtyKib = 0;  // the node's own memory at the first square
   int Status = -1;
   pid_t Pid = -1;
 };
@@ -177,7 +178,24 @@ class PtySession {
   double started_us_ = 0;
 };
 
-SessionRun RunSession(const Launch& launch, const std::function<void(pid_t)>& at_first = {}) {
+// The pages a process holds alone and has written (Private_Dirty of its smaps_rollup): its heap,
+// stack and relocated data, what no other node shares. A file's page that is still to be written
+// back counts as dirty too, so the executables are synced before a run (SyncFile).
+double PrivateDirtyKib(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.rfind("Private_Dirty:", 0) == 0) return std::atof(line.c_str() + 14);
+  }
+  throw std::runtime_error("no Private_Dirty in the smaps_rollup of " + std::to_string(pid));
+}
+
+void SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot sync " + path);
+  ::close(fd);
+}
+
+SessionRun RunSession(const Launch& launch) {
   SessionRun run;
   PtySession session(launch);
   run.Pid = session.Pid();
@@ -188,14 +206,15 @@ SessionRun RunSession(const Launch& launch, const std::function<void(pid_t)>& at
     const double shown = session.ReadScreen(step.Shows, &screen);
     run.StepUs.push_back(shown - key_at);
     run.Screens.push_back(std::move(screen));
-    if (at_first && run.Screens.size() == 1) at_first(session.Pid());
+    if (step.Screen == "square" && run.SquareDirtyKib == 0)
+      run.SquareDirtyKib = PrivateDirtyKib(session.Pid());
   }
   run.ExitUs = session.WaitEnd(&run) - key_at;
   return run;
 }
 
 // ---------------------------------------------------------------------------------------------
-// The host, the two programs, the kinds of caller.
+// The host, the programs, the kinds of caller.
 
 struct CallerKind {
   const char* Name;
@@ -209,9 +228,20 @@ constexpr CallerKind kKinds[] = {
     {"plain", "LOCAL\r\nSTATUSLINE OFF\r\nCHARSET CP437\r\nANSI OFF\r\n", false, false},
 };
 
+// The programs timed against each other: the table's columns, then the plain static door with
+// the host's file protocol, for a note.
+enum Program { kQuillaby, kPlainStatic, kStaticPie, kWithProtocol, kProgramCount };
+constexpr const char* kMinimalDoors[kProgramCount] = {nullptr, MINIMAL_DOOR, MINIMAL_DOOR_PIE,
+                                                      MINIMAL_DOOR};
+
 struct Bench {
   HostFixture Host;
   std::string Quillaby;
+  Bench() : Quillaby(quill::testing::InstallBinary(Host.ProgramDir())) {
+    for (const std::string& executable :
+         {Quillaby, std::string(MINIMAL_DOOR), std::string(MINIMAL_DOOR_PIE)})
+      SyncFile(executable);
+  }
   // QUILLABY for node 1. A run that did not go through the bank leaves bank.dat's lock behind,
   // as the host's lock rules have it; it goes, so that no run waits for an earlier one.
   Launch Door() const {
@@ -219,15 +249,19 @@ struct Bench {
     Host.Remove("host/player.daX");
     return {{Quillaby, "1", Host.HostDir()}, Host.Root()};
   }
-  // The minimal door (static, or dynamic), with the host's file protocol or without.
-  Launch Minimal(const std::string& screens_file, bool dynamic = false,
+  // A minimal door, with the host's file protocol or without.
+  Launch Minimal(const std::string& screens_file, Program door = kPlainStatic,
                  bool protocol = false) const {
-    Launch launch{{dynamic ? MINIMAL_DOOR_DYNAMIC : MINIMAL_DOOR, screens_file}, Host.Root()};
+    Launch launch{{kMinimalDoors[door], screens_file}, Host.Root()};
     if (protocol) {
       launch.Argv.push_back(Host.Path("host/player.dat"));
       launch.Argv.push_back(Host.Path("program/bank.dat"));
     }
     return launch;
+  }
+  Launch Of(Program program, const std::string& screens_file) const {
+    if (program == kQuillaby) return Door();
+    return Minimal(screens_file, program, program == kWithProtocol);
   }
   void Use(const CallerKind& kind) { Host.WriteFile("host/node1.dat", kind.ControlFile); }
 };
@@ -276,11 +310,11 @@ struct Spread {
   double Median = 0, Low = 0, High = 0;  // median and interquartile range
 };
 
-Spread SpreadOf(std::vector<double> values) {
+Spread SpreadOf(std::vector<double> values, double scale = 1) {
   if (values.empty()) return {};
   std::sort(values.begin(), values.end());
   auto at = [&](double q) {
-    return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+    return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)] / scale;
   };
   return {at(0.5), at(0.25), at(0.75)};
 }
@@ -297,14 +331,12 @@ std::string Shown(const Spread& s, int digits) {
   return Fixed(s.Median, digits) + " [" + Fixed(s.Low, digits) + "-" + Fixed(s.High, digits) + "]";
 }
 
-struct Row {
-  std::string Figure, Quillaby, Reference, Dynamic, Ratio, Goal, Note;
-};
-std::vector<Row> g_rows;
-
-void Add(Row row) { g_rows.push_back(std::move(row)); }
-
 std::string Ratio(double a, double b) { return b > 0 ? Fixed(a / b, 3) + " x" : "-"; }
+
+struct Row {
+  std::string Figure, Quillaby, PlainStatic, StaticPie, Ratio, Goal, Note;
+};
+using Table = std::vector<Row>;
 
 // Processor time the process has used, in nanoseconds.
 double CpuNs(pid_t pid) {
@@ -328,24 +360,35 @@ double CallMs(const std::string& line) {
   return open == std::string::npos ? 0 : std::atof(line.c_str() + open + 1) * 1000;
 }
 
-SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
-  Launch traced = launch;
-  traced.Argv.insert(traced.Argv.begin(),
-                     {"/usr/bin/strace", "-qq", "-T", "-ttt", "-o", log, "--"});
-  RunSession(traced);
+// A key's read: from the terminal, one byte or more.
+bool ReadsAKey(const std::string& call) {
+  return call.rfind("read(0,", 0) == 0 && call.find("= -1") == std::string::npos &&
+         call.rfind("= 0") != call.size() - 3;
+}
+
+// The calls strace logged, without their time of day and the signals' lines.
+std::vector<std::string> TracedCalls(const std::string& log) {
   std::ifstream in(log);
   std::vector<std::string> calls;
   for (std::string line; std::getline(in, line);) {
     line.erase(0, line.find_first_not_of("0123456789. "));  // the time of day (-ttt)
     if (!line.empty() && line[0] != '+' && line[0] != '-') calls.push_back(line);
   }
+  return calls;
+}
+
+Launch Traced(const Launch& launch, std::initializer_list<std::string> strace) {
+  Launch traced = launch;
+  traced.Argv.insert(traced.Argv.begin(), strace);
+  return traced;
+}
+
+SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
+  RunSession(Traced(launch, {"/usr/bin/strace", "-qq", "-T", "-ttt", "-o", log, "--"}));
+  const std::vector<std::string> calls = TracedCalls(log);
   std::vector<size_t> key_reads;
   for (size_t i = 0; i < calls.size(); ++i) {
-    const std::string& c = calls[i];
-    if (c.rfind("read(0,", 0) == 0 && c.find("= -1") == std::string::npos &&
-        c.rfind("= 0") != c.size() - 3) {
-      key_reads.push_back(i);
-    }
+    if (ReadsAKey(calls[i])) key_reads.push_back(i);
   }
   SyscallCounts counts;
   if (key_reads.size() < 2) throw std::runtime_error("strace saw no keys in " + log);
@@ -365,17 +408,25 @@ SyscallCounts CountSyscalls(const Launch& launch, const std::string& log) {
   return counts;
 }
 
-// The fsyncs of the planned end (after the last key), as the kernel times them: strace stops the
-// program at these calls alone (seccomp).
-double EndFsyncMs(const Launch& launch, const std::string& log) {
-  Launch traced = launch;
-  traced.Argv.insert(traced.Argv.begin(), {"/usr/bin/strace", "-qq", "--seccomp-bpf", "-e",
-                                           "trace=fsync", "-T", "-o", log, "--"});
-  RunSession(traced);
-  std::ifstream in(log);
-  double fsync = 0;
-  for (std::string line; std::getline(in, line);) fsync = CallMs(line);  // the last: the end's
-  return fsync;
+// The syncs of the planned end (after the last key), as the kernel times them: strace stops the
+// program at these calls and the key reads alone (seccomp).
+struct EndSyncs {
+  double Count = 0, Ms = 0;
+};
+
+EndSyncs EndSyncsOf(const Launch& launch, const std::string& log) {
+  RunSession(Traced(launch, {"/usr/bin/strace", "-qq", "--seccomp-bpf", "-e",
+                             "trace=read,fsync,fdatasync,sync_file_range", "-T", "-o", log, "--"}));
+  EndSyncs syncs;
+  for (const std::string& call : TracedCalls(log)) {
+    if (ReadsAKey(call)) {
+      syncs = {};
+    } else if (call.rfind("read(", 0) != 0) {
+      syncs.Count += 1;
+      syncs.Ms += CallMs(call);
+    }
+  }
+  return syncs;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,6 +576,7 @@ double CrowdWallMs(int sessions) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The table's parts, each for its rows.
 
 std::string Machine() {
   std::ifstream cpu("/proc/cpuinfo");
@@ -542,228 +594,337 @@ std::string Machine() {
          kernel;
 }
 
-int Main(int argc, char** argv) {
-  int runs = 40;
-  bool crowd = true;
-  std::string dump;  // where each screen's bytes are written, both programs'
+// The machine's load over the last minute.
+std::string LoadAverage() {
+  std::ifstream loadavg("/proc/loadavg");
+  std::string load;
+  loadavg >> load;
+  return load;
+}
+
+struct Options {
+  int Runs = 40;
+  bool Crowd = true;
+  std::string Dump;  // where each screen's bytes and the strace logs are written
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-      runs = std::max(1, std::atoi(argv[++i]));
-    if (std::strcmp(argv[i], "--skip-crowd") == 0) crowd = false;
-    if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dump = argv[++i];
+      options.Runs = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--skip-crowd") == 0) options.Crowd = false;
+    if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) options.Dump = argv[++i];
   }
-  Bench bench;
-  bench.Quillaby = quill::testing::InstallBinary(bench.Host.ProgramDir());
+  return options;
+}
 
-  // Bytes, for each kind of caller, and the check that the minimal door draws the same.
-  struct ScreenBytes {
-    std::string Name;
-    size_t Sent[3] = {}, Fewest[3] = {};
-  };
-  std::vector<ScreenBytes> bytes;  // each screen at its first showing, then the whole session
-  std::string cp437_screens_file;
+// The bytes of each screen at its first showing, then of the whole session, for each kind of
+// caller: sent and fewest.
+struct ScreenBytes {
+  std::string Name;
+  size_t Sent[std::size(kKinds)] = {}, Fewest[std::size(kKinds)] = {};
+};
+
+struct BytesFigures {
+  std::vector<ScreenBytes> Screens;
+  std::string Cp437ScreensFile;  // the minimal door's screens for the timed runs
+};
+
+// Each kind of caller's session, the check that the minimal door draws the same, the bytes.
+BytesFigures MeasureBytes(Bench& bench, const Options& options) {
+  BytesFigures figures;
+  ScreenBytes whole{"whole session"};
   for (size_t k = 0; k < std::size(kKinds); ++k) {
     const CallerKind& kind = kKinds[k];
     bench.Use(kind);
     const SessionRun door = RunSession(bench.Door());
     const std::vector<std::string> fewest = FewestScreens(door.Screens, kind);
     const std::string file = WriteScreensFile(bench, fewest, "screens-" + std::to_string(k));
-    if (k == 0) cp437_screens_file = file;
+    if (k == 0) figures.Cp437ScreensFile = file;
     const SessionRun minimal = RunSession(bench.Minimal(file));
-    if (!dump.empty()) {
+    if (!options.Dump.empty()) {
       for (size_t i = 0; i < door.Screens.size(); ++i) {
-        const std::string base = dump + "/" + std::to_string(k) + "-" + std::to_string(i);
+        const std::string base = options.Dump + "/" + std::to_string(k) + "-" + std::to_string(i);
         std::ofstream(base + "-quillaby", std::ios::binary) << door.Screens[i];
         std::ofstream(base + "-minimal", std::ios::binary) << minimal.Screens[i];
       }
     }
     CheckSameCells(door, minimal, kind);
     if (minimal.Screens != fewest) throw std::runtime_error("the minimal door's bytes went astray");
-    ScreenBytes whole{"whole session"};
+    std::vector<ScreenBytes>& screens = figures.Screens;
     for (size_t i = 0; i < door.Screens.size(); ++i) {
       const std::string name(kMarketSession[i].Screen);
-      auto it = std::find_if(bytes.begin(), bytes.end(),
+      auto it = std::find_if(screens.begin(), screens.end(),
                              [&](const ScreenBytes& b) { return b.Name == name; });
-      if (it == bytes.end()) it = bytes.insert(bytes.end(), ScreenBytes{name});
+      if (it == screens.end()) it = screens.insert(screens.end(), ScreenBytes{name});
       if (it->Sent[k] == 0) it->Sent[k] = door.Screens[i].size(), it->Fewest[k] = fewest[i].size();
       whole.Sent[k] += door.Screens[i].size();
       whole.Fewest[k] += fewest[i].size();
     }
-    if (k == 0) bytes.push_back(whole);
-    bytes.back().Sent[k] = whole.Sent[k];
-    bytes.back().Fewest[k] = whole.Fewest[k];
   }
+  figures.Screens.push_back(whole);
+  return figures;
+}
 
-  // Times, interleaved: QUILLABY, then the static and the dynamic minimal door, run after run.
-  bench.Use(kCp437);
-  struct Timed {
-    std::vector<double> Exec, Key, Exit, Rss, BankLeaving;
-    std::vector<double> End;  // the closing lines shown to the exit, less the prescribed waits
-  } timed[3];                 // QUILLABY, static, dynamic
-  // The bank's save follows its leaving screen's MORE key.
-  const size_t bank_leaving =
-      static_cast<size_t>(
-          std::find_if(std::begin(kMarketSession), std::end(kMarketSession),
-                       [](const SessionStep& step) { return step.Screen == "bank leaving"; }) -
-          std::begin(kMarketSession)) +
-      1;
-  for (int r = 0; r < runs; ++r) {
-    for (int which = 0; which < 3; ++which) {
-      const SessionRun run =
-          RunSession(which == 0 ? bench.Door() : bench.Minimal(cp437_screens_file, which == 2));
-      std::vector<double> keys(run.StepUs.begin() + 1, run.StepUs.end() - 1);
-      // The bank's leaving waits on the run's own locks (prescribed): a row of its own.
-      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(bank_leaving - 1));
-      timed[which].Exec.push_back(run.StepUs.front());
-      timed[which].Key.push_back(MedianOf(keys));
-      timed[which].Exit.push_back(run.ExitUs);
-      timed[which].End.push_back((run.ExitUs - run.StepUs.back()) / 1000 - kClosingPauseMs -
-                                 kOwnLockWaitMs);
-      timed[which].Rss.push_back(static_cast<double>(run.MaxRssKib));
-      timed[which].BankLeaving.push_back(run.StepUs[bank_leaving]);
-    }
-  }
-  // A start after a session that left bank.dat's lock behind (one that never went to the bank).
-  std::vector<double> start_after_lock;
-  for (int r = 0; r < std::min(runs, 5); ++r) {
-    const Launch launch = bench.Door();
-    bench.Host.WriteFile("program/bank.daX", "");
-    PtySession session(launch);
-    std::string screen;
-    start_after_lock.push_back(session.ReadScreen(kMarketSession[0].Shows, &screen) -
-                               session.StartedUs());
-  }
-  // Idle processor time at the entrance's prompt, two seconds each.
-  std::vector<double> idle;
-  for (bool door : {true, false}) {
-    double cpu = 0;
-    PtySession session(door ? bench.Door() : bench.Minimal(cp437_screens_file));
-    std::string screen;
-    session.ReadScreen(kMarketSession[0].Shows, &screen);
-    const double before = CpuNs(session.Pid()), from = NowUs();
-    ::usleep(2000000);
-    cpu = (CpuNs(session.Pid()) - before) / 1000 / (NowUs() - from) * 100;
-    idle.push_back(cpu);
-  }
-  const std::string logs = dump.empty() ? bench.Host.Root() : dump;
-  const SyscallCounts door_calls = CountSyscalls(bench.Door(), logs + "/strace-door.log");
-  const SyscallCounts min_calls =
-      CountSyscalls(bench.Minimal(cp437_screens_file), logs + "/strace-minimal.log");
-  const SyscallCounts dynamic_calls =
-      CountSyscalls(bench.Minimal(cp437_screens_file, true), logs + "/strace-dynamic.log");
-  const SyscallCounts protocol_calls =
-      CountSyscalls(bench.Minimal(cp437_screens_file, false, true), logs + "/strace-protocol.log");
-  std::vector<double> end_fsync;
-  for (int r = 0; r < std::min(runs, 10); ++r)
-    end_fsync.push_back(EndFsyncMs(bench.Door(), logs + "/strace-end.log"));
-  const StatusFigures status = MeasureStatusLine(bench);
-
-  // The table.
-  std::printf(
-      "Machine: %s. %d interleaved runs; LOCAL on an 80x25 pseudo-terminal, STATUSLINE OFF "
-      "except for the status line's row.\n\n",
-      Machine().c_str(), runs);
+void PrintBytes(const BytesFigures& bytes) {
   std::printf(
       "Bytes a caller gets (sent / fewest that show the same screen), and the seconds "
       "what is sent takes at 2400 and 33600 bit/s (8N1):\n\n"
       "| screen | CP437 | UTF-8 | plain | CP437 at 2400 / 33600 bit/s |\n"
       "|---|---|---|---|---|\n");
-  for (const ScreenBytes& b : bytes) {
+  for (const ScreenBytes& b : bytes.Screens) {
     std::printf("| %s |", b.Name.c_str());
-    for (int k = 0; k < 3; ++k) std::printf(" %zu / %zu |", b.Sent[k], b.Fewest[k]);
+    for (size_t k = 0; k < std::size(kKinds); ++k)
+      std::printf(" %zu / %zu |", b.Sent[k], b.Fewest[k]);
     const double sent = static_cast<double>(b.Sent[0]) * 10;
     std::printf(" %s / %s s |\n", Fixed(sent / 2400, 2).c_str(), Fixed(sent / 33600, 3).c_str());
   }
   std::printf("\n");
-  auto spread = [](const std::vector<double>& values, double scale = 1) {
-    Spread s = SpreadOf(values);
-    return Spread{s.Median / scale, s.Low / scale, s.High / scale};
-  };
-  const Spread exec[3] = {spread(timed[0].Exec), spread(timed[1].Exec), spread(timed[2].Exec)};
-  const Spread key[3] = {spread(timed[0].Key), spread(timed[1].Key), spread(timed[2].Key)};
-  const double waits_ms = kClosingPauseMs + kOwnLockWaitMs;
-  std::vector<double> door_exit_less;
-  for (double us : timed[0].Exit) door_exit_less.push_back(us / 1000 - waits_ms);
-  const Spread exit_less = spread(door_exit_less);
-  const Spread exit[3] = {spread(timed[0].Exit, 1000), spread(timed[1].Exit, 1000),
-                          spread(timed[2].Exit, 1000)};
-  const Spread rss[3] = {spread(timed[0].Rss), spread(timed[1].Rss), spread(timed[2].Rss)};
-  Add({"exec to the entrance's prompt (us)", Shown(exec[0], 0), Shown(exec[1], 0),
-       Shown(exec[2], 0), Ratio(exec[0].Median, exec[1].Median), "<= 1.1 x", ""});
-  Add({"key to the next screen (us, median over the session's keys)", Shown(key[0], 0),
-       Shown(key[1], 0), Shown(key[2], 0), Ratio(key[0].Median, key[1].Median), "<= 1.1 x",
-       "leaving the bank is a row of its own below"});
-  const Spread end_ms = spread(timed[0].End), fsync_ms = spread(end_fsync);
-  Add({"key to exit less the prescribed waits (ms)", Shown(exit_less, 2), Shown(exit[1], 2),
-       Shown(exit[2], 2), Ratio(exit_less.Median, exit[1].Median),
-       "<= 2 x + the fsync (" + Fixed(2 * exit[1].Median + fsync_ms.Median, 2) + " ms)",
-       "the closing lines' screen, the pause's and polls' late wake-ups, the end"});
-  Add({"the planned end: the closing lines shown to the exit, less the prescribed waits (ms)",
-       Shown(end_ms, 2), "-", "-", Ratio(end_ms.Median, fsync_ms.Median) + " the fsync",
-       "<= 1.5 x the fsync",
-       "the fsync of player.dat at the end (strace -T): " + Shown(fsync_ms, 2) + " ms"});
-  Add({"system calls, exec to the square", Fixed(door_calls.ToSquare, 0),
-       Fixed(min_calls.ToSquare, 0) + "; " + Fixed(protocol_calls.ToSquare, 0) +
-           " with the file protocol",
-       Fixed(dynamic_calls.ToSquare, 0), Ratio(door_calls.ToSquare, protocol_calls.ToSquare),
-       "<= 1.3 x the file protocol's", "ratio to the static reference with the file protocol"});
-  const Spread per_key = SpreadOf(door_calls.PerKey), min_per_key = SpreadOf(min_calls.PerKey);
-  Add({"system calls per key",
-       Shown(per_key, 0) + ", max " +
-           Fixed(*std::max_element(door_calls.PerKey.begin(), door_calls.PerKey.end()), 0),
-       Shown(min_per_key, 0), Shown(SpreadOf(dynamic_calls.PerKey), 0),
-       Ratio(per_key.Median, min_per_key.Median), "<= 3",
-       "the max: leaving the bank, its lock polls and save"});
-  Add({"write() per screen",
-       Fixed(MedianOf(door_calls.WritesPerScreen), 0) + ", max " +
-           Fixed(*std::max_element(door_calls.WritesPerScreen.begin(),
-                                   door_calls.WritesPerScreen.end()),
-                 0),
-       Fixed(MedianOf(min_calls.WritesPerScreen), 0),
-       Fixed(MedianOf(dynamic_calls.WritesPerScreen), 0), "-", "1", ""});
-  Add({"peak resident memory, VmHWM (KiB)", Shown(rss[0], 0), Shown(rss[1], 0), Shown(rss[2], 0),
-       Ratio(rss[0].Median, rss[1].Median), "<= 1.25 x", ""});
-  Add({"CPU at a prompt (% of a core, 2 s)", Fixed(idle[0], 3), Fixed(idle[1], 3), "-", "-", "0",
-       ""});
-  Add({"bytes per status line redraw (sysop's screen)",
-       Fixed(status.Redraws > 0 ? status.Bytes / status.Redraws : 0, 1) + " in " +
-           Fixed(status.Redraws, 0) + " redraws",
-       Fixed(status.Redraws > 0 ? status.Fewest / status.Redraws : 0, 1) + " fewest", "-",
-       Ratio(status.Bytes, status.Fewest), "1.000 x", "ratio to the fewest bytes"});
-  // The waits the lock rules and the closing pause prescribe, as a caller meets them.
-  const Spread leaving = spread(timed[0].BankLeaving, 1000);
-  Add({"prescribed: key to exit (ms)", Shown(exit[0], 2), Shown(exit[1], 2), Shown(exit[2], 2), "-",
-       Fixed(waits_ms, 0) + " ms",
-       Fixed(kClosingPauseMs, 0) + " ms closing pause + " + Fixed(kOwnLockWaitMs, 0) +
-           " ms on the run's own player.dat lock at the save"});
-  Add({"prescribed: leaving the bank, the MORE key to the square (ms)", Shown(leaving, 2),
-       Shown(spread(timed[1].BankLeaving, 1000), 2), Shown(spread(timed[2].BankLeaving, 1000), 2),
-       "-", Fixed(2 * kOwnLockWaitMs, 0) + " ms",
-       "the save waits out the run's own player.dat and bank.dat locks"});
-  Add({"prescribed: exec to the prompt after a run that left bank.daX (ms)",
-       Shown(spread(start_after_lock, 1000), 2), "-", "-", "-", Fixed(kOwnLockWaitMs, 0) + " ms",
-       "a session that never went to the bank leaves bank.dat's lock; the next start waits it "
-       "out"});
-  if (crowd) {
-    for (int sessions : {64, 256}) {
-      const double wall = CrowdWallMs(sessions);
-      // A run that finds both locks held waits each out (its polls, then the break), then
-      // its closing pause and its own player.dat lock at the save.
-      const double path = 2 * kOwnLockWaitMs + kClosingPauseMs + kOwnLockWaitMs;
-      Add({"prescribed: " + std::to_string(sessions) + " sessions at once, wall time (ms)",
-           Fixed(wall, 0), "-", "-", Ratio(wall, path), Fixed(path, 0) + " ms",
-           "the path: player.dat's and bank.dat's locks held by others, 450 ms each, the closing "
-           "pause, the run's own lock at the save"});
+}
+
+// The prescribed waits between the last key and the end.
+constexpr double kEndWaitsMs = kClosingPauseMs + kOwnLockWaitMs;
+
+// The bank's save follows its leaving screen's MORE key: the step after it.
+const size_t kBankLeft =
+    static_cast<size_t>(
+        std::find_if(std::begin(kMarketSession), std::end(kMarketSession),
+                     [](const SessionStep& s) { return s.Screen == "bank leaving"; }) -
+        std::begin(kMarketSession)) +
+    1;
+
+// One program's figures over the interleaved runs.
+struct Timed {
+  std::vector<double> ExecUs, KeyUs, ExitMs, EndMs, BankLeftMs, PeakKib, SquareDirtyKib;
+};
+
+// The sessions, interleaved: QUILLABY, then each minimal door, run after run. A minimal door
+// waits for nothing, so that its exit and its end lose no prescribed wait.
+std::array<Timed, kProgramCount> RunInterleaved(Bench& bench, const std::string& screens_file,
+                                                int runs) {
+  bench.Use(kCp437);
+  std::array<Timed, kProgramCount> timed;
+  for (int r = 0; r < runs; ++r) {
+    for (int program = 0; program < kProgramCount; ++program) {
+      const SessionRun run = RunSession(bench.Of(static_cast<Program>(program), screens_file));
+      const double waits_ms = program == kQuillaby ? kEndWaitsMs : 0;
+      std::vector<double> keys(run.StepUs.begin() + 1, run.StepUs.end() - 1);
+      // The bank's leaving waits on the run's own locks (prescribed): a row of its own.
+      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(kBankLeft - 1));
+      Timed& t = timed[program];
+      t.ExecUs.push_back(run.StepUs.front());
+      t.KeyUs.push_back(MedianOf(keys));
+      t.ExitMs.push_back(run.ExitUs / 1000 - waits_ms);
+      t.EndMs.push_back((run.ExitUs - run.StepUs.back()) / 1000 - waits_ms);
+      t.BankLeftMs.push_back(run.StepUs[kBankLeft] / 1000);
+      t.PeakKib.push_back(static_cast<double>(run.MaxRssKib));
+      t.SquareDirtyKib.push_back(run.SquareDirtyKib);
     }
   }
+  return timed;
+}
+
+// A row of a figure that every program has, its median and spread, the ratio to the plain static
+// door.
+Row TimedRow(std::string figure, const std::array<Timed, kProgramCount>& timed,
+             std::vector<double> Timed::*values, int digits, std::string goal, std::string note) {
+  Spread s[kProgramCount];
+  for (int p = 0; p < kProgramCount; ++p) s[p] = SpreadOf(timed[p].*values);
+  return {std::move(figure),
+          Shown(s[kQuillaby], digits),
+          Shown(s[kPlainStatic], digits),
+          Shown(s[kStaticPie], digits),
+          Ratio(s[kQuillaby].Median, s[kPlainStatic].Median),
+          std::move(goal),
+          std::move(note)};
+}
+
+void AddStartAndKeyRows(Table& table, const std::array<Timed, kProgramCount>& timed) {
+  table.push_back(
+      TimedRow("exec to the entrance's prompt (us)", timed, &Timed::ExecUs, 0, "<= 1.1 x", ""));
+  table.push_back(TimedRow("key to the next screen (us, median over the session's keys)", timed,
+                           &Timed::KeyUs, 0, "<= 1.1 x",
+                           "leaving the bank is a row of its own below"));
+}
+
+// The end: the last key to the exit, and the planned end alone, each less the prescribed waits;
+// the syncs of the end-of-run save are counted, timed and held apart.
+void AddEndRows(Table& table, const std::array<Timed, kProgramCount>& timed, const Bench& bench,
+                const Options& options, const std::string& logs) {
+  std::vector<double> counts, sync_ms;
+  for (int r = 0; r < std::min(options.Runs, 10); ++r) {
+    const EndSyncs syncs = EndSyncsOf(bench.Door(), logs + "/strace-end.log");
+    counts.push_back(syncs.Count);
+    sync_ms.push_back(syncs.Ms);
+  }
+  const Spread syncs = SpreadOf(sync_ms);
+  const double reference_exit = MedianOf(timed[kPlainStatic].ExitMs);
+  const std::string sync_note = Fixed(MedianOf(counts), 0) + " fsyncs of the end-of-run save " +
+                                "(strace -T): " + Shown(syncs, 2) + " ms";
+  table.push_back(
+      TimedRow("key to exit less the prescribed waits (ms)", timed, &Timed::ExitMs, 2,
+               "<= 2 x + the fsyncs (" + Fixed(2 * reference_exit + syncs.Median, 2) + " ms)",
+               "the closing lines' screen, the pause's and polls' late wake-ups, the "
+               "end"));
+  std::vector<double> rest;
+  for (double end : timed[kQuillaby].EndMs) rest.push_back(end - syncs.Median);
+  const Spread rest_ms = SpreadOf(rest), end_plain = SpreadOf(timed[kPlainStatic].EndMs);
+  table.push_back(
+      {"the planned end: the closing lines shown to the exit, less the prescribed "
+       "waits and the fsyncs (ms)",
+       Shown(rest_ms, 2), Shown(end_plain, 2), Shown(SpreadOf(timed[kStaticPie].EndMs), 2),
+       Ratio(rest_ms.Median, end_plain.Median), "<= 2 x", sync_note});
+}
+
+void AddSyscallRows(Table& table, const Bench& bench, const std::string& screens_file,
+                    const std::string& logs) {
+  const SyscallCounts door = CountSyscalls(bench.Door(), logs + "/strace-door.log");
+  const SyscallCounts plain =
+      CountSyscalls(bench.Minimal(screens_file), logs + "/strace-minimal.log");
+  const SyscallCounts pie =
+      CountSyscalls(bench.Minimal(screens_file, kStaticPie), logs + "/strace-minimal-pie.log");
+  const SyscallCounts protocol =
+      CountSyscalls(bench.Minimal(screens_file, kPlainStatic, true), logs + "/strace-protocol.log");
+  table.push_back(
+      {"system calls, exec to the square", Fixed(door.ToSquare, 0),
+       Fixed(plain.ToSquare, 0) + "; " + Fixed(protocol.ToSquare, 0) + " with the file protocol",
+       Fixed(pie.ToSquare, 0), Ratio(door.ToSquare, protocol.ToSquare),
+       "<= 1.3 x the file protocol's",
+       "ratio to the plain static reference with the file protocol"});
+  const Spread per_key = SpreadOf(door.PerKey), plain_per_key = SpreadOf(plain.PerKey);
+  table.push_back({"system calls per key",
+                   Shown(per_key, 0) + ", max " +
+                       Fixed(*std::max_element(door.PerKey.begin(), door.PerKey.end()), 0),
+                   Shown(plain_per_key, 0), Shown(SpreadOf(pie.PerKey), 0),
+                   Ratio(per_key.Median, plain_per_key.Median), "<= 3",
+                   "the max: leaving the bank, its lock polls and save"});
+  table.push_back(
+      {"write() per screen",
+       Fixed(MedianOf(door.WritesPerScreen), 0) + ", max " +
+           Fixed(*std::max_element(door.WritesPerScreen.begin(), door.WritesPerScreen.end()), 0),
+       Fixed(MedianOf(plain.WritesPerScreen), 0), Fixed(MedianOf(pie.WritesPerScreen), 0), "-", "1",
+       ""});
+}
+
+void AddMemoryRows(Table& table, const std::array<Timed, kProgramCount>& timed) {
+  table.push_back(
+      TimedRow("the node's own memory at the square, Private_Dirty of smaps_rollup "
+               "(KiB)",
+               timed, &Timed::SquareDirtyKib, 0, "<= 1.25 x",
+               "what each node adds: its heap, stack and written data; the code's "
+               "pages are shared by all nodes"));
+  table.push_back(TimedRow("peak resident memory, VmHWM (KiB)", timed, &Timed::PeakKib, 0, "-",
+                           "the shared code's pages counted"));
+}
+
+// Idle processor time at the entrance's prompt, two seconds each.
+void AddIdleRow(Table& table, const Bench& bench, const std::string& screens_file) {
+  double percent[2] = {};
+  for (const Program program : {kQuillaby, kPlainStatic}) {
+    PtySession session(bench.Of(program, screens_file));
+    std::string screen;
+    session.ReadScreen(kMarketSession[0].Shows, &screen);
+    const double before = CpuNs(session.Pid()), from = NowUs();
+    ::usleep(2000000);
+    percent[program] = (CpuNs(session.Pid()) - before) / 1000 / (NowUs() - from) * 100;
+  }
+  table.push_back({"CPU at a prompt (% of a core, 2 s)", Fixed(percent[kQuillaby], 3),
+                   Fixed(percent[kPlainStatic], 3), "-", "-", "0", ""});
+}
+
+void AddStatusLineRow(Table& table, Bench& bench) {
+  const StatusFigures status = MeasureStatusLine(bench);
+  const double redraws = std::max(status.Redraws, 1.0);
+  table.push_back(
+      {"bytes per status line redraw (sysop's screen)",
+       Fixed(status.Bytes / redraws, 1) + " in " + Fixed(status.Redraws, 0) + " redraws",
+       Fixed(status.Fewest / redraws, 1) + " fewest", "-", Ratio(status.Bytes, status.Fewest),
+       "1.000 x", "ratio to the fewest bytes"});
+}
+
+// The waits the lock rules and the closing pause prescribe, as a caller meets them.
+void AddPrescribedRows(Table& table, const std::array<Timed, kProgramCount>& timed, Bench& bench,
+                       const Options& options) {
+  std::array<Timed, kProgramCount> with_waits = timed;
+  for (double& ms : with_waits[kQuillaby].ExitMs) ms += kEndWaitsMs;
+  Row exit = TimedRow(
+      "prescribed: key to exit (ms)", with_waits, &Timed::ExitMs, 2, Fixed(kEndWaitsMs, 0) + " ms",
+      Fixed(kClosingPauseMs, 0) + " ms closing pause + " + Fixed(kOwnLockWaitMs, 0) +
+          " ms on the run's own player.dat lock at the save");
+  exit.Ratio = "-";
+  table.push_back(exit);
+  Row leaving = TimedRow("prescribed: leaving the bank, the MORE key to the square (ms)", timed,
+                         &Timed::BankLeftMs, 2, Fixed(2 * kOwnLockWaitMs, 0) + " ms",
+                         "the save waits out the run's own player.dat and bank.dat locks");
+  leaving.Ratio = "-";
+  table.push_back(leaving);
+  // A start after a session that left bank.dat's lock behind (one that never went to the bank).
+  std::vector<double> start_after_lock;
+  for (int r = 0; r < std::min(options.Runs, 5); ++r) {
+    const Launch launch = bench.Door();
+    bench.Host.WriteFile("program/bank.daX", "");
+    PtySession session(launch);
+    std::string screen;
+    start_after_lock.push_back(
+        (session.ReadScreen(kMarketSession[0].Shows, &screen) - session.StartedUs()) / 1000);
+  }
+  table.push_back({"prescribed: exec to the prompt after a run that left bank.daX (ms)",
+                   Shown(SpreadOf(start_after_lock), 2), "-", "-", "-",
+                   Fixed(kOwnLockWaitMs, 0) + " ms",
+                   "a session that never went to the bank leaves bank.dat's lock; the next start "
+                   "waits it out"});
+}
+
+void AddCrowdRows(Table& table) {
+  for (int sessions : {64, 256}) {
+    const double wall = CrowdWallMs(sessions);
+    // A run that finds both locks held waits each out (its polls, then the break), then its
+    // closing pause and its own player.dat lock at the save.
+    const double path = 2 * kOwnLockWaitMs + kClosingPauseMs + kOwnLockWaitMs;
+    table.push_back(
+        {"prescribed: " + std::to_string(sessions) + " sessions at once, wall time (ms)",
+         Fixed(wall, 0), "-", "-", Ratio(wall, path), Fixed(path, 0) + " ms",
+         "the path: player.dat's and bank.dat's locks held by others, 450 ms each, the "
+         "closing pause, the run's own lock at the save"});
+  }
+}
+
+void PrintTable(const Table& table) {
   std::printf(
-      "| figure | QUILLABY | minimal door, static | minimal door, dynamic | ratio to the static "
-      "| goal | note |\n|---|---|---|---|---|---|---|\n");
-  for (const Row& row : g_rows) {
+      "| figure | QUILLABY | smallest door, -static | smallest door, -static-pie | ratio to "
+      "-static | goal | note |\n|---|---|---|---|---|---|---|\n");
+  for (const Row& row : table) {
     std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.Figure.c_str(), row.Quillaby.c_str(),
-                row.Reference.c_str(), row.Dynamic.c_str(), row.Ratio.c_str(), row.Goal.c_str(),
+                row.PlainStatic.c_str(), row.StaticPie.c_str(), row.Ratio.c_str(), row.Goal.c_str(),
                 row.Note.c_str());
   }
+}
+
+int Main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  Bench bench;
+  const std::string load_before = LoadAverage();
+  const BytesFigures bytes = MeasureBytes(bench, options);
+  const std::array<Timed, kProgramCount> timed =
+      RunInterleaved(bench, bytes.Cp437ScreensFile, options.Runs);
+  const std::string logs = options.Dump.empty() ? bench.Host.Root() : options.Dump;
+  Table table;
+  AddStartAndKeyRows(table, timed);
+  AddEndRows(table, timed, bench, options, logs);
+  AddSyscallRows(table, bench, bytes.Cp437ScreensFile, logs);
+  AddMemoryRows(table, timed);
+  AddIdleRow(table, bench, bytes.Cp437ScreensFile);
+  AddStatusLineRow(table, bench);
+  AddPrescribedRows(table, timed, bench, options);
+  if (options.Crowd) AddCrowdRows(table);
+
+  std::printf(
+      "Machine: %s, load average %s at the start and %s at the end. %d interleaved runs; LOCAL "
+      "on an 80x25 pseudo-terminal, STATUSLINE OFF except for the status line's row.\n\n",
+      Machine().c_str(), load_before.c_str(), LoadAverage().c_str(), options.Runs);
+  PrintBytes(bytes);
+  PrintTable(table);
   return 0;
 }
 
