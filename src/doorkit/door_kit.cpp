@@ -53,7 +53,7 @@ void KitFailToOpen(Env& env, std::string_view why) {
                 "The door kit cannot start; the reason is in " + std::string(kSysopLogName) + ".");
   }
   ConsolePause(env, 3000);
-  EndProgram(0);
+  EndProgram(0, EndCause::kKitCannotStart);
 }
 
 void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits) {

@@ -14,11 +14,11 @@ constexpr std::string_view kAuthorCredit =
     "`%The Quillabyrne was written by the Quillabyrne developers.";
 
 // Both ways out: the credit, the version text, a short pause and the planned end.
-[[noreturn]] void ClosingLines(Kit& kit, std::string_view version_text) {
+[[noreturn]] void ClosingLines(Kit& kit, std::string_view version_text, EndCause way_out) {
   DoorWriteLn(kit, kAuthorCredit);
   DoorWriteLn(kit, version_text);
   KitPause(kit, 200);
-  EndProgram(0);
+  EndProgram(0, way_out);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void Entrance(MarketVisit& visit) {
     DoorWriteLn(kit, "`2You turn, and run back to the realm.");
     MorePrompt(kit);
     BlankLines(kit, 3);
-    ClosingLines(kit, "`%This is version 1.11");
+    ClosingLines(kit, "`%This is version 1.11", EndCause::kLeftAtEntrance);
   }
   KitClearScreen(kit);
   DoorWriteLn(kit,
@@ -104,7 +104,7 @@ void MarketSquare(MarketVisit& visit) {
         BlankLine(kit);
         MorePrompt(kit);
         BlankLines(kit, 3);
-        ClosingLines(kit, "`%This is version 1.1");
+        ClosingLines(kit, "`%This is version 1.1", EndCause::kLeftAtSquare);
     }
   }
 }
