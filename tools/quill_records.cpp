@@ -516,7 +516,7 @@ std::string BackUpAndEmpty(CheckedFiles& files, const std::string& path,
 }
 
 // The tool's console and its notes: standard error.
-void SayOnStderr(Env&, std::string_view line) {
+void SayOnStderr(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
@@ -663,7 +663,7 @@ int main(int argc, char** argv) {
   }
   quill::SystemClock clock;
   quill::SystemFiles files;
-  quill::Env env(clock, files, nullptr);  // no console: the tool speaks on standard error
+  quill::Env env(clock, files);  // no console: the tool speaks on standard error
   if (options->NewGame) return quill::NewGame(env, *options);
   const quill::Report report = quill::Inspect(env, *options);
   if (options->Json) {

@@ -30,6 +30,8 @@
 
 namespace quill {
 
+struct Console;  // doorkit/local_console.h
+
 // Output waiting for the caller above which the kit takes no key: a few full screens.
 inline constexpr size_t kCallerOutputMax = 32 * 1024;
 // How long output may make no progress where no inactivity limit is set.
@@ -86,7 +88,8 @@ struct StatusLine {
 };
 
 struct Line {
-  Env* RunEnv = nullptr;  // the run's seams: its clock, its notes
+  Env* RunEnv = nullptr;          // the run's seams: its clock, its notes
+  Console* RunConsole = nullptr;  // the run's console, which the line takes over while open
   KitSettings Settings;
   LineMode Mode = LineMode::kLocal;
   CallerSide Caller;

@@ -35,9 +35,8 @@ namespace {
 // The checks' Env: the files a run would use and no console. A run-time error's note is kept
 // for the line of the check that raised it.
 struct CheckEnv : Env {
-  CheckEnv(Clock& time, FileSystem& files) : Env(time, files, nullptr) { Notes.Write = KeepNote; }
-  static void KeepNote(Env& env, std::string_view text) {
-    static_cast<CheckEnv&>(env).LastNote = text;
+  CheckEnv(Clock& time, FileSystem& files) : Env(time, files) {
+    Notes.Write = [this](std::string_view text) { LastNote = text; };
   }
   std::string LastNote;
 };
