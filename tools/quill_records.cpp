@@ -99,7 +99,7 @@ void PrintUsage(std::FILE* to) {
       "nodes' info.<N> files, and so do the nodes of the runs in the market now (\"in market\":\n"
       "a run holds the record). It changes nothing; --new-game, for a KELD reset, copies\n"
       "bank.dat and bank.jnl aside and empties both, and refuses while a run holds a record\n"
-      "or player.daX or bank.daX is there. Exit code 0: the files fit (the bank is emptied);\n"
+      "or player.daX is there. Exit code 0: the files fit (the bank is emptied);\n"
       "1: a check failed (a run may be on); 2: a file could not be read, or this tool's\n"
       "directory cannot be told.\n",
       to);
@@ -522,8 +522,11 @@ void SayOnStderr(Env&, std::string_view line) {
 
 // What says that a run of the game is on (or may be): the records runs hold, and the lock files
 // present. A run holds its caller's record from its start to its end; a lock file may also be
-// KELD's, or one a run left behind.
-std::vector<std::string> RunsOn(Env& env, const Options& options, bool records_held) {
+// KELD's, or one a run left behind. bank.daX is only the module's, and a run that holds it holds
+// its record too: with all of player.dat held here, one that is there was left by a run that
+// ended (as every run that never visits the bank leaves it), and is no sign of a run.
+std::vector<std::string> RunsOn(Env& env, const Options& options, bool records_held,
+                                bool bank_lock_left) {
   std::vector<std::string> found;
   if (records_held) {
     const Report report = Inspect(env, options);
@@ -546,8 +549,9 @@ std::vector<std::string> RunsOn(Env& env, const Options& options, bool records_h
                 "a run or KELD on another node holds player.dat, or a killed run left it"},
                {BankFilePath(env.Files, options.ProgramDir),
                 "a run holds bank.dat, or a run that ended left it (every run that never visits "
-                "the bank does)"}};
+                "the bank does), and player.dat cannot be held to tell which"}};
   for (const auto& [data, why] : locks) {
+    if (bank_lock_left && data == locks[1].Data) continue;
     struct stat info;
     const std::string lock = LockFilePath(data);
     if (env.Files.LinkStat(lock, &info) == 0) {
@@ -578,16 +582,22 @@ int NewGame(Env& env, const Options& options) {
   return RunProgram([&](ExitProcedures&) {
     // No run may be on, nor start, while the bank is emptied: all of player.dat held (a run
     // that starts meanwhile finds its record held and is turned away) until this process ends,
-    // and bank.daX made exclusively. No lock is ever broken.
+    // and bank.daX made exclusively, or taken over where a run that ended left it. No lock a
+    // live run may hold is ever broken.
     std::optional<CheckedFile> player_file;
-    int refused = 0;
+    int refused = -1;
     if (FileExists(env, players)) {
       player_file.emplace(CheckedFile::OpenReadWrite(checked, players));
       refused = player_file->TryLockBytes(0, 0);
     }
-    std::vector<std::string> found = RunsOn(env, options, refused == EAGAIN || refused == EACCES);
+    const bool all_held = refused == 0;
+    std::vector<std::string> found =
+        RunsOn(env, options, refused == EAGAIN || refused == EACCES, all_held);
     if (!found.empty()) RefuseNewGame(found);
-    if (!TryTakeLock(checked, bank)) RefuseNewGame(RunsOn(env, options, false));  // made meanwhile
+    if (!all_held || !FileExists(env, LockFilePath(bank))) {
+      // Made meanwhile: a run that did not yet hold its record, or one that takes no byte locks.
+      if (!TryTakeLock(checked, bank)) RefuseNewGame(RunsOn(env, options, false, false));
+    }
     ReportHeldError(checked);
     const std::string program_dir = options.ProgramDir.empty() ? "/" : options.ProgramDir;
     std::printf("%s copied to %s and emptied\n", bank.c_str(),

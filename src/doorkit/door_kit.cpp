@@ -18,8 +18,6 @@
 namespace quill {
 namespace {
 
-DoorBackend& Backend(Kit& kit) { return *kit.Environment.Door; }
-
 // The node of a control file named node<N>.dat, as the host names it; "" for another name.
 std::string NodeOfControlFile(std::string_view path) {
   const std::string name(path.substr(path.rfind('/') + 1));
@@ -55,7 +53,7 @@ void KitFailToOpen(Env& env, std::string_view why) {
                 "The door kit cannot start; the reason is in " + std::string(kSysopLogName) + ".");
   }
   ConsolePause(env, 3000);
-  EndProgram(0);
+  EndProgram(0, EndCause::kKitCannotStart);
 }
 
 void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits) {
@@ -90,71 +88,66 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   }
   kit.Settings = std::move(*settings);
   kit.Color = -1;
-  env.DoorKit = &kit;
-  // The kit's end step: after the module's exit procedures, which still write to the line. The
-  // backend is not used after its end, so it need not outlive the run.
-  DoorBackend& backend = Backend(kit);
-  exits.Install([&kit, &backend](ProgramEnding&) {
-    backend.End();
-    if (kit.Environment.DoorKit == &kit) kit.Environment.DoorKit = nullptr;
-  });
+  // The kit's end step: after the module's exit procedures, which still write to the line.
+  DoorBackend& backend = kit.Backend;
+  exits.Install([&backend](ProgramEnding&) { backend.End(); });
   backend.Open(kit.Settings);
 }
 
 void KitSetLocalAnsi(Kit& kit, bool on) {
   kit.Settings.LocalAnsi = on;
-  Backend(kit).SetStatus(kit.Settings);
+  kit.Backend.SetStatus(kit.Settings);
 }
 
 void KitSetStatusColors(Kit& kit, int foreground, int background) {
   kit.Settings.StatusForeground = foreground;
   kit.Settings.StatusBackground = background;
-  Backend(kit).SetStatus(kit.Settings);
+  kit.Backend.SetStatus(kit.Settings);
 }
 
 void KitSetTimeoutText(Kit& kit, std::string_view text) {
   kit.Settings.TimeoutText = std::string(text);
-  Backend(kit).SetStatus(kit.Settings);
+  kit.Backend.SetStatus(kit.Settings);
 }
 
 void KitSetProgramName(Kit& kit, std::string_view name) {
   kit.Settings.ProgramName = std::string(name.substr(0, 60));
-  Backend(kit).SetStatus(kit.Settings);
+  kit.Backend.SetStatus(kit.Settings);
 }
 
-void KitClearScreen(Kit& kit) { Backend(kit).ClearScreen(); }
+void KitClearScreen(Kit& kit) { kit.Backend.ClearScreen(); }
 
-void KitWrite(Kit& kit, std::string_view text) { Backend(kit).Write(text); }
+void KitWrite(Kit& kit, std::string_view text) { kit.Backend.Write(text); }
 
 void KitWriteLine(Kit& kit, std::string_view text) {
-  Backend(kit).Write(text);
-  Backend(kit).LineEnd();
+  kit.Backend.Write(text);
+  kit.Backend.LineEnd();
 }
 
 void KitSetColor(Kit& kit, int color) {
   if (color < 0 || color > 31 || color == kit.Color) return;
   kit.Color = color;
-  Backend(kit).SetColor(color);
+  kit.Backend.SetColor(color);
 }
 
 char KitReadKey(Kit& kit) {
   for (;;) {
-    const char key = Backend(kit).ReadKey();
+    const char key = kit.Backend.ReadKey();
     if (key != 0 && key != 1 && key != 14) return key;
   }
 }
 
 void KitPause(Kit& kit, int milliseconds) {
-  Backend(kit).Flush();
+  kit.Backend.Flush();
   PauseMs(kit.Environment.Time, kit.Environment.Signals, milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }
 
 int16_t KitReadNumber(Kit& kit) {
-  return static_cast<int16_t>(static_cast<uint16_t>(TypedNumber(Backend(kit).ReadLine())));
+  return static_cast<int16_t>(static_cast<uint16_t>(TypedNumber(kit.Backend.ReadLine())));
 }
 
-int32_t KitReadLongNumber(Kit& kit) { return TypedNumber(Backend(kit).ReadLine()); }
+int32_t KitReadLongNumber(Kit& kit) { return TypedNumber(kit.Backend.ReadLine()); }
 
 }  // namespace quill

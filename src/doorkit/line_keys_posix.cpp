@@ -49,10 +49,10 @@ void ActOnSysopKey(Line& line, SysopKey key) {
       break;
     case SysopKey::kEject:
       CallerNotice(line, "The SYSOP has terminated the game and is returning you to the BBS!");
-      EndProgram(0);
+      EndProgram(0, EndCause::kEjected);
     case SysopKey::kHangUp:
       if (line.Mode != LineMode::kLocal) line.Caller.Gone = true;
-      EndProgram(0);
+      EndProgram(0, EndCause::kSysopHungUp);
   }
 }
 
@@ -69,7 +69,7 @@ std::optional<char> TakeKeyboardKey(Line& line) {
     input.erase(0, key.Length);
     if (key.KeyKind == LocalKey::kByte) {
       if (IsLfOfEnter(key.Byte, local.KeyboardAfterCr)) continue;
-      if (key.Byte == kCtrlC) EndProgram(255);  // Ctrl-Break at the local console
+      if (key.Byte == kCtrlC) EndProgram(255, EndCause::kCtrlBreak);  // at the local console
       return key.Byte;
     }
     if (key.KeyKind == LocalKey::kSysop && local.SysopKeys) ActOnSysopKey(line, key.Sysop);
@@ -131,7 +131,9 @@ void ActOnSysopKeys(Line& line) {
       ActOnSysopKey(line, key.Sysop);
       continue;
     }
-    if (key.KeyKind == LocalKey::kByte && key.Byte == kCtrlC) EndProgram(255);
+    if (key.KeyKind == LocalKey::kByte && key.Byte == kCtrlC) {
+      EndProgram(255, EndCause::kCtrlBreak);
+    }
     at += key.Length;  // an ordinary key stays for when keys are taken again
   }
 }

@@ -242,7 +242,7 @@ void LineDropped(Line& line) {
   StreamLineEnd(console);
   StreamText(console, "Carrier Dropped, returning to BBS.");
   StreamLineEnd(console);
-  EndProgram(0);
+  EndProgram(0, EndCause::kLineDropped);
 }
 
 void DrawStatusLineIfDue(Line& line) {

@@ -17,7 +17,7 @@ void InstallLineSignals(Line& line) {
 void ActOnLineSignals(Line& line, bool woken) {
   const RunSignals came = TakeSignals(line.RunEnv->Signals, woken);
   if (came.HangUp) LineDropped(line);
-  if (came.Interrupt) EndProgram(255);  // Ctrl-Break
+  if (came.Interrupt) EndProgram(255, EndCause::kCtrlBreak);
   if (came.Resized) ResizeStatusLine(line);
 }
 

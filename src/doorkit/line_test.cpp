@@ -49,8 +49,7 @@ class LineChild {
           if (sockets_.Caller >= 0) ::close(sockets_.Caller);
           testing::SystemEnv system;
           const std::unique_ptr<DoorBackend> line = NewRealLine(system.RunEnv);
-          system.RunEnv.Door = line.get();
-          Kit kit(system.RunEnv);
+          Kit kit(system.RunEnv, *line);
           return RunProgram(
               [&](ExitProcedures& exits) {
                 PrepareStandardStreams(system.RunEnv.Signals);

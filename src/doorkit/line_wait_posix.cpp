@@ -149,7 +149,7 @@ bool ActOnLimitEvent(Line& line) {
     case LimitEvent::kTimeUp:
       if (!line.Settings.TimeoutText.empty()) CallerNotice(line, "(*** Time limit exceeded ***)");
       CallerNotice(line, "");
-      EndProgram(0);
+      EndProgram(0, EndCause::kTimeUsedUp);
     case LimitEvent::kInactivityWarning:
       CallerNotice(line, "(*** Are you still there? Press a key within " +
                              CountText(InactivityWarningLeadMs(line.Timers) / 1000, "second") +
@@ -157,7 +157,7 @@ bool ActOnLimitEvent(Line& line) {
       return true;
     case LimitEvent::kInactivityEnd:
       CallerNotice(line, "(*** No key for too long, returning you to the BBS ***)");
-      EndProgram(0);
+      EndProgram(0, EndCause::kInactive);
   }
   return false;
 }

@@ -93,7 +93,7 @@ void RequireFile(CheckedFiles& files, const std::string& path, ConsoleLine say_o
   Env& env = files.Environment;
   if (!FileExists(env, path)) {
     NoteMissingFile(files, path, say_on_console);
-    EndProgram(0);
+    EndProgram(0, EndCause::kFileMissing);
   }
   // A lock that is still or again there after a break is broken again after each further nine
   // polls: whatever other runs do, each of their lock files costs this wait at most one round.

@@ -80,8 +80,7 @@ int Play(PowerCutFiles& files, std::string_view keys) {
   Console console;
   Env env(clock, files, &console);
   testing::ScriptedDoor door(keys);
-  env.Door = &door;
-  Kit kit(env);
+  Kit kit(env, door);
   Run run(env);
   run.ProgramDir = kProgramDir;
   // The cut runs' run-time error reports, on the console and standard error.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -102,6 +103,52 @@ bool IsNodeNumber(std::string_view word) {
   return std::move(*directory);
 }
 
+// How a run ended, in its line in the sysop's log.
+std::string EndText(const ProgramEnding& ending) {
+  switch (ending.Cause) {
+    case EndCause::kLeftAtEntrance:
+      return "left at the entrance";
+    case EndCause::kLeftAtSquare:
+      return "left at the square";
+    case EndCause::kLineDropped:
+      return "the line dropped";
+    case EndCause::kTimeUsedUp:
+      return "the caller's time was used up";
+    case EndCause::kInactive:
+      return "no key for too long";
+    case EndCause::kEjected:
+      return "ejected by the sysop";
+    case EndCause::kSysopHungUp:
+      return "hung up by the sysop";
+    case EndCause::kCtrlBreak:
+      return "Ctrl-Break";
+    case EndCause::kRunTimeError:
+      return "run-time error " + std::to_string(ending.ExitCode);
+    case EndCause::kKitCannotStart:
+      return "the door kit could not start";
+    case EndCause::kFileMissing:
+      return "a required file is missing";
+    case EndCause::kRefused:
+      return "refused: the player is in the market on another node";
+    case EndCause::kUnsaid:
+      break;
+  }
+  return "ended";
+}
+
+// The line each run leaves in the sysop's log, after everything else that its end does (the
+// save, ERROR.LOG, the kit's end step): who, since when, how it ended and the exit code. One
+// write among the log's others, no sync; the start's time is put in words at the start, so that
+// the end does not read the time zone.
+void InstallRunLine(Run& run, ExitProcedures& exits) {
+  exits.Install([&run, started = LogTime(std::time(nullptr))](ProgramEnding& ending) {
+    const std::string who = run.DisplayName.empty() ? "no known caller" : run.DisplayName;
+    SysopLogLine(run.Environment, "run of " + who + ", started " + started + ": " +
+                                      EndText(ending) + "; exit code " +
+                                      std::to_string(ending.ExitCode & 0xFF));
+  });
+}
+
 }  // namespace
 
 void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
@@ -110,6 +157,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   run.HostDir = host_dir;
   run.NodeNumber = node;
   SetSysopNoteNode(env, run.NodeNumber);
+  InstallRunLine(run, exits);
   // The caller may be on this terminal: until the kit knows, notes go only to the logs.
   SetConsoleViewer(env, ConsoleViewer::kCaller);
   ReadNodeInfo(run);
@@ -129,7 +177,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   // to report).
   if (FileExists(env, run.PlayerFile) && HoldRecord(run) == RecordHold::kHeldElsewhere) {
     KitWriteLine(kit, "You are already in the market on another node.");
-    EndProgram(0);
+    EndProgram(0, EndCause::kRefused);
   }
   RequireFile(run.Files, run.PlayerFile, ConsoleNote);
   run.PlayerFileLocked = true;
@@ -140,7 +188,8 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
 
-  Entrance(run);
+  MarketVisit visit{run, kit};
+  Entrance(visit);
 }
 
 int StartUp(int argc, char** argv) {
@@ -151,8 +200,7 @@ int StartUp(int argc, char** argv) {
   Console console;
   Env env(clock, files, &console);
   const std::unique_ptr<DoorBackend> line = NewRealLine(env);
-  env.Door = line.get();
-  Kit kit(env);
+  Kit kit(env, *line);
   Run run(env);
   return RunProgram(
       [&](ExitProcedures& exits) {

@@ -229,8 +229,7 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
 int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
   door_.Script(keys, std::move(at_end));
   Env env(clock_, files_, &console_);
-  env.Door = &door_;
-  Kit kit(env);
+  Kit kit(env, door_);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
   if (::chdir(root_.c_str()) != 0) throw std::runtime_error("chdir failed");

@@ -279,6 +279,8 @@ TEST(QuillRecordsTest, NewGameEmptiesTheBankAndTheJournalAfterABackupCopy) {
   const std::string journal = JournalWith(1, SamplePlayer(1), SamplePlayer(2), {}, {});
   host.WriteFile("program/bank.dat", bank);
   host.WriteFile("program/bank.jnl", journal);
+  // Left by a run that ended without visiting the bank: no run holds a record, so it is taken.
+  host.WriteFile("program/bank.daX", "");
   const std::string players = host.PlayerFileBytes();
 
   const Result result = RunRecords(host, {"--new-game"});
@@ -353,7 +355,7 @@ TEST(QuillRecordsTest, NewGameRefusesWhileARunIsOn) {
        "/host/player.dat: records 1 (Mirelle, node 2) held by a run in the market"},
       {"player.daX is there", "host/player.daX", -1,
        "/host/player.daX is there: a run or KELD on another node holds"},
-      {"bank.daX is there", "program/bank.daX", -1,
+      {"a run holds its record and bank.daX is there", "program/bank.daX", 1,
        "/program/bank.daX is there: a run holds bank.dat"},
   };
   for (const Case& c : cases) {
