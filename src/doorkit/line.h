@@ -23,14 +23,13 @@
 #include "base/env.h"
 #include "doorkit/control_file.h"
 #include "doorkit/line_timers.h"
+#include "doorkit/local_console.h"
 #include "doorkit/nonblocking_writer.h"
 #include "doorkit/telnet.h"
 #include "doorkit/terminal.h"
 #include "doorkit/terminal_stream.h"
 
 namespace quill {
-
-struct Console;  // doorkit/local_console.h
 
 // Output waiting for the caller above which the kit takes no key: a few full screens.
 inline constexpr size_t kCallerOutputMax = 32 * 1024;
@@ -88,8 +87,8 @@ struct StatusLine {
 };
 
 struct Line {
-  Env* RunEnv = nullptr;          // the run's seams: its clock, its notes
-  Console* RunConsole = nullptr;  // the run's console, which the line takes over while open
+  // The run's console, which the line takes over while open, and through it the run's seams.
+  Console* RunConsole = nullptr;
   KitSettings Settings;
   LineMode Mode = LineMode::kLocal;
   CallerSide Caller;

@@ -85,10 +85,8 @@ void ClearScreens(Line& line) {
 
 void Open(Line& line, const KitSettings& settings) {
   InstallLineSignals(line);
-  Env* const env = line.RunEnv;
   Console* const console = line.RunConsole;
   line = Line{};
-  line.RunEnv = env;
   line.RunConsole = console;
   line.Settings = settings;
   line.Mode = settings.Mode.value_or(LineMode::kLocal);
@@ -116,9 +114,9 @@ void Open(Line& line, const KitSettings& settings) {
   line.Caller.Stream.Writer = &line.Caller.Writer;
   line.Local.Stream.Writer = &line.Local.Writer;
   line.Local.SysopKeys = line.Local.KeyboardFd >= 0 && settings.SysopKeys.value_or(true);
-  line.Timers =
-      StartTimers(SecondsLeft(settings), settings.InactivitySeconds, line.RunEnv->Time.NowMs());
-  line.Caller.ProgressMs = line.RunEnv->Time.NowMs();
+  line.Timers = StartTimers(SecondsLeft(settings), settings.InactivitySeconds,
+                            line.RunConsole->Environment.Time.NowMs());
+  line.Caller.ProgressMs = line.RunConsole->Environment.Time.NowMs();
   ConsoleUse(*line.RunConsole, &LineConsole(line),
              line.Mode == LineMode::kLocal   ? ConsoleViewer::kLocalCaller
              : line.Mode == LineMode::kStdio ? ConsoleViewer::kCaller
@@ -165,10 +163,7 @@ void End(Line& line) {
 
 // The real line as the kit's backend.
 struct RealLine final : DoorBackend {
-  explicit RealLine(Console& console) {
-    State.RunEnv = &console.Environment;
-    State.RunConsole = &console;
-  }
+  explicit RealLine(Console& console) { State.RunConsole = &console; }
   void Open(const KitSettings& settings) override { quill::Open(State, settings); }
   void ClearScreen() override { ClearScreens(State); }
   void Write(std::string_view text) override { CallerWrite(State, text); }
@@ -256,7 +251,8 @@ void DrawStatusLineIfDue(Line& line) {
   // Behind output that is not taken yet, a resize waits: the terminal may change again before
   // that output is out, and the redraw would be one more to queue.
   if (status.Resized && SysopScreen(line)->Pending.empty()) FollowResize(line, *SysopScreen(line));
-  const std::optional<int> minutes = MinutesLeft(line.Timers, line.RunEnv->Time.NowMs());
+  const std::optional<int> minutes =
+      MinutesLeft(line.Timers, line.RunConsole->Environment.Time.NowMs());
   if (minutes != status.Minutes) status.Due = true;
   if (!status.Due) return;
   status.Due = false;
