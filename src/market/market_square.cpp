@@ -27,8 +27,8 @@ void SetSalutationFromSex(Run& run) {
   run.Salutation = run.Player.Sex == kFemale ? "madam" : "sir";
 }
 
-void Entrance(Run& run) {
-  Kit& kit = RunKit(run);
+void Entrance(MarketVisit& visit) {
+  Kit& kit = visit.DoorKit;
   KitClearScreen(kit);
   DoorWriteLn(kit, "`2After following a path into the woods, you come to a large building.");
   DoorWriteLn(kit, "There is a sign hanging above the door which proclaims:");
@@ -53,12 +53,12 @@ void Entrance(Run& run) {
   DoorWriteLn(kit, "to yourself.");
   BlankLine(kit);
   MorePrompt(kit);
-  SetSalutationFromSex(run);
-  MarketSquare(run);
+  SetSalutationFromSex(visit.Records);
+  MarketSquare(visit);
 }
 
-void MarketSquare(Run& run) {
-  Kit& kit = RunKit(run);
+void MarketSquare(MarketVisit& visit) {
+  Kit& kit = visit.DoorKit;
   for (;;) {
     KitClearScreen(kit);
     BlankLine(kit);
@@ -83,19 +83,19 @@ void MarketSquare(Run& run) {
     DoorWrite(kit, "`2What do you wish to do? [`5G`2]:`% ");
     switch (ReadUpperKey(kit)) {
       case 'R':
-        PetShop(run);
+        PetShop(visit);
         break;
       case 'A':
-        ClothesShop(run);
+        ClothesShop(visit);
         break;
       case 'C':
-        RareItemsShop(run);
+        RareItemsShop(visit);
         break;
       case 'E':
-        Restaurant(run);
+        Restaurant(visit);
         break;
       case 'U':
-        Bank(run);
+        Bank(visit);
         break;
       default:
         KitClearScreen(kit);
