@@ -218,6 +218,12 @@ class SaveTest : public ::testing::Test {
     ReadPlayerRecord(run_);
     ReadBankRecord(run_);
   }
+  // Thirty hit points from the caller to the bank, saved: the run's exit code.
+  int SaveAChange() {
+    run_.Player.HitPoints -= 30;
+    run_.BankAccount.BankHitPoints += 30;
+    return RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); });
+  }
   std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
   bool JournalClear() const {
     return !host_.Exists("program/bank.jnl") ||
@@ -567,11 +573,7 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
     files_.OneLink = c.OneLink;
     Load(1);
     const std::string players = host_.PlayerFileBytes();
-    run_.Player.HitPoints -= 30;
-    run_.BankAccount.BankHitPoints += 30;
-    EXPECT_EQ(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); }),
-              c.Error)
-        << c.Name;
+    EXPECT_EQ(SaveAChange(), c.Error) << c.Name;
     EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.Name << ": player.dat written";
     EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.Name;
     EXPECT_FALSE(run_.RecordsInDoubt) << c.Name;
@@ -617,11 +619,7 @@ TEST_F(SaveTest, AJournalThatIsAnotherFilesOtherNameOrBankDatIsRefused) {
     files_.OneLink = c.OneLink;
     Load(1);
     const std::string players = host_.PlayerFileBytes();
-    run_.Player.HitPoints -= 30;
-    run_.BankAccount.BankHitPoints += 30;
-    EXPECT_EQ(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); }),
-              5)
-        << c.Name;
+    EXPECT_EQ(SaveAChange(), 5) << c.Name;
     EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.Name << ": player.dat written";
     EXPECT_EQ(BankFile(), bank) << c.Name;
     EXPECT_EQ(host_.ReadFile("program/notes.txt"), notes) << c.Name;
