@@ -43,6 +43,7 @@
 #include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_hold.h"
 #include "hostfiles/record_journal.h"
 #include "hostfiles/run.h"
 
@@ -85,6 +86,8 @@ struct Report {
   std::vector<bool> Held;                  // for each record of player.dat: a run holds it now
   std::vector<UnclearedSlot> Uncleared;
   std::vector<std::string> Problems;
+  // What is worth knowing but is no fault of the files: a torn journal slot that no run acts on.
+  std::vector<std::string> Notes;
 };
 
 void PrintUsage(std::FILE* to) {
@@ -97,7 +100,7 @@ void PrintUsage(std::FILE* to) {
       "nodes' info.<N> files, and so do the nodes of the runs in the market now (\"in market\":\n"
       "a run holds the record). It changes nothing; --new-game, for a KELD reset, copies\n"
       "bank.dat and bank.jnl aside and empties both, and refuses while a run holds a record\n"
-      "or player.daX or bank.daX is there. Exit code 0: the files fit (the bank is emptied);\n"
+      "or player.daX is there. Exit code 0: the files fit (the bank is emptied);\n"
       "1: a check failed (a run may be on); 2: a file could not be read, or this tool's\n"
       "directory cannot be told.\n",
       to);
@@ -196,24 +199,6 @@ void ReadNodeNames(Env& env, const std::string& keld_dir, Report& report) {
   }
 }
 
-// Which records of player.dat a run holds now: a run holds its caller's record, a lock on the
-// record's bytes, from its start to its end. None where the file keeps no such locks.
-std::vector<bool> HeldRecords(FileSystem& files, const std::string& path, size_t records) {
-  std::vector<bool> held(records, false);
-  const int fd = files.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-  if (fd < 0) return held;
-  for (size_t i = 0; i < records; ++i) {
-    bool locked = false;
-    if (files.TestLockRange(fd, static_cast<off_t>(i * kPlayerRecordSize), kPlayerRecordSize,
-                            &locked) != 0) {
-      break;
-    }
-    held[i] = locked;
-  }
-  files.Close(fd);
-  return held;
-}
-
 void CheckSizes(Report& report) {
   const struct {
     FileBytes* File;
@@ -258,9 +243,11 @@ void CheckJournal(Report& report) {
     if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0; })) continue;
     const auto entry = DecodeJournalEntry(data, static_cast<uint16_t>(slot));
     if (!entry) {
-      report.Problems.push_back(report.Journal.Path + " slot " + std::to_string(slot) +
-                                " holds bytes that are no save (torn by a kill while it was "
-                                "written, or not the module's): no run acts on them");
+      // A slot torn by a kill or a power loss before its save touched either file: the files are
+      // as that save found them, and the player's next save writes over it.
+      report.Notes.push_back(report.Journal.Path + " slot " + std::to_string(slot) +
+                             " holds bytes that are no save (torn by a kill or a power loss "
+                             "while it was written, or not the module's): no run acts on them");
       continue;
     }
     UnclearedSlot uncleared;
@@ -299,7 +286,7 @@ Report Inspect(Env& env, const Options& options) {
   ReadNodeNames(env, options.KeldDir, report);
   if (report.Players.Failure.empty()) {
     report.Held =
-        HeldRecords(env.Files, report.Players.Path, Records(report.Players, kPlayerRecordSize));
+        HeldRecords(env.Files, report.Players.Path, 0, Records(report.Players, kPlayerRecordSize));
   }
   CheckSizes(report);
   CheckJournal(report);
@@ -415,6 +402,7 @@ void PrintTable(const Report& report) {
         SaveFields(DecodePlayerRecord(e.PlayerAfter), DecodeBankRecord(e.BankAfter)).c_str());
   }
   std::printf("\n");
+  for (const std::string& note : report.Notes) std::printf("note: %s\n", note.c_str());
   if (report.Problems.empty()) std::printf("The files fit each other.\n");
   for (const std::string& problem : report.Problems) std::printf("problem: %s\n", problem.c_str());
 }
@@ -466,11 +454,16 @@ void PrintJson(const Report& report) {
            ",\n     \"after\": " +
            SaveFieldsJson(DecodePlayerRecord(e.PlayerAfter), DecodeBankRecord(e.BankAfter)) + "}";
   }
-  out += std::string(report.Uncleared.empty() ? "" : "\n  ") + "],\n  \"problems\": [";
-  for (size_t i = 0; i < report.Problems.size(); ++i) {
-    out += std::string(i == 0 ? "" : ",") + "\n    " + Json(report.Problems[i]);
+  out += std::string(report.Uncleared.empty() ? "" : "\n  ") + "],";
+  for (const auto& [name, lines] :
+       {std::pair{"notes", &report.Notes}, std::pair{"problems", &report.Problems}}) {
+    out += std::string("\n  \"") + name + "\": [";
+    for (size_t i = 0; i < lines->size(); ++i) {
+      out += std::string(i == 0 ? "" : ",") + "\n    " + Json((*lines)[i]);
+    }
+    out += std::string(lines->empty() ? "" : "\n  ") + "]" + (lines == &report.Problems ? "" : ",");
   }
-  out += std::string(report.Problems.empty() ? "" : "\n  ") + "]\n}\n";
+  out += "\n}\n";
   std::fputs(out.c_str(), stdout);
 }
 
@@ -506,14 +499,17 @@ std::string BackUpAndEmpty(CheckedFiles& files, const std::string& path,
 }
 
 // The tool's console and its notes: standard error.
-void SayOnStderr(Env&, std::string_view line) {
+void SayOnStderr(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 // What says that a run of the game is on (or may be): the records runs hold, and the lock files
 // present. A run holds its caller's record from its start to its end; a lock file may also be
-// KELD's, or one a run left behind.
-std::vector<std::string> RunsOn(Env& env, const Options& options, bool records_held) {
+// KELD's, or one a run left behind. bank.daX is only the module's, and a run that holds it holds
+// its record too: with all of player.dat held here, one that is there was left by a run that
+// ended (as every run that never visits the bank leaves it), and is no sign of a run.
+std::vector<std::string> RunsOn(Env& env, const Options& options, bool records_held,
+                                bool bank_lock_left) {
   std::vector<std::string> found;
   if (records_held) {
     const Report report = Inspect(env, options);
@@ -536,8 +532,9 @@ std::vector<std::string> RunsOn(Env& env, const Options& options, bool records_h
                 "a run or KELD on another node holds player.dat, or a killed run left it"},
                {BankFilePath(env.Files, options.ProgramDir),
                 "a run holds bank.dat, or a run that ended left it (every run that never visits "
-                "the bank does)"}};
+                "the bank does), and player.dat cannot be held to tell which"}};
   for (const auto& [data, why] : locks) {
+    if (bank_lock_left && data == locks[1].Data) continue;
     struct stat info;
     const std::string lock = LockFilePath(data);
     if (env.Files.LinkStat(lock, &info) == 0) {
@@ -568,16 +565,22 @@ int NewGame(Env& env, const Options& options) {
   return RunProgram([&](ExitProcedures&) {
     // No run may be on, nor start, while the bank is emptied: all of player.dat held (a run
     // that starts meanwhile finds its record held and is turned away) until this process ends,
-    // and bank.daX made exclusively. No lock is ever broken.
+    // and bank.daX made exclusively, or taken over where a run that ended left it. No lock a
+    // live run may hold is ever broken.
     std::optional<CheckedFile> player_file;
-    int refused = 0;
+    int refused = -1;
     if (FileExists(env, players)) {
       player_file.emplace(CheckedFile::OpenReadWrite(checked, players));
       refused = player_file->TryLockBytes(0, 0);
     }
-    std::vector<std::string> found = RunsOn(env, options, refused == EAGAIN || refused == EACCES);
+    const bool all_held = refused == 0;
+    std::vector<std::string> found =
+        RunsOn(env, options, refused == EAGAIN || refused == EACCES, all_held);
     if (!found.empty()) RefuseNewGame(found);
-    if (!TryTakeLock(checked, bank)) RefuseNewGame(RunsOn(env, options, false));  // made meanwhile
+    if (!all_held || !FileExists(env, LockFilePath(bank))) {
+      // Made meanwhile: a run that did not yet hold its record, or one that takes no byte locks.
+      if (!TryTakeLock(checked, bank)) RefuseNewGame(RunsOn(env, options, false, false));
+    }
     ReportHeldError(checked);
     const std::string program_dir = options.ProgramDir.empty() ? "/" : options.ProgramDir;
     std::printf("%s copied to %s and emptied\n", bank.c_str(),
@@ -643,7 +646,7 @@ int main(int argc, char** argv) {
   }
   quill::SystemClock clock;
   quill::SystemFiles files;
-  quill::Env env(clock, files, nullptr);  // no console: the tool speaks on standard error
+  quill::Env env(clock, files);  // no console: the tool speaks on standard error
   if (options->NewGame) return quill::NewGame(env, *options);
   const quill::Report report = quill::Inspect(env, *options);
   if (options->Json) {

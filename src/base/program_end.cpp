@@ -51,6 +51,7 @@ void Attempt(ProgramEnding& ending, Step step) {
 
 void ProgramEnding::Take(const ProgramEnd& end) {
   ExitCode = end.ExitCode;
+  Cause = end.Fault ? EndCause::kRunTimeError : end.Cause;
   if (end.Fault) Fault = end.Fault;
 }
 
@@ -63,7 +64,7 @@ ExitProcedures::Procedure ExitProcedures::TakeLast() {
   return last;
 }
 
-void EndProgram(int exit_code) { throw ProgramEnd{exit_code, std::nullopt}; }
+void EndProgram(int exit_code, EndCause cause) { throw ProgramEnd{exit_code, std::nullopt, cause}; }
 
 FaultLocation FaultLocationOf(const void* code_address) {
   // The address as the executable's file knows it, which is what addr2line takes: the offset
@@ -103,7 +104,9 @@ int RunProgram(const std::function<void(ExitProcedures&)>& body, SignalSource* s
   SignalSource none;
   SignalSource& run_signals = signals ? *signals : none;
   // Ctrl-Break in the last moments, after the body's last wait, still ends the run as one.
-  if (!ending.Fault && TakeSignals(run_signals, true).Interrupt) ending.ExitCode = 255;
+  if (!ending.Fault && TakeSignals(run_signals, true).Interrupt) {
+    ending.Take({255, std::nullopt, EndCause::kCtrlBreak});
+  }
   // The exit procedures run whole: a signal that comes meanwhile ends nothing more.
   const SignalsHeld held(run_signals);
   while (const ExitProcedures::Procedure procedure = exits.TakeLast()) {

@@ -24,11 +24,29 @@ struct FaultLocation {
   uint16_t Offset;
 };
 
+// Why a run ended, told where the end is raised, for the line each run leaves in the sysop's log.
+enum class EndCause {
+  kUnsaid,          // an end outside a caller's run (the command line, CONFIG)
+  kLeftAtEntrance,  // the caller did not enter
+  kLeftAtSquare,    // the caller left the market
+  kLineDropped,     // a hang-up, a closed or broken connection, a signal that ends the process
+  kTimeUsedUp,      // the caller's time in the door
+  kInactive,        // no key within the inactivity limit
+  kEjected,         // the sysop's eject key
+  kSysopHungUp,     // the sysop's hang-up key
+  kCtrlBreak,       // Ctrl-C at the local console, or SIGINT
+  kRunTimeError,    // every end with a fault location
+  kKitCannotStart,  // the node control file, the drop file or the line
+  kFileMissing,     // player.dat or bank.dat
+  kRefused,         // the player is in the market on another node
+};
+
 // Thrown to end the program; caught only by RunProgram (and by an exit procedure that hands its
 // own end on, see ProgramEnding::Take).
 struct ProgramEnd {
   int ExitCode;
   std::optional<FaultLocation> Fault;  // a run-time error's location
+  EndCause Cause = EndCause::kUnsaid;
 };
 
 // How the program is ending, as the exit procedures see it.
@@ -36,8 +54,10 @@ struct ProgramEnding {
   int ExitCode = 0;
   // Set by a run-time error; cleared by whoever has reported it.
   std::optional<FaultLocation> Fault;
+  // Kept after the fault is reported: kRunTimeError for every end that had one.
+  EndCause Cause = EndCause::kUnsaid;
 
-  // A later end replaces the exit code; a later run-time error its location.
+  // A later end replaces the exit code and the cause; a later run-time error the location.
   void Take(const ProgramEnd& end);
 };
 
@@ -55,8 +75,8 @@ class ExitProcedures {
   std::vector<Procedure> stack_;
 };
 
-// Ends the program with an exit code (0 for every planned end).
-[[noreturn]] void EndProgram(int exit_code);
+// Ends the program with an exit code (0 for every planned end) and why.
+[[noreturn]] void EndProgram(int exit_code, EndCause cause = EndCause::kUnsaid);
 
 // The run-time error path: ends the program with a DOS error number as exit code, recording the
 // code address of the failing operation. The cause, where there is one, says for the sysop what

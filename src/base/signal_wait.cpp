@@ -16,8 +16,8 @@ namespace {
 // Before a line is open there is no notice to give: the run ends.
 void EndOnSignals(void* signals, bool woken) {
   const RunSignals came = TakeSignals(*static_cast<SignalSource*>(signals), woken);
-  if (came.Interrupt) EndProgram(255);  // Ctrl-Break
-  if (came.HangUp) EndProgram(0);
+  if (came.Interrupt) EndProgram(255, EndCause::kCtrlBreak);
+  if (came.HangUp) EndProgram(0, EndCause::kLineDropped);
 }
 
 sigset_t RunSignalSet() {

@@ -18,8 +18,6 @@
 namespace quill {
 namespace {
 
-DoorBackend& Backend(Kit& kit) { return *kit.Environment.Door; }
-
 // The node of a control file named node<N>.dat, as the host names it; "" for another name.
 std::string NodeOfControlFile(std::string_view path) {
   const std::string name(path.substr(path.rfind('/') + 1));
@@ -46,16 +44,19 @@ ConsoleViewer ViewerOf(const KitSettings& settings) {
 
 }  // namespace
 
-void KitFailToOpen(Env& env, std::string_view why) {
-  const bool logged = SysopNoteLogged(env, "The door kit cannot start: " + std::string(why));
+Kit::Kit(Console& screen, DoorBackend& backend)
+    : Environment(screen.Environment), Screen(screen), Backend(backend) {}
+
+void KitFailToOpen(Console& console, std::string_view why) {
+  const bool logged = SysopNoteLogged(console, "The door kit cannot start: " + std::string(why));
   // At a LOCAL terminal the sysop would otherwise see 3 blank seconds; the note itself is shown
   // there only when the log lost it.
-  if (logged && CurrentConsoleViewer(env) == ConsoleViewer::kLocalCaller) {
-    ConsoleNote(env,
+  if (logged && CurrentConsoleViewer(console) == ConsoleViewer::kLocalCaller) {
+    ConsoleNote(console,
                 "The door kit cannot start; the reason is in " + std::string(kSysopLogName) + ".");
   }
-  ConsolePause(env, 3000);
-  EndProgram(0);
+  ConsolePause(console, 3000);
+  EndProgram(0, EndCause::kKitCannotStart);
 }
 
 void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits) {
@@ -63,8 +64,8 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   std::string content;
   if (const int failure =
           ReadBoundedFile(env.Files, control_file_path, kControlFileBound, &content)) {
-    KitFailToOpen(env, "Cannot read the node control file " + control_file_path + ": " +
-                           FileReadFailureText(failure, kControlFileBound));
+    KitFailToOpen(kit.Screen, "Cannot read the node control file " + control_file_path + ": " +
+                                  FileReadFailureText(failure, kControlFileBound));
   }
   std::string error;
   std::vector<std::string> warnings;
@@ -72,89 +73,86 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings, &seen);
   if (!settings) {
     // The line the file meant is unknown; only a LOCAL it names is this terminal's for certain.
-    if (seen.Mode == LineMode::kLocal) SetConsoleViewer(env, ConsoleViewer::kLocalCaller);
-    KitFailToOpen(env, control_file_path + " " + error);
+    if (seen.Mode == LineMode::kLocal) SetConsoleViewer(kit.Screen, ConsoleViewer::kLocalCaller);
+    KitFailToOpen(kit.Screen, control_file_path + " " + error);
   }
   // Until the line is open, the kit's notes show here only where none but the sysop sees it.
-  SetConsoleViewer(env, ViewerOf(*settings));
-  for (const std::string& warning : warnings) SysopNote(env, control_file_path + " " + warning);
+  SetConsoleViewer(kit.Screen, ViewerOf(*settings));
+  for (const std::string& warning : warnings) {
+    SysopNote(kit.Screen, control_file_path + " " + warning);
+  }
   if (!settings->DropFile.empty()) {
     const std::optional<DropFileInfo> drop_file =
         ReadDropFile(env.Files, settings->DropFile, &error);
-    if (!drop_file) KitFailToOpen(env, error);
+    if (!drop_file) KitFailToOpen(kit.Screen, error);
     ApplyDropFile(*drop_file, *settings);
-    SetConsoleViewer(env, ViewerOf(*settings));
+    SetConsoleViewer(kit.Screen, ViewerOf(*settings));
   }
   if (settings->Node.empty()) {
     settings->Node = ShownName(NodeOfControlFile(control_file_path), kMaxNodeChars);
   }
   kit.Settings = std::move(*settings);
   kit.Color = -1;
-  env.DoorKit = &kit;
-  // The kit's end step: after the module's exit procedures, which still write to the line. The
-  // backend is not used after its end, so it need not outlive the run.
-  DoorBackend& backend = Backend(kit);
-  exits.Install([&kit, &backend](ProgramEnding&) {
-    backend.End();
-    if (kit.Environment.DoorKit == &kit) kit.Environment.DoorKit = nullptr;
-  });
+  // The kit's end step: after the module's exit procedures, which still write to the line.
+  DoorBackend& backend = kit.Backend;
+  exits.Install([&backend](ProgramEnding&) { backend.End(); });
   backend.Open(kit.Settings);
 }
 
 void KitSetLocalAnsi(Kit& kit, bool on) {
   kit.Settings.LocalAnsi = on;
-  Backend(kit).SetStatus(kit.Settings);
+  kit.Backend.SetStatus(kit.Settings);
 }
 
 void KitSetStatusColors(Kit& kit, int foreground, int background) {
   kit.Settings.StatusForeground = foreground;
   kit.Settings.StatusBackground = background;
-  Backend(kit).SetStatus(kit.Settings);
+  kit.Backend.SetStatus(kit.Settings);
 }
 
 void KitSetTimeoutText(Kit& kit, std::string_view text) {
   kit.Settings.TimeoutText = std::string(text);
-  Backend(kit).SetStatus(kit.Settings);
+  kit.Backend.SetStatus(kit.Settings);
 }
 
 void KitSetProgramName(Kit& kit, std::string_view name) {
   kit.Settings.ProgramName = std::string(name.substr(0, 60));
-  Backend(kit).SetStatus(kit.Settings);
+  kit.Backend.SetStatus(kit.Settings);
 }
 
-void KitClearScreen(Kit& kit) { Backend(kit).ClearScreen(); }
+void KitClearScreen(Kit& kit) { kit.Backend.ClearScreen(); }
 
-void KitWrite(Kit& kit, std::string_view text) { Backend(kit).Write(text); }
+void KitWrite(Kit& kit, std::string_view text) { kit.Backend.Write(text); }
 
 void KitWriteLine(Kit& kit, std::string_view text) {
-  Backend(kit).Write(text);
-  Backend(kit).LineEnd();
+  kit.Backend.Write(text);
+  kit.Backend.LineEnd();
 }
 
 void KitSetColor(Kit& kit, int color) {
   if (color < 0 || color > 31 || color == kit.Color) return;
   kit.Color = color;
-  Backend(kit).SetColor(color);
+  kit.Backend.SetColor(color);
 }
 
 char KitReadKey(Kit& kit) {
   for (;;) {
-    const char key = Backend(kit).ReadKey();
+    const char key = kit.Backend.ReadKey();
     if (key != 0 && key != 1 && key != 14) return key;
   }
 }
 
 void KitPause(Kit& kit, int milliseconds) {
-  Backend(kit).Flush();
+  kit.Backend.Flush();
   PauseMs(kit.Environment.Time, kit.Environment.Signals, milliseconds);
 }
 
 int32_t TypedNumber(std::string_view line) { return ParseNumberRun(Trim(line, " \t")).value_or(0); }
 
 int16_t KitReadNumber(Kit& kit) {
-  return static_cast<int16_t>(static_cast<uint16_t>(TypedNumber(Backend(kit).ReadLine())));
+  return static_cast<int16_t>(static_cast<uint16_t>(TypedNumber(kit.Backend.ReadLine())));
 }
 
-int32_t KitReadLongNumber(Kit& kit) { return TypedNumber(Backend(kit).ReadLine()); }
+int32_t KitReadLongNumber(Kit& kit) { return TypedNumber(kit.Backend.ReadLine()); }
 
 }  // namespace quill

@@ -16,19 +16,24 @@ namespace quill {
 
 struct DoorBackend;
 
-// The kit of one run: the front's state. Its backend is the run's Env's Door.
+struct Console;
+
+// The kit of one run: the front's state, on the run's console (and through it the run's seams)
+// and its backend, which both outlive it.
 struct Kit {
-  explicit Kit(Env& env) : Environment(env) {}
+  Kit(Console& screen, DoorBackend& backend);
   Kit(const Kit&) = delete;
   Kit& operator=(const Kit&) = delete;
 
   Env& Environment;
+  Console& Screen;       // the local screen, where the kit says why it cannot start
+  DoorBackend& Backend;  // the real line in production, a scripted door in tests
   KitSettings Settings;  // the control file's, then the module's own
   int Color = -1;        // the colour in force, -1 before the first
 };
 
-// Reads the control file, opens the line on the Env's backend, makes the kit the Env's and
-// installs the kit's end step (the backend's End) among the exit procedures. A control file
+// Reads the control file, opens the line on the kit's backend and installs the kit's end step
+// (the backend's End) among the exit procedures. A control file
 // that cannot be read, or a line that cannot be opened, is said on the local console; the
 // program then ends with exit code 0 after 3 seconds.
 void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits);
@@ -81,7 +86,8 @@ struct DoorBackend {
   virtual void End() = 0;  // releases the line, restores the terminal
 };
 
-// The real line (LOCAL, STDIO, SOCKET), on the run's clock; the process has one at a time.
-std::unique_ptr<DoorBackend> NewRealLine(Env& env);
+// The real line (LOCAL, STDIO, SOCKET), on the console's seams; it takes the console over while
+// it is open. The process has one at a time.
+std::unique_ptr<DoorBackend> NewRealLine(Console& console);
 
 }  // namespace quill

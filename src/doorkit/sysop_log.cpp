@@ -20,10 +20,9 @@ namespace {
 // A note is a line; a longer one (a path of thousands of characters) is cut.
 constexpr size_t kNoteChars = 400;
 
-std::string Stamp(const char* format) {
-  const std::time_t now = std::time(nullptr);
+std::string Stamp(const char* format, std::time_t at = std::time(nullptr)) {
   std::tm local{};
-  ::localtime_r(&now, &local);
+  ::localtime_r(&at, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, format, &local);
   return stamp;
@@ -49,12 +48,20 @@ bool AppendToLog(Env& env, const std::string& note) {
   struct stat info {};
   bool written = false;
   if (files.Stat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    const std::string line = Stamp("%Y-%m-%d %H:%M:%S") + note + "\n";
+    const std::string line = LogTime(std::time(nullptr)) + note + "\n";
     // One write, so that notes of nodes that end at the same moment never mix within a line.
     written = files.Write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   }
   files.Close(fd);
   return written;
+}
+
+// The shown text to the log, or to the system log where the log cannot take it.
+bool Log(Env& env, std::string_view shown) {
+  const std::string note = NodeAndText(env.Notes.Node, shown);
+  const bool logged = AppendToLog(env, note);
+  if (!logged) SystemLogNote(kSystemLogSocket, note);
+  return logged;
 }
 
 }  // namespace
@@ -77,20 +84,24 @@ bool SystemLogNote(const std::string& socket_path, std::string_view text) {
   return sent;
 }
 
-void SysopNote(Env& env, std::string_view text) { SysopNoteLogged(env, text); }
+void SysopNote(Console& console, std::string_view text) { SysopNoteLogged(console, text); }
 
-bool SysopNoteLogged(Env& env, std::string_view text) {
+std::string LogTime(std::time_t at) { return Stamp("%Y-%m-%d %H:%M:%S", at); }
+
+bool SysopNoteLogged(Console& console, std::string_view text) {
   const std::string shown = ShownText(text, Charset::kUtf8, kNoteChars);
-  const std::string note = NodeAndText(env.Notes.Node, shown);
-  const bool logged = AppendToLog(env, note);
-  if (!logged) SystemLogNote(kSystemLogSocket, note);
+  const bool logged = Log(console.Environment, shown);
   // A LOCAL caller sits at the sysop's terminal: the note shows there only when the log lost it.
-  const ConsoleViewer viewer = CurrentConsoleViewer(env);
+  const ConsoleViewer viewer = CurrentConsoleViewer(console);
   if (viewer == ConsoleViewer::kSysop || (viewer == ConsoleViewer::kLocalCaller && !logged)) {
     // It goes out with the console's next output, through the line where the line has it.
-    ConsoleWriteLine(env, shown);
+    ConsoleWriteLine(console, shown);
   }
   return logged;
+}
+
+void SysopLogLine(Env& env, std::string_view text) {
+  Log(env, ShownText(text, Charset::kUtf8, kNoteChars));
 }
 
 void SetSysopNoteNode(Env& env, std::string_view node) {

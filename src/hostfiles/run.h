@@ -1,7 +1,7 @@
 // What one run of the module holds, from start-up to the last exit procedure: where the files
 // are, whose record it is, the caller's records as the shops change them, and how far start-up
 // and the bank's saves got, and the seams it runs on. Start-up creates it and hands it to the
-// shops, the bank and the save.
+// shops and the bank (with the kit, market/market_visit.h) and to the save.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  Env& Environment;                 // the run's clock, files and notes, and the kit's backend
+  Env& Environment;                 // the run's clock, files, notes and signals
   CheckedFiles Files{Environment};  // the record files' checked operations, and their held error
 
   std::string HostDir;     // the host game's directory as the command line gives it, ending '/'

@@ -168,20 +168,21 @@ void Withdrawal(Kit& kit, const Kinds& kinds) {
   MovedLine(kit, "`2\"`3Here you are, `5", *kind, MoveAmount(kind->Banked, kind->Held, amount));
 }
 
-void LeaveBank(Run& run) {
-  Kit& kit = RunKit(run);
+void LeaveBank(MarketVisit& visit) {
+  Kit& kit = visit.DoorKit;
   KitClearScreen(kit);
   BlankLine(kit);
   DoorWriteLn(kit, "`2You leave the bank. Saving bank data.");
   BlankLines(kit, 2);
   MorePrompt(kit);
-  SaveRecords(run, ConsoleNote);
+  SaveRecords(visit.Records, ConsoleNoteWriter(kit.Screen));
 }
 
 }  // namespace
 
-void Bank(Run& run) {
-  Kit& kit = RunKit(run);
+void Bank(MarketVisit& visit) {
+  Kit& kit = visit.DoorKit;
+  Run& run = visit.Records;
   const Kinds kinds = KindsOf(run);
   for (;;) {
     BankHead(kit);
@@ -204,7 +205,7 @@ void Bank(Run& run) {
         Withdrawal(kit, kinds);
         break;
       default:
-        LeaveBank(run);
+        LeaveBank(visit);
         return;
     }
   }

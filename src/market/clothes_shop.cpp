@@ -86,6 +86,6 @@ constexpr ItemShop kClothesShop = {
 
 }  // namespace
 
-void ClothesShop(Run& run) { RunItemShop(run, kClothesShop); }
+void ClothesShop(MarketVisit& visit) { RunItemShop(visit, kClothesShop); }
 
 }  // namespace quill

@@ -49,8 +49,9 @@ bool MainScreen(Kit& kit, const CounterShop& shop) {
 }
 
 // The item chosen, or nullptr for any other key.
-const CounterItem* Menu(const Run& run, const CounterShop& shop) {
-  Kit& kit = RunKit(run);
+const CounterItem* Menu(MarketVisit& visit, const CounterShop& shop) {
+  Kit& kit = visit.DoorKit;
+  Run& run = visit.Records;
   ShopHead(kit, shop.Title);
   DoorWriteLn(kit, KeeperSays(shop, "Ok, ") + run.Salutation + ". What would you like?`2\"");
   BlankLines(kit, 2);
@@ -63,8 +64,9 @@ const CounterItem* Menu(const Run& run, const CounterShop& shop) {
   return chosen < shop.Items.size() ? &shop.Items[chosen] : nullptr;
 }
 
-void Order(Run& run, const CounterShop& shop, const CounterItem& item) {
-  Kit& kit = RunKit(run);
+void Order(MarketVisit& visit, const CounterShop& shop, const CounterItem& item) {
+  Kit& kit = visit.DoorKit;
+  Run& run = visit.Records;
   ShopHead(kit, shop.Title);
   if (item.Refused != nullptr && item.Refused(run)) {
     DoorWriteLn(kit, item.RefusalLine);
@@ -102,10 +104,10 @@ void Order(Run& run, const CounterShop& shop, const CounterItem& item) {
   AddToField(run.Player.Gold, -int64_t{price});
   BlankLine(kit);
   if (!shop.PurchaseLine.empty()) DoorWriteLn(kit, shop.PurchaseLine);
-  item.Effect(run);
+  item.Effect(visit);
   if (!item.EffectLine.empty()) DoorWriteLn(kit, item.EffectLine);
   if (add_on_taken) {
-    item.AddOn->Effect(run);
+    item.AddOn->Effect(visit);
     DoorWriteLn(kit, item.AddOn->EffectLine);
   }
   MorePrompt(kit);
@@ -118,11 +120,11 @@ int32_t PriceAtLevel(const CounterItem& item, const PlayerRecord& player) {
   return SaturatedSum(int32_t{0}, int64_t{item.PricePerLevel} * player.Level);
 }
 
-void VisitCounterShop(Run& run, const CounterShop& shop) {
-  Kit& kit = RunKit(run);
+void VisitCounterShop(MarketVisit& visit, const CounterShop& shop) {
+  Kit& kit = visit.DoorKit;
   Arrive(kit, shop);
   while (MainScreen(kit, shop)) {
-    if (const CounterItem* item = Menu(run, shop)) Order(run, shop, *item);
+    if (const CounterItem* item = Menu(visit, shop)) Order(visit, shop, *item);
   }
 }
 

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "hostfiles/run.h"
+#include "market/market_visit.h"
 
 namespace quill {
 
@@ -34,7 +35,7 @@ struct CounterAddOn {
   std::string_view Question;  // a line, then a blank line
   std::string_view Prompt;    // the yes/no question
   int32_t Price;
-  void (*Effect)(Run& run);
+  void (*Effect)(MarketVisit& visit);
   std::string_view EffectLine;
 };
 
@@ -42,7 +43,7 @@ struct CounterItem {
   std::string_view MenuLine;  // written before the price
   std::string_view Name;      // as "Buy the <name>?" names it
   int32_t PricePerLevel;
-  void (*Effect)(Run& run);                   // the purchase's change, and any lines of its own
+  void (*Effect)(MarketVisit& visit);         // the purchase's change, and any lines of its own
   std::string_view EffectLine = {};           // written after the effect, unless empty
   const CounterAddOn* AddOn = nullptr;        // offered before the price is named
   bool (*Refused)(const Run& run) = nullptr;  // true: refusal_line ends the order before a price
@@ -65,7 +66,7 @@ struct CounterShop {
 };
 
 // One visit: the arrival, then the main screen until the caller leaves.
-void VisitCounterShop(Run& run, const CounterShop& shop);
+void VisitCounterShop(MarketVisit& visit, const CounterShop& shop);
 
 // The item's price at the caller's Level.
 int32_t PriceAtLevel(const CounterItem& item, const PlayerRecord& player);

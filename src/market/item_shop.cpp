@@ -41,9 +41,9 @@ std::string ListLine(const PlayerRecord& player, const ShopRow& row) {
   return std::string(line) + WithSeparators(row.Price);
 }
 
-void Buy(Run& run, const ItemShop& shop) {
-  Kit& kit = RunKit(run);
-  PlayerRecord& player = run.Player;
+void Buy(MarketVisit& visit, const ItemShop& shop) {
+  Kit& kit = visit.DoorKit;
+  PlayerRecord& player = visit.Records.Player;
   KitWriteLine(kit, "B");
   ShopHead(kit, shop.Title);
   if (player.*shop.Number != 0) {
@@ -92,8 +92,9 @@ void Buy(Run& run, const ItemShop& shop) {
   AddToField(player.*shop.Raised, row.Bonus);
 }
 
-void Sell(Run& run, const ItemShop& shop) {
-  Kit& kit = RunKit(run);
+void Sell(MarketVisit& visit, const ItemShop& shop) {
+  Kit& kit = visit.DoorKit;
+  Run& run = visit.Records;
   PlayerRecord& player = run.Player;
   BlankLine(kit);
   ShopHead(kit, shop.Title);
@@ -129,8 +130,9 @@ void Sell(Run& run, const ItemShop& shop) {
 
 }  // namespace
 
-void RunItemShop(Run& run, const ItemShop& shop) {
-  Kit& kit = RunKit(run);
+void RunItemShop(MarketVisit& visit, const ItemShop& shop) {
+  Kit& kit = visit.DoorKit;
+  Run& run = visit.Records;
   KitClearScreen(kit);
   WriteLines(kit, run.Salutation == "madam" ? shop.GreetingForMadam : shop.GreetingForSir);
   MorePrompt(kit);
@@ -147,10 +149,10 @@ void RunItemShop(Run& run, const ItemShop& shop) {
     DoorWrite(kit, shop.MenuPrompt);
     switch (ReadUpperKey(kit)) {
       case 'B':
-        Buy(run, shop);
+        Buy(visit, shop);
         break;
       case 'S':
-        Sell(run, shop);
+        Sell(visit, shop);
         break;
       default:
         KitClearScreen(kit);

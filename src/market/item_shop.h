@@ -13,6 +13,7 @@
 
 #include "hostfiles/player_record.h"
 #include "hostfiles/run.h"
+#include "market/market_visit.h"
 
 namespace quill {
 
@@ -56,6 +57,6 @@ struct ItemShop {
 };
 
 // Greets the caller, then runs the shop's menu until the caller leaves.
-void RunItemShop(Run& run, const ItemShop& shop);
+void RunItemShop(MarketVisit& visit, const ItemShop& shop);
 
 }  // namespace quill

@@ -14,11 +14,11 @@ constexpr std::string_view kAuthorCredit =
     "`%The Quillabyrne was written by the Quillabyrne developers.";
 
 // Both ways out: the credit, the version text, a short pause and the planned end.
-[[noreturn]] void ClosingLines(Kit& kit, std::string_view version_text) {
+[[noreturn]] void ClosingLines(Kit& kit, std::string_view version_text, EndCause way_out) {
   DoorWriteLn(kit, kAuthorCredit);
   DoorWriteLn(kit, version_text);
   KitPause(kit, 200);
-  EndProgram(0);
+  EndProgram(0, way_out);
 }
 
 }  // namespace
@@ -27,8 +27,8 @@ void SetSalutationFromSex(Run& run) {
   run.Salutation = run.Player.Sex == kFemale ? "madam" : "sir";
 }
 
-void Entrance(Run& run) {
-  Kit& kit = RunKit(run);
+void Entrance(MarketVisit& visit) {
+  Kit& kit = visit.DoorKit;
   KitClearScreen(kit);
   DoorWriteLn(kit, "`2After following a path into the woods, you come to a large building.");
   DoorWriteLn(kit, "There is a sign hanging above the door which proclaims:");
@@ -42,7 +42,7 @@ void Entrance(Run& run) {
     DoorWriteLn(kit, "`2You turn, and run back to the realm.");
     MorePrompt(kit);
     BlankLines(kit, 3);
-    ClosingLines(kit, "`%This is version 1.11");
+    ClosingLines(kit, "`%This is version 1.11", EndCause::kLeftAtEntrance);
   }
   KitClearScreen(kit);
   DoorWriteLn(kit,
@@ -53,12 +53,12 @@ void Entrance(Run& run) {
   DoorWriteLn(kit, "to yourself.");
   BlankLine(kit);
   MorePrompt(kit);
-  SetSalutationFromSex(run);
-  MarketSquare(run);
+  SetSalutationFromSex(visit.Records);
+  MarketSquare(visit);
 }
 
-void MarketSquare(Run& run) {
-  Kit& kit = RunKit(run);
+void MarketSquare(MarketVisit& visit) {
+  Kit& kit = visit.DoorKit;
   for (;;) {
     KitClearScreen(kit);
     BlankLine(kit);
@@ -83,19 +83,19 @@ void MarketSquare(Run& run) {
     DoorWrite(kit, "`2What do you wish to do? [`5G`2]:`% ");
     switch (ReadUpperKey(kit)) {
       case 'R':
-        PetShop(run);
+        PetShop(visit);
         break;
       case 'A':
-        ClothesShop(run);
+        ClothesShop(visit);
         break;
       case 'C':
-        RareItemsShop(run);
+        RareItemsShop(visit);
         break;
       case 'E':
-        Restaurant(run);
+        Restaurant(visit);
         break;
       case 'U':
-        Bank(run);
+        Bank(visit);
         break;
       default:
         KitClearScreen(kit);
@@ -104,7 +104,7 @@ void MarketSquare(Run& run) {
         BlankLine(kit);
         MorePrompt(kit);
         BlankLines(kit, 3);
-        ClosingLines(kit, "`%This is version 1.1");
+        ClosingLines(kit, "`%This is version 1.1", EndCause::kLeftAtSquare);
     }
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hostfiles/run.h"
+#include "market/market_visit.h"
 
 namespace quill {
 
@@ -10,9 +11,9 @@ namespace quill {
 void SetSalutationFromSex(Run& run);
 
 // The first screen: the building and the question whether to go in. Never returns.
-[[noreturn]] void Entrance(Run& run);
+[[noreturn]] void Entrance(MarketVisit& visit);
 // The square: opens a shop per key and is drawn again when the shop is left; any other key ends
 // the program. Never returns.
-[[noreturn]] void MarketSquare(Run& run);
+[[noreturn]] void MarketSquare(MarketVisit& visit);
 
 }  // namespace quill

@@ -65,6 +65,6 @@ constexpr ItemShop kPetShop = {
 
 }  // namespace
 
-void PetShop(Run& run) { RunItemShop(run, kPetShop); }
+void PetShop(MarketVisit& visit) { RunItemShop(visit, kPetShop); }
 
 }  // namespace quill

@@ -15,8 +15,9 @@ namespace {
 
 // Gold and Kids change first: should names.txt or lognow.txt fail, the record saved at the end
 // still holds the purchase.
-void BuyKid(Run& run) {
-  Kit& kit = RunKit(run);
+void BuyKid(MarketVisit& visit) {
+  Kit& kit = visit.DoorKit;
+  Run& run = visit.Records;
   AddToField(run.Player.Kids, 1);
   const std::string name = DrawKidName(run);
   AnnounceKid(run, name);
@@ -27,11 +28,11 @@ constexpr CounterItem kRareItems[] = {
     {.MenuLine = "  `4A.`2 Gem..................................`5",
      .Name = "Gem",
      .PricePerLevel = 3000,
-     .Effect = [](Run& run) { AddToField(run.Player.Gems, 1); }},
+     .Effect = [](MarketVisit& visit) { AddToField(visit.Records.Player.Gems, 1); }},
     {.MenuLine = " `4 B.`2 Horse................................`5",
      .Name = "Horse",
      .PricePerLevel = 1000,
-     .Effect = [](Run& run) { run.Player.HasHorse = 1; },
+     .Effect = [](MarketVisit& visit) { visit.Records.Player.HasHorse = 1; },
      .Refused = [](const Run& run) { return run.Player.HasHorse == 1; },
      .RefusalLine = "`2\"`4You already have a horse. I doubt you can take care of two.`2\""},
     {.MenuLine = "`4  C.`2 Kid..................................`5",
@@ -66,6 +67,6 @@ constexpr CounterShop kRareItemsShop{
 
 }  // namespace
 
-void RareItemsShop(Run& run) { VisitCounterShop(run, kRareItemsShop); }
+void RareItemsShop(MarketVisit& visit) { VisitCounterShop(visit, kRareItemsShop); }
 
 }  // namespace quill

@@ -12,7 +12,7 @@ constexpr CounterAddOn kFries{
     .Question = "`2\"`%Would you like fries with that?`2\"",
     .Prompt = "`2Fries? [`5N`2]:`% ",
     .Price = 50,
-    .Effect = [](Run& run) { AddToField(run.Player.Experience, 10); },
+    .Effect = [](MarketVisit& visit) { AddToField(visit.Records.Player.Experience, 10); },
     .EffectLine = "`2And your experience goes up by 10!",
 };
 
@@ -20,31 +20,34 @@ constexpr CounterItem kFood[] = {
     {.MenuLine = "  `4A.`2 Hamburger............................`5",
      .Name = "food",
      .PricePerLevel = 20,
-     .Effect = [](Run& run) { run.Player.HitPoints = run.Player.MaxHitPoints; },
+     .Effect =
+         [](MarketVisit& visit) {
+           visit.Records.Player.HitPoints = visit.Records.Player.MaxHitPoints;
+         },
      .EffectLine = "`2You are totally refreshed!",
      .AddOn = &kFries},
     {.MenuLine = " `4 B.`2 Cheeseburger.........................`5",
      .Name = "food",
      .PricePerLevel = 200,
-     .Effect = [](Run& run) { AddToField(run.Player.MaxHitPoints, 1); },
+     .Effect = [](MarketVisit& visit) { AddToField(visit.Records.Player.MaxHitPoints, 1); },
      .EffectLine = "`2Your max hit points goes up by one!",
      .AddOn = &kFries},
     {.MenuLine = "`4  C.`2 Big Mac..............................`5",
      .Name = "food",
      .PricePerLevel = 500,
-     .Effect = [](Run& run) { AddToField(run.Player.Strength, 1); },
+     .Effect = [](MarketVisit& visit) { AddToField(visit.Records.Player.Strength, 1); },
      .EffectLine = "`2Your strength is increased by one!",
      .AddOn = &kFries},
     {.MenuLine = "`4  D.`2 Salad................................`5",
      .Name = "food",
      .PricePerLevel = 800,
-     .Effect = [](Run& run) { AddToField(run.Player.Charm, 1); },
+     .Effect = [](MarketVisit& visit) { AddToField(visit.Records.Player.Charm, 1); },
      .EffectLine = "`2Eating rabbit food helps you look better!",
      .AddOn = &kFries},
     {.MenuLine = "`4  E.`2 Fries................................`5",
      .Name = "food",
      .PricePerLevel = 10,
-     .Effect = [](Run& run) { AddToField(run.Player.Experience, 10); },
+     .Effect = [](MarketVisit& visit) { AddToField(visit.Records.Player.Experience, 10); },
      .EffectLine = "`2You get 10 experience points!"},
 };
 
@@ -81,6 +84,6 @@ constexpr CounterShop kRestaurant{
 
 }  // namespace
 
-void Restaurant(Run& run) { VisitCounterShop(run, kRestaurant); }
+void Restaurant(MarketVisit& visit) { VisitCounterShop(visit, kRestaurant); }
 
 }  // namespace quill

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "doorkit/door_kit.h"
-#include "hostfiles/run.h"
 
 namespace quill {
 
@@ -24,8 +23,5 @@ void BlankLines(Kit& kit, int count);
 void MorePrompt(Kit& kit);
 // A shop's heading: clear screen, blank line, the title, the rule line, blank line.
 void ShopHead(Kit& kit, std::string_view title);
-
-// The kit the run's shops talk through.
-inline Kit& RunKit(const Run& run) { return *run.Environment.DoorKit; }
 
 }  // namespace quill

@@ -4,12 +4,12 @@
 
 namespace quill {
 
-struct Run;
+struct MarketVisit;
 
-void PetShop(Run& run);        // R: Rahkar's attack animals (weapons)
-void ClothesShop(Run& run);    // A: April's outfits (armor)
-void RareItemsShop(Run& run);  // C: Carl's gems, horses and kids
-void Restaurant(Run& run);     // E: Miles' food
-void Bank(Run& run);           // U: hit points, fights and gold, deposited and withdrawn
+void PetShop(MarketVisit& visit);        // R: Rahkar's attack animals (weapons)
+void ClothesShop(MarketVisit& visit);    // A: April's outfits (armor)
+void RareItemsShop(MarketVisit& visit);  // C: Carl's gems, horses and kids
+void Restaurant(MarketVisit& visit);     // E: Miles' food
+void Bank(MarketVisit& visit);           // U: hit points, fights and gold, deposited and withdrawn
 
 }  // namespace quill

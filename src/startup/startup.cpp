@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -31,12 +32,12 @@
 namespace quill {
 namespace {
 
-void ShowUsage(Env& env) {
-  LocalWriteLn(env, "`%The `4Ashen Wyrm `%Quillabyrne!");
-  LocalWriteLn(env, "");
-  LocalWriteLn(env, "`%You must run this with the CONFIG parameter to configure.");
-  LocalWriteLn(env, "Otherwise just run it through KELD.");
-  ConsolePause(env, 1000);
+void ShowUsage(Console& console) {
+  LocalWriteLn(console, "`%The `4Ashen Wyrm `%Quillabyrne!");
+  LocalWriteLn(console, "");
+  LocalWriteLn(console, "`%You must run this with the CONFIG parameter to configure.");
+  LocalWriteLn(console, "Otherwise just run it through KELD.");
+  ConsolePause(console, 1000);
   EndProgram(0);
 }
 
@@ -102,6 +103,52 @@ bool IsNodeNumber(std::string_view word) {
   return std::move(*directory);
 }
 
+// How a run ended, in its line in the sysop's log.
+std::string EndText(const ProgramEnding& ending) {
+  switch (ending.Cause) {
+    case EndCause::kLeftAtEntrance:
+      return "left at the entrance";
+    case EndCause::kLeftAtSquare:
+      return "left at the square";
+    case EndCause::kLineDropped:
+      return "the line dropped";
+    case EndCause::kTimeUsedUp:
+      return "the caller's time was used up";
+    case EndCause::kInactive:
+      return "no key for too long";
+    case EndCause::kEjected:
+      return "ejected by the sysop";
+    case EndCause::kSysopHungUp:
+      return "hung up by the sysop";
+    case EndCause::kCtrlBreak:
+      return "Ctrl-Break";
+    case EndCause::kRunTimeError:
+      return "run-time error " + std::to_string(ending.ExitCode);
+    case EndCause::kKitCannotStart:
+      return "the door kit could not start";
+    case EndCause::kFileMissing:
+      return "a required file is missing";
+    case EndCause::kRefused:
+      return "refused: the player is in the market on another node";
+    case EndCause::kUnsaid:
+      break;
+  }
+  return "ended";
+}
+
+// The line each run leaves in the sysop's log, after everything else that its end does (the
+// save, ERROR.LOG, the kit's end step): who, since when, how it ended and the exit code. One
+// write among the log's others, no sync; the start's time is put in words at the start, so that
+// the end does not read the time zone.
+void InstallRunLine(Run& run, ExitProcedures& exits) {
+  exits.Install([&run, started = LogTime(std::time(nullptr))](ProgramEnding& ending) {
+    const std::string who = run.DisplayName.empty() ? "no known caller" : run.DisplayName;
+    SysopLogLine(run.Environment, "run of " + who + ", started " + started + ": " +
+                                      EndText(ending) + "; exit code " +
+                                      std::to_string(ending.ExitCode & 0xFF));
+  });
+}
+
 }  // namespace
 
 void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
@@ -110,8 +157,9 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   run.HostDir = host_dir;
   run.NodeNumber = node;
   SetSysopNoteNode(env, run.NodeNumber);
+  InstallRunLine(run, exits);
   // The caller may be on this terminal: until the kit knows, notes go only to the logs.
-  SetConsoleViewer(env, ConsoleViewer::kCaller);
+  SetConsoleViewer(kit.Screen, ConsoleViewer::kCaller);
   ReadNodeInfo(run);
 
   KitStart(kit, NodeControlPath(run), exits);
@@ -120,7 +168,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   KitSetTimeoutText(kit, "**** TIMEOUT ****");
   KitSetProgramName(kit, "The Quillabyrne");
 
-  InstallSaveOnExit(run, exits);
+  InstallSaveOnExit(run, kit.Screen, exits);
 
   // Each data file's name is found once: every later use takes the same path.
   run.PlayerFile = PlayerFilePath(run);
@@ -129,18 +177,20 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   // to report).
   if (FileExists(env, run.PlayerFile) && HoldRecord(run) == RecordHold::kHeldElsewhere) {
     KitWriteLine(kit, "You are already in the market on another node.");
-    EndProgram(0);
+    EndProgram(0, EndCause::kRefused);
   }
-  RequireFile(run.Files, run.PlayerFile, ConsoleNote);
+  const ConsoleLine say_on_console = ConsoleNoteWriter(kit.Screen);
+  RequireFile(run.Files, run.PlayerFile, say_on_console);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
   run.BankFile = BankFilePath(run);
-  RequireFile(run.Files, run.BankFile, ConsoleNote);
+  RequireFile(run.Files, run.BankFile, say_on_console);
   // A save that a killed run of this player left half done is finished before the records count.
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
 
-  Entrance(run);
+  MarketVisit visit{run, kit};
+  Entrance(visit);
 }
 
 int StartUp(int argc, char** argv) {
@@ -148,23 +198,22 @@ int StartUp(int argc, char** argv) {
   // save and the kit they still write through.
   SystemClock clock;
   SystemFiles files;
-  Console console;
-  Env env(clock, files, &console);
-  const std::unique_ptr<DoorBackend> line = NewRealLine(env);
-  env.Door = line.get();
-  Kit kit(env);
+  Env env(clock, files);
+  Console console(env);
+  const std::unique_ptr<DoorBackend> line = NewRealLine(console);
+  Kit kit(console, *line);
   Run run(env);
   return RunProgram(
       [&](ExitProcedures& exits) {
         // The last exit procedure: what the console still holds comes before any run-time error
         // report, which is shown only where no caller may see it (the note has it in the log).
-        exits.Install([&env](ProgramEnding& ending) {
-          ConsoleFlush(env);
-          if (CurrentConsoleViewer(env) == ConsoleViewer::kCaller) ending.Fault.reset();
+        exits.Install([&console](ProgramEnding& ending) {
+          ConsoleFlush(console);
+          if (CurrentConsoleViewer(console) == ConsoleViewer::kCaller) ending.Fault.reset();
         });
         PrepareStandardStreams(env.Signals);
-        env.Notes.Write = SysopNote;
-        if (argc < 2) ShowUsage(env);
+        env.Notes.Write = [&console](std::string_view text) { SysopNote(console, text); };
+        if (argc < 2) ShowUsage(console);
         const std::string_view word = argv[1];
         if (word == "--help" || word == "-h") {
           Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
@@ -172,7 +221,7 @@ int StartUp(int argc, char** argv) {
         if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
         if (UpperText(word) == "CHECK") CheckMode(argc, argv);
         run.ProgramDir = ProgramDirectory(env, argv[0]);
-        if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
+        if (UpperText(word) == "CONFIG") SetupScreen(console, run.ProgramDir);
         if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
         DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
       },

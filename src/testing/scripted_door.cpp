@@ -35,7 +35,7 @@ char ScriptedDoor::NextKey() {
   if (next_ >= keys_.size()) {
     if (at_end_) std::rethrow_exception(at_end_);
     transcript_ += "{DROP}";
-    EndProgram(0);
+    EndProgram(0, EndCause::kLineDropped);
   }
   return keys_[next_++];
 }

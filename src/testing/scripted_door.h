@@ -67,7 +67,6 @@ const std::string& EmptyControlFile();
 class ScriptedKit {
  public:
   explicit ScriptedKit(std::string_view keys = {}) : door_(keys) {
-    system_.RunEnv.Door = &door_;
     KitStart(kit_, EmptyControlFile(), exits_);
   }
   ~ScriptedKit() {
@@ -85,7 +84,7 @@ class ScriptedKit {
  private:
   SystemEnv system_;
   ScriptedDoor door_;
-  quill::Kit kit_{system_.RunEnv};
+  quill::Kit kit_{system_.LocalConsole, door_};
   ExitProcedures exits_;
 };
 

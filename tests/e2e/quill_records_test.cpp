@@ -199,11 +199,6 @@ TEST(QuillRecordsTest, NamesEveryWayTheFilesFailToFitEachOther) {
          h.WriteFile("program/bank.jnl", JournalWith(1, player, saved, {}, {0, 0, 40}));
        },
        {"slot 1 is not cleared", "the player's next run only clears it"}},
-      {"a torn journal slot",
-       [](HostFixture& h) {
-         h.WriteFile("program/bank.jnl", std::string(512, '\0') + "QJNL torn");
-       },
-       {"slot 1 holds bytes that are no save"}},
       {"a journal slot of a player player.dat does not hold",
        [&](HostFixture& h) {
          h.WriteFile("program/bank.jnl", JournalWith(9, player, saved, {}, {}));
@@ -238,6 +233,28 @@ TEST(QuillRecordsTest, NamesEveryWayTheFilesFailToFitEachOther) {
   }
 }
 
+// A slot torn by a kill or a power loss while it was written is no save, and no run acts on it:
+// a note, and the files still fit.
+TEST(QuillRecordsTest, ATornJournalSlotIsANoteNotAProblem) {
+  HostFixture host;
+  std::string torn = "QJNL torn";  // the first bytes of a slot, the rest as cleared
+  torn.resize(512, '\0');
+  host.WriteFile("program/bank.jnl", std::string(512, '\0') + torn);
+  const Result table = RunRecords(host, {});
+  EXPECT_EQ(table.ExitCode, 0) << table.Out << table.Err;
+  EXPECT_NE(table.Out.find("note: " + host.Path("program/bank.jnl") +
+                           " slot 1 holds bytes that are no save"),
+            std::string::npos)
+      << table.Out;
+  EXPECT_NE(table.Out.find("The files fit each other."), std::string::npos) << table.Out;
+  const Result json = RunRecords(host, {"--json"});
+  EXPECT_EQ(json.ExitCode, 0) << json.Err;
+  EXPECT_NE(json.Out.find("\"notes\": [\n    \"" + host.Path("program/bank.jnl") + " slot 1"),
+            std::string::npos)
+      << json.Out;
+  EXPECT_NE(json.Out.find("\"problems\": []\n}"), std::string::npos) << json.Out;
+}
+
 TEST(QuillRecordsTest, RefusesWhatIsNoFileOfItsKindWithoutReadingIt) {
   for (const BadFile kind : kBadFiles) {
     for (const auto& [file, bound] : {std::pair{"host/player.dat", size_t{65536 * 236}},
@@ -262,6 +279,8 @@ TEST(QuillRecordsTest, NewGameEmptiesTheBankAndTheJournalAfterABackupCopy) {
   const std::string journal = JournalWith(1, SamplePlayer(1), SamplePlayer(2), {}, {});
   host.WriteFile("program/bank.dat", bank);
   host.WriteFile("program/bank.jnl", journal);
+  // Left by a run that ended without visiting the bank: no run holds a record, so it is taken.
+  host.WriteFile("program/bank.daX", "");
   const std::string players = host.PlayerFileBytes();
 
   const Result result = RunRecords(host, {"--new-game"});
@@ -336,7 +355,7 @@ TEST(QuillRecordsTest, NewGameRefusesWhileARunIsOn) {
        "/host/player.dat: records 1 (Mirelle, node 2) held by a run in the market"},
       {"player.daX is there", "host/player.daX", -1,
        "/host/player.daX is there: a run or KELD on another node holds"},
-      {"bank.daX is there", "program/bank.daX", -1,
+      {"a run holds its record and bank.daX is there", "program/bank.daX", 1,
        "/program/bank.daX is there: a run holds bank.dat"},
   };
   for (const Case& c : cases) {
@@ -413,8 +432,8 @@ TEST(QuillRecordsTest, NoRunStartsWhileNewGameEmptiesTheBank) {
         PathOfDescriptor(pid, static_cast<int64_t>(call.Args[0])).ends_with("/bank.dat")) {
       met = true;
       PtyTerminal term({quillaby, "1", host.HostDir()}, host.Root());
-      term.WaitFor(kAlreadyInTheMarket, 15000);
-      run_exit = term.WaitExit(15000);
+      term.WaitFor(kAlreadyInTheMarket);
+      run_exit = term.WaitExit();
       screen = term.ScreenText();
     }
     return TraceAction::kGo;

@@ -2,6 +2,7 @@
 // writes plays, and it never writes over a KELD directory or a bank.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -47,8 +48,11 @@ TEST(SampleKeldTest, ASampleDirectoryPlaysAndNoKeldDirectoryOrBankIsWrittenOver)
     EXPECT_EQ(stdio.WaitExit(), 0);
     EXPECT_EQ(stdio.Log(), "");
   }
-  EXPECT_FALSE(fixture.Exists("try/keld/QUILLABY.LOG"))
-      << fixture.ReadFile("try/keld/QUILLABY.LOG");
+  // No note: only each run's line at its end.
+  const std::string log = fixture.ReadFile("try/keld/QUILLABY.LOG");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_NE(log.find(": left at the square; exit code 0\n"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with(": left at the entrance; exit code 0\n")) << log;
   EXPECT_NE(fixture.ReadFile("try/keld/node1-socket.dat").find("\r\nSOCKET 3\r\nTELNET ON\r\n"),
             std::string::npos);
 
