@@ -17,7 +17,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +63,14 @@ double NowUs() {
       .count();
 }
 
+// Processor time the process has used, in nanoseconds.
+double CpuNs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  stat >> ns;
+  return ns;
+}
+
 // ---------------------------------------------------------------------------------------------
 // One session on a pseudo-terminal.
 
@@ -71,8 +78,9 @@ struct SessionRun {
   std::vector<std::string> Screens;  // the bytes each step brought, in step order
   std::vector<double> StepUs;        // exec or key to the step's screen, complete
   double ExitUs = 0;                 // the last key to the program's end
-  long MaxRssKib = 0;
-  double SquareDirtyKib = 0;  // the node's own memory at the first square
+  double PeakKib = 0;                // the peak resident memory by the last prompt
+  double SquareDirtyKib = 0;         // the node's own memory at the first square
+  double PromptCpuUs = 0;            // processor time from the fork to the first screen
   int Status = -1;
   pid_t Pid = -1;
 };
@@ -98,7 +106,9 @@ class PtySession {
     static char term[] = "TERM=xterm", locale[] = "LC_ALL=C", path[] = "PATH=/usr/bin:/bin";
     char* env[] = {term, locale, path, nullptr};
     started_us_ = NowUs();
-    pid_ = ::fork();
+    // The child only sets up its terminal and calls exec: with vfork it copies none of the
+    // benchmark's memory, whose pages the start would otherwise pay to drop.
+    pid_ = ::vfork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
       ::setsid();
@@ -161,9 +171,7 @@ class PtySession {
       if (::poll(fds, 2, kStepTimeoutMs) <= 0) throw std::runtime_error("the program did not end");
       if (fds[1].revents & POLLIN) {
         const double at = NowUs();
-        rusage usage{};
-        ::wait4(pid_, &run->Status, 0, &usage);
-        run->MaxRssKib = usage.ru_maxrss;
+        ::waitpid(pid_, &run->Status, 0);
         pid_ = -1;
         return at;
       }
@@ -189,6 +197,16 @@ double PrivateDirtyKib(pid_t pid) {
   throw std::runtime_error("no Private_Dirty in the smaps_rollup of " + std::to_string(pid));
 }
 
+// The peak of the resident memory, the shared code's pages counted (VmHWM). Taken from the
+// running process: a child made with vfork counts the parent's memory in its rusage.
+double PeakResidentKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
+  }
+  throw std::runtime_error("no VmHWM in the status of " + std::to_string(pid));
+}
+
 void SyncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot sync " + path);
@@ -206,6 +224,10 @@ SessionRun RunSession(const Launch& launch) {
     const double shown = session.ReadScreen(step.Shows, &screen);
     run.StepUs.push_back(shown - key_at);
     run.Screens.push_back(std::move(screen));
+    if (run.Screens.size() == 1) run.PromptCpuUs = CpuNs(session.Pid()) / 1000;
+    // The last prompt: past it a minimal door may have ended at once.
+    if (run.Screens.size() + 1 == std::size(kMarketSession))
+      run.PeakKib = PeakResidentKib(session.Pid());
     if (step.Screen == "square" && run.SquareDirtyKib == 0)
       run.SquareDirtyKib = PrivateDirtyKib(session.Pid());
   }
@@ -337,14 +359,6 @@ struct Row {
   std::string Figure, Quillaby, PlainStatic, StaticPie, Ratio, Goal, Note;
 };
 using Table = std::vector<Row>;
-
-// Processor time the process has used, in nanoseconds.
-double CpuNs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
-  double ns = 0;
-  stat >> ns;
-  return ns;
-}
 
 // ---------------------------------------------------------------------------------------------
 // System calls, counted by strace over one session.
@@ -696,7 +710,8 @@ const size_t kBankLeft =
 
 // One program's figures over the interleaved runs.
 struct Timed {
-  std::vector<double> ExecUs, KeyUs, ExitMs, EndMs, BankLeftMs, PeakKib, SquareDirtyKib;
+  std::vector<double> ExecUs, PromptCpuUs, KeyUs, ExitMs, EndMs, BankLeftMs, PeakKib,
+      SquareDirtyKib;
 };
 
 // The sessions, interleaved: QUILLABY, then each minimal door, run after run. A minimal door
@@ -714,11 +729,12 @@ std::array<Timed, kProgramCount> RunInterleaved(Bench& bench, const std::string&
       keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(kBankLeft - 1));
       Timed& t = timed[program];
       t.ExecUs.push_back(run.StepUs.front());
+      t.PromptCpuUs.push_back(run.PromptCpuUs);
       t.KeyUs.push_back(MedianOf(keys));
       t.ExitMs.push_back(run.ExitUs / 1000 - waits_ms);
       t.EndMs.push_back((run.ExitUs - run.StepUs.back()) / 1000 - waits_ms);
       t.BankLeftMs.push_back(run.StepUs[kBankLeft] / 1000);
-      t.PeakKib.push_back(static_cast<double>(run.MaxRssKib));
+      t.PeakKib.push_back(run.PeakKib);
       t.SquareDirtyKib.push_back(run.SquareDirtyKib);
     }
   }
@@ -741,8 +757,17 @@ Row TimedRow(std::string figure, const std::array<Timed, kProgramCount>& timed,
 }
 
 void AddStartAndKeyRows(Table& table, const std::array<Timed, kProgramCount>& timed) {
-  table.push_back(
-      TimedRow("exec to the entrance's prompt (us)", timed, &Timed::ExecUs, 0, "<= 1.1 x", ""));
+  const double with_protocol = MedianOf(timed[kWithProtocol].ExecUs);
+  table.push_back(TimedRow("exec to the entrance's prompt (us)", timed, &Timed::ExecUs, 0,
+                           "<= 1.1 x",
+                           "the -static door with the file protocol: " + Fixed(with_protocol, 0) +
+                               " us, " + Ratio(MedianOf(timed[kQuillaby].ExecUs), with_protocol)));
+  // The processor time a start takes, which a loaded machine stretches far less than the wall
+  // time: the child's from the fork, so the exec and all of the start.
+  table.push_back(TimedRow("processor time, fork to the entrance's prompt (us)", timed,
+                           &Timed::PromptCpuUs, 0, "<= 1.1 x",
+                           "the -static door with the file protocol: " +
+                               Fixed(MedianOf(timed[kWithProtocol].PromptCpuUs), 0) + " us"));
   table.push_back(TimedRow("key to the next screen (us, median over the session's keys)", timed,
                            &Timed::KeyUs, 0, "<= 1.1 x",
                            "leaving the bank is a row of its own below"));
@@ -814,8 +839,8 @@ void AddMemoryRows(Table& table, const std::array<Timed, kProgramCount>& timed) 
                timed, &Timed::SquareDirtyKib, 0, "<= 1.25 x",
                "what each node adds: its heap, stack and written data; the code's "
                "pages are shared by all nodes"));
-  table.push_back(TimedRow("peak resident memory, VmHWM (KiB)", timed, &Timed::PeakKib, 0, "-",
-                           "the shared code's pages counted"));
+  table.push_back(TimedRow("peak resident memory by the last prompt, VmHWM (KiB)", timed,
+                           &Timed::PeakKib, 0, "-", "the shared code's pages counted"));
 }
 
 // Idle processor time at the entrance's prompt, two seconds each.

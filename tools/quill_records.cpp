@@ -43,6 +43,7 @@
 #include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_hold.h"
 #include "hostfiles/record_journal.h"
 #include "hostfiles/run.h"
 
@@ -198,24 +199,6 @@ void ReadNodeNames(Env& env, const std::string& keld_dir, Report& report) {
   }
 }
 
-// Which records of player.dat a run holds now: a run holds its caller's record, a lock on the
-// record's bytes, from its start to its end. None where the file keeps no such locks.
-std::vector<bool> HeldRecords(FileSystem& files, const std::string& path, size_t records) {
-  std::vector<bool> held(records, false);
-  const int fd = files.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-  if (fd < 0) return held;
-  for (size_t i = 0; i < records; ++i) {
-    bool locked = false;
-    if (files.TestLockRange(fd, static_cast<off_t>(i * kPlayerRecordSize), kPlayerRecordSize,
-                            &locked) != 0) {
-      break;
-    }
-    held[i] = locked;
-  }
-  files.Close(fd);
-  return held;
-}
-
 void CheckSizes(Report& report) {
   const struct {
     FileBytes* File;
@@ -303,7 +286,7 @@ Report Inspect(Env& env, const Options& options) {
   ReadNodeNames(env, options.KeldDir, report);
   if (report.Players.Failure.empty()) {
     report.Held =
-        HeldRecords(env.Files, report.Players.Path, Records(report.Players, kPlayerRecordSize));
+        HeldRecords(env.Files, report.Players.Path, 0, Records(report.Players, kPlayerRecordSize));
   }
   CheckSizes(report);
   CheckJournal(report);
@@ -516,7 +499,7 @@ std::string BackUpAndEmpty(CheckedFiles& files, const std::string& path,
 }
 
 // The tool's console and its notes: standard error.
-void SayOnStderr(Env&, std::string_view line) {
+void SayOnStderr(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
@@ -663,7 +646,7 @@ int main(int argc, char** argv) {
   }
   quill::SystemClock clock;
   quill::SystemFiles files;
-  quill::Env env(clock, files, nullptr);  // no console: the tool speaks on standard error
+  quill::Env env(clock, files);  // no console: the tool speaks on standard error
   if (options->NewGame) return quill::NewGame(env, *options);
   const quill::Report report = quill::Inspect(env, *options);
   if (options->Json) {

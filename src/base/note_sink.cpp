@@ -5,7 +5,7 @@
 namespace quill {
 
 void NoteForSysop(Env& env, std::string_view text) {
-  if (env.Notes.Write) env.Notes.Write(env, text);
+  if (env.Notes.Write) env.Notes.Write(text);
 }
 
 }  // namespace quill

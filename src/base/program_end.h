@@ -16,7 +16,8 @@ struct Env;
 struct SignalSource;
 
 // Where a run-time error happened: the failing call's address as the executable's file knows it
-// (its offset in a position-independent image), split into its high and low 16 bits (so
+// (the address itself in the static release executable, at a fixed place; its offset in a
+// position-independent image, as the sanitizer build's), split into its high and low 16 bits (so
 // `addr2line -e QUILLABY 0xSSSSOOOO` names the line).
 struct FaultLocation {
   uint16_t Segment;

@@ -44,15 +44,18 @@ ConsoleViewer ViewerOf(const KitSettings& settings) {
 
 }  // namespace
 
-void KitFailToOpen(Env& env, std::string_view why) {
-  const bool logged = SysopNoteLogged(env, "The door kit cannot start: " + std::string(why));
+Kit::Kit(Console& screen, DoorBackend& backend)
+    : Environment(screen.Environment), Screen(screen), Backend(backend) {}
+
+void KitFailToOpen(Console& console, std::string_view why) {
+  const bool logged = SysopNoteLogged(console, "The door kit cannot start: " + std::string(why));
   // At a LOCAL terminal the sysop would otherwise see 3 blank seconds; the note itself is shown
   // there only when the log lost it.
-  if (logged && CurrentConsoleViewer(env) == ConsoleViewer::kLocalCaller) {
-    ConsoleNote(env,
+  if (logged && CurrentConsoleViewer(console) == ConsoleViewer::kLocalCaller) {
+    ConsoleNote(console,
                 "The door kit cannot start; the reason is in " + std::string(kSysopLogName) + ".");
   }
-  ConsolePause(env, 3000);
+  ConsolePause(console, 3000);
   EndProgram(0, EndCause::kKitCannotStart);
 }
 
@@ -61,8 +64,8 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   std::string content;
   if (const int failure =
           ReadBoundedFile(env.Files, control_file_path, kControlFileBound, &content)) {
-    KitFailToOpen(env, "Cannot read the node control file " + control_file_path + ": " +
-                           FileReadFailureText(failure, kControlFileBound));
+    KitFailToOpen(kit.Screen, "Cannot read the node control file " + control_file_path + ": " +
+                                  FileReadFailureText(failure, kControlFileBound));
   }
   std::string error;
   std::vector<std::string> warnings;
@@ -70,18 +73,20 @@ void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& ex
   std::optional<KitSettings> settings = ParseControlFile(content, &error, &warnings, &seen);
   if (!settings) {
     // The line the file meant is unknown; only a LOCAL it names is this terminal's for certain.
-    if (seen.Mode == LineMode::kLocal) SetConsoleViewer(env, ConsoleViewer::kLocalCaller);
-    KitFailToOpen(env, control_file_path + " " + error);
+    if (seen.Mode == LineMode::kLocal) SetConsoleViewer(kit.Screen, ConsoleViewer::kLocalCaller);
+    KitFailToOpen(kit.Screen, control_file_path + " " + error);
   }
   // Until the line is open, the kit's notes show here only where none but the sysop sees it.
-  SetConsoleViewer(env, ViewerOf(*settings));
-  for (const std::string& warning : warnings) SysopNote(env, control_file_path + " " + warning);
+  SetConsoleViewer(kit.Screen, ViewerOf(*settings));
+  for (const std::string& warning : warnings) {
+    SysopNote(kit.Screen, control_file_path + " " + warning);
+  }
   if (!settings->DropFile.empty()) {
     const std::optional<DropFileInfo> drop_file =
         ReadDropFile(env.Files, settings->DropFile, &error);
-    if (!drop_file) KitFailToOpen(env, error);
+    if (!drop_file) KitFailToOpen(kit.Screen, error);
     ApplyDropFile(*drop_file, *settings);
-    SetConsoleViewer(env, ViewerOf(*settings));
+    SetConsoleViewer(kit.Screen, ViewerOf(*settings));
   }
   if (settings->Node.empty()) {
     settings->Node = ShownName(NodeOfControlFile(control_file_path), kMaxNodeChars);

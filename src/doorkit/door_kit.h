@@ -16,13 +16,17 @@ namespace quill {
 
 struct DoorBackend;
 
-// The kit of one run: the front's state, on the run's seams and its backend, which outlives it.
+struct Console;
+
+// The kit of one run: the front's state, on the run's console (and through it the run's seams)
+// and its backend, which both outlive it.
 struct Kit {
-  Kit(Env& env, DoorBackend& backend) : Environment(env), Backend(backend) {}
+  Kit(Console& screen, DoorBackend& backend);
   Kit(const Kit&) = delete;
   Kit& operator=(const Kit&) = delete;
 
   Env& Environment;
+  Console& Screen;       // the local screen, where the kit says why it cannot start
   DoorBackend& Backend;  // the real line in production, a scripted door in tests
   KitSettings Settings;  // the control file's, then the module's own
   int Color = -1;        // the colour in force, -1 before the first
@@ -82,7 +86,8 @@ struct DoorBackend {
   virtual void End() = 0;  // releases the line, restores the terminal
 };
 
-// The real line (LOCAL, STDIO, SOCKET), on the run's clock; the process has one at a time.
-std::unique_ptr<DoorBackend> NewRealLine(Env& env);
+// The real line (LOCAL, STDIO, SOCKET), on the console's seams; it takes the console over while
+// it is open. The process has one at a time.
+std::unique_ptr<DoorBackend> NewRealLine(Console& console);
 
 }  // namespace quill

@@ -5,9 +5,9 @@
 
 namespace quill {
 
-struct Env;
+struct Console;
 
 // Says why on the local console, waits 3 seconds and ends the program with exit code 0.
-[[noreturn]] void KitFailToOpen(Env& env, std::string_view why);
+[[noreturn]] void KitFailToOpen(Console& console, std::string_view why);
 
 }  // namespace quill

@@ -23,6 +23,7 @@
 #include "base/env.h"
 #include "doorkit/control_file.h"
 #include "doorkit/line_timers.h"
+#include "doorkit/local_console.h"
 #include "doorkit/nonblocking_writer.h"
 #include "doorkit/telnet.h"
 #include "doorkit/terminal.h"
@@ -86,7 +87,8 @@ struct StatusLine {
 };
 
 struct Line {
-  Env* RunEnv = nullptr;  // the run's seams: its clock, its notes
+  // The run's console, which the line takes over while open, and through it the run's seams.
+  Console* RunConsole = nullptr;
   KitSettings Settings;
   LineMode Mode = LineMode::kLocal;
   CallerSide Caller;

@@ -42,10 +42,10 @@ std::optional<char> TakeCallerKey(CallerSide& caller, int64_t now) {
 void ActOnSysopKey(Line& line, SysopKey key) {
   switch (key) {
     case SysopKey::kAddTime:
-      AddMinutes(line.Timers, 5, line.RunEnv->Time.NowMs());
+      AddMinutes(line.Timers, 5, line.RunConsole->Environment.Time.NowMs());
       break;
     case SysopKey::kTakeTime:
-      AddMinutes(line.Timers, -5, line.RunEnv->Time.NowMs());
+      AddMinutes(line.Timers, -5, line.RunConsole->Environment.Time.NowMs());
       break;
     case SysopKey::kEject:
       CallerNotice(line, "The SYSOP has terminated the game and is returning you to the BBS!");
@@ -61,8 +61,8 @@ std::optional<char> TakeKeyboardKey(Line& line) {
   LocalSide& local = line.Local;
   std::string& input = local.KeyboardInput;
   while (!input.empty()) {
-    const bool more_may_come =
-        local.EscapeWaitEnds != 0 && line.RunEnv->Time.NowMs() < local.EscapeWaitEnds;
+    const bool more_may_come = local.EscapeWaitEnds != 0 &&
+                               line.RunConsole->Environment.Time.NowMs() < local.EscapeWaitEnds;
     const LocalKey key = FirstLocalKey(input, more_may_come);
     if (key.KeyKind == LocalKey::kIncomplete) return std::nullopt;
     local.EscapeWaitEnds = 0;
@@ -85,9 +85,9 @@ char NextKey(Line& line) {
     // Each key may draw a screen: none is taken while the caller's output is full.
     WaitForRoom(line);
     std::optional<char> key = TakeKeyboardKey(line);
-    if (!key) key = TakeCallerKey(line.Caller, line.RunEnv->Time.NowMs());
+    if (!key) key = TakeCallerKey(line.Caller, line.RunConsole->Environment.Time.NowMs());
     if (key) {
-      NoteKey(line.Timers, line.RunEnv->Time.NowMs());
+      NoteKey(line.Timers, line.RunConsole->Environment.Time.NowMs());
       return *key;
     }
     if (line.Caller.InputEnded) LineDropped(line);
@@ -119,7 +119,8 @@ void Echo(Line& line, std::string_view bytes, bool glyph, const std::string& typ
 void ActOnSysopKeys(Line& line) {
   LocalSide& local = line.Local;
   // Once its time is over, an escape waits no more: it is the Escape key itself.
-  if (local.EscapeWaitEnds != 0 && line.RunEnv->Time.NowMs() >= local.EscapeWaitEnds)
+  if (local.EscapeWaitEnds != 0 &&
+      line.RunConsole->Environment.Time.NowMs() >= local.EscapeWaitEnds)
     local.EscapeWaitEnds = 0;
   const bool more_may_come = local.EscapeWaitEnds != 0;
   std::string& input = local.KeyboardInput;

@@ -38,7 +38,7 @@ void OpenSocket(Line& line, int fd) {
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    KitFailToOpen(*line.RunEnv,
+    KitFailToOpen(*line.RunConsole,
                   "SOCKET " + std::to_string(fd) + ": no connected socket on that descriptor");
   }
   CallerSide& caller = line.Caller;
@@ -85,9 +85,9 @@ void ClearScreens(Line& line) {
 
 void Open(Line& line, const KitSettings& settings) {
   InstallLineSignals(line);
-  Env* const env = line.RunEnv;
+  Console* const console = line.RunConsole;
   line = Line{};
-  line.RunEnv = env;
+  line.RunConsole = console;
   line.Settings = settings;
   line.Mode = settings.Mode.value_or(LineMode::kLocal);
   line.Local.Stream.TextCharset = LocalCharset();
@@ -114,10 +114,10 @@ void Open(Line& line, const KitSettings& settings) {
   line.Caller.Stream.Writer = &line.Caller.Writer;
   line.Local.Stream.Writer = &line.Local.Writer;
   line.Local.SysopKeys = line.Local.KeyboardFd >= 0 && settings.SysopKeys.value_or(true);
-  line.Timers =
-      StartTimers(SecondsLeft(settings), settings.InactivitySeconds, line.RunEnv->Time.NowMs());
-  line.Caller.ProgressMs = line.RunEnv->Time.NowMs();
-  ConsoleUse(*line.RunEnv, &LineConsole(line),
+  line.Timers = StartTimers(SecondsLeft(settings), settings.InactivitySeconds,
+                            line.RunConsole->Environment.Time.NowMs());
+  line.Caller.ProgressMs = line.RunConsole->Environment.Time.NowMs();
+  ConsoleUse(*line.RunConsole, &LineConsole(line),
              line.Mode == LineMode::kLocal   ? ConsoleViewer::kLocalCaller
              : line.Mode == LineMode::kStdio ? ConsoleViewer::kCaller
                                              : ConsoleViewer::kSysop);
@@ -158,12 +158,12 @@ void End(Line& line) {
   line.Caller.Stream.Writer = line.Local.Stream.Writer = nullptr;
   // The BBS keeps its own copy of the connection: ours is closed, the connection never shut.
   if (line.Caller.IsSocket) ::close(line.Caller.InputFd);
-  ConsoleUse(*line.RunEnv, nullptr, CurrentConsoleViewer(*line.RunEnv));
+  ConsoleUse(*line.RunConsole, nullptr, CurrentConsoleViewer(*line.RunConsole));
 }
 
 // The real line as the kit's backend.
 struct RealLine final : DoorBackend {
-  explicit RealLine(Env& env) { State.RunEnv = &env; }
+  explicit RealLine(Console& console) { State.RunConsole = &console; }
   void Open(const KitSettings& settings) override { quill::Open(State, settings); }
   void ClearScreen() override { ClearScreens(State); }
   void Write(std::string_view text) override { CallerWrite(State, text); }
@@ -251,7 +251,8 @@ void DrawStatusLineIfDue(Line& line) {
   // Behind output that is not taken yet, a resize waits: the terminal may change again before
   // that output is out, and the redraw would be one more to queue.
   if (status.Resized && SysopScreen(line)->Pending.empty()) FollowResize(line, *SysopScreen(line));
-  const std::optional<int> minutes = MinutesLeft(line.Timers, line.RunEnv->Time.NowMs());
+  const std::optional<int> minutes =
+      MinutesLeft(line.Timers, line.RunConsole->Environment.Time.NowMs());
   if (minutes != status.Minutes) status.Due = true;
   if (!status.Due) return;
   status.Due = false;
@@ -274,6 +275,8 @@ void ResizeStatusLine(Line& line) {
   if (line.Status.Shown) line.Status.Resized = true;
 }
 
-std::unique_ptr<DoorBackend> NewRealLine(Env& env) { return std::make_unique<RealLine>(env); }
+std::unique_ptr<DoorBackend> NewRealLine(Console& console) {
+  return std::make_unique<RealLine>(console);
+}
 
 }  // namespace quill

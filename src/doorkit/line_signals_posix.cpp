@@ -6,7 +6,7 @@
 namespace quill {
 
 void InstallLineSignals(Line& line) {
-  SignalSource& signals = line.RunEnv->Signals;
+  SignalSource& signals = line.RunConsole->Environment.Signals;
   TakeRunSignals(signals);
   signals.Act = [](void* woken_line, bool woken) {
     ActOnLineSignals(*static_cast<Line*>(woken_line), woken);
@@ -15,7 +15,7 @@ void InstallLineSignals(Line& line) {
 }
 
 void ActOnLineSignals(Line& line, bool woken) {
-  const RunSignals came = TakeSignals(line.RunEnv->Signals, woken);
+  const RunSignals came = TakeSignals(line.RunConsole->Environment.Signals, woken);
   if (came.HangUp) LineDropped(line);
   if (came.Interrupt) EndProgram(255, EndCause::kCtrlBreak);
   if (came.Resized) ResizeStatusLine(line);

@@ -48,8 +48,8 @@ class LineChild {
         program_([this, body = std::move(body)] {
           if (sockets_.Caller >= 0) ::close(sockets_.Caller);
           testing::SystemEnv system;
-          const std::unique_ptr<DoorBackend> line = NewRealLine(system.RunEnv);
-          Kit kit(system.RunEnv, *line);
+          const std::unique_ptr<DoorBackend> line = NewRealLine(system.LocalConsole);
+          Kit kit(system.LocalConsole, *line);
           return RunProgram(
               [&](ExitProcedures& exits) {
                 PrepareStandardStreams(system.RunEnv.Signals);
@@ -442,13 +442,13 @@ TEST(LineTest, AGoneLogTakesNoLaterConsoleTextIntoAFile) {
   LineChild child(kPlainSocket, [&](Kit& kit) {
     KitWriteLine(kit, "ready");
     KitReadKey(kit);  // the log's reader is gone now
-    ConsoleWriteLine(kit.Environment, "to the log");
+    ConsoleWriteLine(kit.Screen, "to the log");
     KitPause(kit, 10);  // the write that finds no reader
     int files[kFiles];
     for (int i = 0; i < kFiles; ++i) {
       files[i] = ::open((dir + "/" + std::to_string(i)).c_str(), O_RDWR | O_CREAT, 0600);
     }
-    ConsoleNote(kit.Environment, "a late console line");
+    ConsoleNote(kit.Screen, "a late console line");
     for (const int fd : files) ::close(fd);
     KitWriteLine(kit, "done");
     KitReadKey(kit);
@@ -477,7 +477,7 @@ TEST(LineTest, AGoneLogHoldsNoText) {
     KitReadKey(kit);  // the log's reader is gone now
     const std::string megabyte(1024 * 1024, 'x');
     for (int i = 0; i < kMegabytes; ++i) {
-      ConsoleWrite(kit.Environment, megabyte);
+      ConsoleWrite(kit.Screen, megabyte);
       KitPause(kit, 0);
     }
     KitWriteLine(kit, "done");

@@ -105,7 +105,7 @@ void ReadCaller(Line& line) {
     caller.Input.append(bytes);
   }
   if (caller.Input.find('\x1b', before) != std::string::npos) {
-    caller.EscapeWaitEnds = line.RunEnv->Time.NowMs() + kEscapeWaitMs;
+    caller.EscapeWaitEnds = line.RunConsole->Environment.Time.NowMs() + kEscapeWaitMs;
   }
 }
 
@@ -124,7 +124,7 @@ void ReadKeyboard(Line& line) {
   local.KeyboardInput.append(chunk, static_cast<size_t>(n));
   const bool escape_waits = local.KeyboardInput.front() == '\x1b';
   if (escape_waits && local.EscapeWaitEnds == 0)
-    local.EscapeWaitEnds = line.RunEnv->Time.NowMs() + kEscapeWaitMs;
+    local.EscapeWaitEnds = line.RunConsole->Environment.Time.NowMs() + kEscapeWaitMs;
 }
 
 std::string CountText(int64_t count, std::string_view unit) {
@@ -138,7 +138,7 @@ int64_t StallMs(const Line& line) {
 
 // Acts on the limit event that is due; false when none is.
 bool ActOnLimitEvent(Line& line) {
-  const int64_t now = line.RunEnv->Time.NowMs();
+  const int64_t now = line.RunConsole->Environment.Time.NowMs();
   switch (DueLimitEvent(line.Timers, now)) {
     case LimitEvent::kNone:
       return false;
@@ -168,15 +168,16 @@ void ActOnLimits(Line& line) {
   // After the limits: a caller without keys who also stopped reading reached the inactivity
   // limit first, since the output moved after the last key.
   CallerSide& caller = line.Caller;
-  if (Sending(caller) && line.RunEnv->Time.NowMs() - caller.ProgressMs >= StallMs(line)) {
+  if (Sending(caller) &&
+      line.RunConsole->Environment.Time.NowMs() - caller.ProgressMs >= StallMs(line)) {
     if (!QueueMoved(caller)) LineDropped(line);
-    caller.ProgressMs = line.RunEnv->Time.NowMs();
+    caller.ProgressMs = line.RunConsole->Environment.Time.NowMs();
   }
 }
 
 // Milliseconds until the next thing on the clock, -1 for none.
 int TimeoutMs(Line& line, bool sending) {
-  const int64_t now = line.RunEnv->Time.NowMs();
+  const int64_t now = line.RunConsole->Environment.Time.NowMs();
   std::optional<int64_t> due = NextLimitDue(line.Timers);
   auto earliest = [&](int64_t at) { due = due ? std::min(*due, at) : at; };
   if (line.Local.EscapeWaitEnds) earliest(line.Local.EscapeWaitEnds);
@@ -207,14 +208,14 @@ void WaitForLine(Line& line) {
   // A caller who takes the output now gets it without a poll first: a screen is then one
   // write, and the next wait's poll is for the next key.
   if (Sending(caller)) {
-    if (!WriteCaller(caller, line.RunEnv->Time)) LineDropped(line);
+    if (!WriteCaller(caller, line.RunConsole->Environment.Time)) LineDropped(line);
     if (!Sending(caller)) {
       ActOnLimits(line);
       return;
     }
   }
   const bool sending = Sending(caller);
-  if (!sending) caller.ProgressMs = line.RunEnv->Time.NowMs();
+  if (!sending) caller.ProgressMs = line.RunConsole->Environment.Time.NowMs();
   // Output that waits: how much of it the kernel holds now, to tell at the stall whether it moved.
   if (sending && !caller.Unsent) caller.Unsent = UnsentBytes(caller.Writer);
   pollfd fds[5];
@@ -223,7 +224,7 @@ void WaitForLine(Line& line) {
     fds[count] = {fd, events, 0};
     return static_cast<int>(count++);
   };
-  const int signals = watch(SignalWakeFd(line.RunEnv->Signals), POLLIN);
+  const int signals = watch(SignalWakeFd(line.RunConsole->Environment.Signals), POLLIN);
   int input = -1, output = -1, local_output = -1, keyboard = -1;
   // Nothing more is read while the caller's output is full or enough input waits: whatever the
   // caller sends, the memory held stays bounded.
@@ -249,14 +250,14 @@ void WaitForLine(Line& line) {
   if (ready > 0) {
     // What was written before the wait goes out before a drop is noticed.
     if (output >= 0 && (fds[output].revents & (POLLOUT | kGone)) &&
-        !WriteCaller(caller, line.RunEnv->Time)) {
+        !WriteCaller(caller, line.RunConsole->Environment.Time)) {
       LineDropped(line);
     }
     if (local_output >= 0 && (fds[local_output].revents & (POLLOUT | kGone))) WriteLocal(local);
     if (input >= 0 && (fds[input].revents & (POLLIN | kGone))) ReadCaller(line);
     if (keyboard >= 0 && (fds[keyboard].revents & (POLLIN | kGone))) ReadKeyboard(line);
   }
-  if (!Sending(caller)) caller.ProgressMs = line.RunEnv->Time.NowMs();
+  if (!Sending(caller)) caller.ProgressMs = line.RunConsole->Environment.Time.NowMs();
   ActOnLimits(line);
 }
 
@@ -270,7 +271,7 @@ void WaitForRoom(Line& line) {
   while (!line.Caller.Gone && Outgoing(line.Caller).size() > kCallerOutputMax) {
     // A caller whose keys wait for room is typing, not away: whether such a line is still
     // read is for the output's stall to decide.
-    if (KeysWaiting(line)) NoteKey(line.Timers, line.RunEnv->Time.NowMs());
+    if (KeysWaiting(line)) NoteKey(line.Timers, line.RunConsole->Environment.Time.NowMs());
     WaitForLine(line);
     ActOnSysopKeys(line);
   }
@@ -280,11 +281,11 @@ void SendBeforeEnd(Line& line, int milliseconds) {
   CallerSide& caller = line.Caller;
   LocalSide& local = line.Local;
   DrawStatusLineIfDue(line);
-  const int64_t deadline = line.RunEnv->Time.NowMs() + milliseconds;
+  const int64_t deadline = line.RunConsole->Environment.Time.NowMs() + milliseconds;
   for (;;) {
     const bool to_caller = caller.Writer.Fd >= 0 && Sending(caller);
     if (!to_caller && !LocalSending(local)) break;
-    const int64_t left = deadline - line.RunEnv->Time.NowMs();
+    const int64_t left = deadline - line.RunConsole->Environment.Time.NowMs();
     if (left <= 0) break;
     pollfd fds[2];
     nfds_t count = 0;
@@ -295,7 +296,8 @@ void SendBeforeEnd(Line& line, int milliseconds) {
     const int ready = ::poll(fds, count, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    if (caller_at >= 0 && fds[caller_at].revents && !WriteCaller(caller, line.RunEnv->Time))
+    if (caller_at >= 0 && fds[caller_at].revents &&
+        !WriteCaller(caller, line.RunConsole->Environment.Time))
       caller.Gone = true;
     if (local_at >= 0 && fds[local_at].revents) WriteLocal(local);
   }

@@ -4,6 +4,7 @@
 // where standard output and standard error are the caller's.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,16 @@ enum class ConsoleViewer {
   kCaller,       // a caller elsewhere, or may be: door mode until the kit knows the line, STDIO
 };
 
-// The console of a run, in its Env (Env::Screen): where its output goes and who sees it.
+// The console of a run: where its output goes and who sees it, on the run's seams (its reads and
+// pauses wait on the run's clock and signals). Start-up owns it and hands it to the kit, the
+// sysop log, the error log and the setup screen.
 struct Console {
-  Console();  // the process's own terminal: standard output, in the locale's character set
+  // The process's own terminal: standard output, in the locale's character set.
+  explicit Console(Env& env);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  Env& Environment;
   TerminalStream Own;
   TerminalStream* Stream = nullptr;  // another stream in use (the kit's line); none: Own
   ConsoleViewer Viewer = ConsoleViewer::kSysop;
@@ -36,28 +41,31 @@ struct Console {
 };
 
 // The stream that console output goes to.
-TerminalStream& ConsoleStream(Env& env);
+TerminalStream& ConsoleStream(Console& console);
 // Makes console output go to another stream (the kit does this when it starts).
-void ConsoleUse(Env& env, TerminalStream* stream, ConsoleViewer viewer = ConsoleViewer::kSysop);
-void SetConsoleViewer(Env& env, ConsoleViewer viewer);
-ConsoleViewer CurrentConsoleViewer(Env& env);
+void ConsoleUse(Console& console, TerminalStream* stream,
+                ConsoleViewer viewer = ConsoleViewer::kSysop);
+void SetConsoleViewer(Console& console, ConsoleViewer viewer);
+ConsoleViewer CurrentConsoleViewer(Console& console);
 
-void ConsoleWrite(Env& env, std::string_view text);
-void ConsoleWriteLine(Env& env, std::string_view text);
+void ConsoleWrite(Console& console, std::string_view text);
+void ConsoleWriteLine(Console& console, std::string_view text);
 // Foreground colour 0-15; nothing is sent when it is already in force.
-void ConsoleSetColor(Env& env, int color);
-void ConsoleClearScreen(Env& env);
-void ConsoleFlush(Env& env);
+void ConsoleSetColor(Console& console, int color);
+void ConsoleClearScreen(Console& console);
+void ConsoleFlush(Console& console);
 // A line of the module's own, on the screen at once.
-void ConsoleNote(Env& env, std::string_view line);
+void ConsoleNote(Console& console, std::string_view line);
+// ConsoleNote on this console, for a floor that knows no console (hostfiles/lock_files.h).
+std::function<void(std::string_view line)> ConsoleNoteWriter(Console& console);
 // A typed line with the terminal's own echo and editing, at most max_length characters kept.
 // A signal that ends the run ends the wait for it, as every wait's does.
-std::string ConsoleReadLine(Env& env, size_t max_length);
+std::string ConsoleReadLine(Console& console, size_t max_length);
 // One key, without echo or Enter; 255 when there is no more input.
-int ConsoleReadKey(Env& env);
+int ConsoleReadKey(Console& console);
 // True once a read has found the console's input at its end.
-bool ConsoleInputEnded(Env& env);
+bool ConsoleInputEnded(Console& console);
 // Writes what was gathered, then waits.
-void ConsolePause(Env& env, int milliseconds);
+void ConsolePause(Console& console, int milliseconds);
 
 }  // namespace quill

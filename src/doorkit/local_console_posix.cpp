@@ -46,50 +46,55 @@ ssize_t ReadKeyboardByte(SignalSource& signals, char* c) {
 
 Charset LocalCharset() { return LocaleIsUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
-Console::Console() {
+Console::Console(Env& env) : Environment(env) {
   Own.Fd = STDOUT_FILENO;
   Own.TextCharset = LocalCharset();
 }
 
-TerminalStream& ConsoleStream(Env& env) {
-  Console& console = *env.Screen;
+TerminalStream& ConsoleStream(Console& console) {
   return console.Stream ? *console.Stream : console.Own;
 }
 
-void ConsoleUse(Env& env, TerminalStream* stream, ConsoleViewer viewer) {
-  env.Screen->Stream = stream;
-  env.Screen->Viewer = viewer;
+void ConsoleUse(Console& console, TerminalStream* stream, ConsoleViewer viewer) {
+  console.Stream = stream;
+  console.Viewer = viewer;
 }
 
-void SetConsoleViewer(Env& env, ConsoleViewer viewer) { env.Screen->Viewer = viewer; }
+void SetConsoleViewer(Console& console, ConsoleViewer viewer) { console.Viewer = viewer; }
 
-ConsoleViewer CurrentConsoleViewer(Env& env) { return env.Screen->Viewer; }
+ConsoleViewer CurrentConsoleViewer(Console& console) { return console.Viewer; }
 
-void ConsoleWrite(Env& env, std::string_view text) { StreamText(ConsoleStream(env), text); }
-
-void ConsoleWriteLine(Env& env, std::string_view text) {
-  StreamText(ConsoleStream(env), text);
-  StreamLineEnd(ConsoleStream(env));
+void ConsoleWrite(Console& console, std::string_view text) {
+  StreamText(ConsoleStream(console), text);
 }
 
-void ConsoleSetColor(Env& env, int color) { StreamColor(ConsoleStream(env), color); }
-
-void ConsoleClearScreen(Env& env) { StreamClearScreen(ConsoleStream(env)); }
-
-void ConsoleNote(Env& env, std::string_view line) {
-  ConsoleWriteLine(env, line);
-  ConsoleFlush(env);
+void ConsoleWriteLine(Console& console, std::string_view text) {
+  StreamText(ConsoleStream(console), text);
+  StreamLineEnd(ConsoleStream(console));
 }
 
-void ConsoleFlush(Env& env) { StreamFlush(ConsoleStream(env)); }
+void ConsoleSetColor(Console& console, int color) { StreamColor(ConsoleStream(console), color); }
 
-std::string ConsoleReadLine(Env& env, size_t max_length) {
-  ConsoleFlush(env);
+void ConsoleClearScreen(Console& console) { StreamClearScreen(ConsoleStream(console)); }
+
+void ConsoleNote(Console& console, std::string_view line) {
+  ConsoleWriteLine(console, line);
+  ConsoleFlush(console);
+}
+
+std::function<void(std::string_view line)> ConsoleNoteWriter(Console& console) {
+  return [&console](std::string_view line) { ConsoleNote(console, line); };
+}
+
+void ConsoleFlush(Console& console) { StreamFlush(ConsoleStream(console)); }
+
+std::string ConsoleReadLine(Console& console, size_t max_length) {
+  ConsoleFlush(console);
   std::string line;
   char c;
   for (;;) {
-    const ssize_t n = ReadKeyboardByte(env.Signals, &c);
-    if (n <= 0) env.Screen->InputEnded = true;
+    const ssize_t n = ReadKeyboardByte(console.Environment.Signals, &c);
+    if (n <= 0) console.InputEnded = true;
     if (n <= 0 || c == '\n') break;
     if (c == '\r') continue;
     if (line.size() < max_length) line += c;
@@ -97,7 +102,7 @@ std::string ConsoleReadLine(Env& env, size_t max_length) {
   return line;
 }
 
-int ConsoleReadKey(Env& env) {
+int ConsoleReadKey(Console& console) {
   termios saved;
   const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (tty) {
@@ -108,29 +113,29 @@ int ConsoleReadKey(Env& env) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
   // Shown only once the echo is off, so that a key typed at the prompt never appears.
-  ConsoleFlush(env);
+  ConsoleFlush(console);
   char key = '\xFF';
   ssize_t n;
   try {
-    n = ReadKeyboardByte(env.Signals, &key);
+    n = ReadKeyboardByte(console.Environment.Signals, &key);
   } catch (...) {
     // A signal ended the run: the terminal gets its modes back all the same.
     if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     throw;
   }
   if (n <= 0) {
-    env.Screen->InputEnded = true;
+    console.InputEnded = true;
     key = '\xFF';
   }
   if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return static_cast<unsigned char>(key);
 }
 
-bool ConsoleInputEnded(Env& env) { return env.Screen->InputEnded; }
+bool ConsoleInputEnded(Console& console) { return console.InputEnded; }
 
-void ConsolePause(Env& env, int milliseconds) {
-  ConsoleFlush(env);
-  PauseMs(env.Time, env.Signals, milliseconds);
+void ConsolePause(Console& console, int milliseconds) {
+  ConsoleFlush(console);
+  PauseMs(console.Environment.Time, console.Environment.Signals, milliseconds);
 }
 
 }  // namespace quill

@@ -84,18 +84,18 @@ bool SystemLogNote(const std::string& socket_path, std::string_view text) {
   return sent;
 }
 
-void SysopNote(Env& env, std::string_view text) { SysopNoteLogged(env, text); }
+void SysopNote(Console& console, std::string_view text) { SysopNoteLogged(console, text); }
 
 std::string LogTime(std::time_t at) { return Stamp("%Y-%m-%d %H:%M:%S", at); }
 
-bool SysopNoteLogged(Env& env, std::string_view text) {
+bool SysopNoteLogged(Console& console, std::string_view text) {
   const std::string shown = ShownText(text, Charset::kUtf8, kNoteChars);
-  const bool logged = Log(env, shown);
+  const bool logged = Log(console.Environment, shown);
   // A LOCAL caller sits at the sysop's terminal: the note shows there only when the log lost it.
-  const ConsoleViewer viewer = CurrentConsoleViewer(env);
+  const ConsoleViewer viewer = CurrentConsoleViewer(console);
   if (viewer == ConsoleViewer::kSysop || (viewer == ConsoleViewer::kLocalCaller && !logged)) {
     // It goes out with the console's next output, through the line where the line has it.
-    ConsoleWriteLine(env, shown);
+    ConsoleWriteLine(console, shown);
   }
   return logged;
 }

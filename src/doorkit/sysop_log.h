@@ -12,6 +12,7 @@
 
 namespace quill {
 
+struct Console;
 struct Env;
 
 constexpr const char* kSysopLogName = "QUILLABY.LOG";
@@ -23,9 +24,9 @@ constexpr size_t kQuotedChars = 40;
 // Shows the note where the sysop sees it and adds it to the log, with the date, the time and the
 // node. The text is cleaned of every control first (paths as the system has them, UTF-8).
 // Never fails and never waits: where neither log takes it, the note is lost.
-void SysopNote(Env& env, std::string_view text);
+void SysopNote(Console& console, std::string_view text);
 // As SysopNote; true where QUILLABY.LOG took the note.
-bool SysopNoteLogged(Env& env, std::string_view text);
+bool SysopNoteLogged(Console& console, std::string_view text);
 // As SysopNote, never shown on a console: the line a run leaves at its end.
 void SysopLogLine(Env& env, std::string_view text);
 // The date and time as the log's lines give them: "2026-12-22 12:06:34".

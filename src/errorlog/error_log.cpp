@@ -150,9 +150,9 @@ int OpenLog(Env& env) {
   }
 }
 
-void ShowOnConsole(Env& env, std::initializer_list<std::string> lines) {
-  for (const std::string& line : lines) ConsoleWriteLine(env, line);
-  ConsoleFlush(env);
+void ShowOnConsole(Console& console, std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) ConsoleWriteLine(console, line);
+  ConsoleFlush(console);
 }
 
 }  // namespace
@@ -184,7 +184,8 @@ std::string ExitReasonText(int exit_code) {
   return std::to_string(exit_code);
 }
 
-void WriteErrorLog(Env& env, ProgramEnding& ending) {
+void WriteErrorLog(Console& console, ProgramEnding& ending) {
+  Env& env = console.Environment;
   const int16_t exit_code = static_cast<int16_t>(ending.ExitCode);
   // The date only where there is something to log: reading the time zone costs a file read.
   if (ending.Fault) {
@@ -200,10 +201,10 @@ void WriteErrorLog(Env& env, ProgramEnding& ending) {
     const int fd = OpenLog(env);
     std::string file;
     for (const std::string& line : screen) {
-      ConsoleWriteLine(env, line);
+      ConsoleWriteLine(console, line);
       file += line + "\r\n";
     }
-    ConsoleFlush(env);
+    ConsoleFlush(console);
     file += std::string(48, '-') + "\r\n";
     AppendToLog(env, fd, file);
   } else if (exit_code != 0) {
@@ -211,7 +212,7 @@ void WriteErrorLog(Env& env, ProgramEnding& ending) {
     const std::string date = DateLine();
     const int fd = OpenLog(env);
     if (fd < 0) AppendToLog(env, fd, "");
-    ShowOnConsole(env, {date, " ", "Program Termination", reason});
+    ShowOnConsole(console, {date, " ", "Program Termination", reason});
     AppendToLog(env, fd, "\r\n \r\n" + date + "\r\nProgram Termination\r\n" + reason + "\r\n");
     env.Time.SleepMs(kTerminationPauseMs, SignalWakeFd(env.Signals));
   }

@@ -9,10 +9,10 @@
 
 namespace quill {
 
-struct Env;
+struct Console;
 
 // Writes the entry for how the program is ending and clears the ending's fault location.
-void WriteErrorLog(Env& env, ProgramEnding& ending);
+void WriteErrorLog(Console& console, ProgramEnding& ending);
 
 std::string ErrorDescription(int exit_code);
 std::string ExitReasonText(int exit_code);

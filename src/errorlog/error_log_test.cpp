@@ -19,24 +19,29 @@ struct Ended {
   std::string Report;  // the standard run-time error report, on standard error
 };
 
+// A run's seams on a clock whose waits take no time, and its console.
+struct Seams {
+  testing::FakeClock Clock;
+  SystemFiles Files;
+  Env RunEnv{Clock, Files};
+  Console Screen{RunEnv};
+};
+
 // Ends a program with an exit code (and a fault location when given) in the fixture's
 // directory, with WriteErrorLog as its exit procedure.
-Ended EndWith(const testing::HostFixture& host, Console& console, int exit_code, bool fault) {
-  testing::FakeClock clock;
-  SystemFiles files;
-  Env env(clock, files, &console);
+Ended EndWith(const testing::HostFixture& host, Seams& seams, int exit_code, bool fault) {
   char cwd[4096];
   EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(::chdir(host.Root().c_str()), 0);
   ::testing::internal::CaptureStderr();
   const int code = RunProgram([&](ExitProcedures& exits) {
-    exits.Install([&](ProgramEnding& ending) { WriteErrorLog(env, ending); });
+    exits.Install([&](ProgramEnding& ending) { WriteErrorLog(seams.Screen, ending); });
     if (fault) throw ProgramEnd{exit_code, FaultLocation{0, 4096}};
     EndProgram(exit_code);
   });
   std::string report = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(::chdir(cwd), 0);
-  return {code, clock.NowMs(), std::move(report)};
+  return {code, seams.Clock.NowMs(), std::move(report)};
 }
 
 TEST(ErrorLogTest, DescriptionsFromTheTables) {
@@ -66,9 +71,9 @@ TEST(ErrorLogTest, DescriptionsFromTheTables) {
 TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
   testing::HostFixture host;
   host.WriteFile("ERROR.LOG", "older entry\r\n");
-  Console screen;
-  testing::ConsoleCapture console(screen);
-  const Ended end = EndWith(host, screen, 2, true);
+  Seams seams;
+  testing::ConsoleCapture console(seams.Screen);
+  const Ended end = EndWith(host, seams, 2, true);
   EXPECT_EQ(end.ExitCode, 2);
   const std::string log = host.ReadFile("ERROR.LOG");
   const std::string entry =
@@ -87,9 +92,9 @@ TEST(ErrorLogTest, ARunTimeErrorEntryGoesToTheConsoleAndTheEndOfTheLog) {
 
 TEST(ErrorLogTest, ANonzeroExitCodeWritesATerminationEntryAndPauses) {
   testing::HostFixture host;
-  Console screen;
-  testing::ConsoleCapture console(screen);
-  const Ended end = EndWith(host, screen, 255, false);
+  Seams seams;
+  testing::ConsoleCapture console(seams.Screen);
+  const Ended end = EndWith(host, seams, 255, false);
   EXPECT_EQ(end.ExitCode, 255);
   const std::string log = host.ReadFile("ERROR.LOG");
   ASSERT_EQ(log.substr(0, 5), "\r\n \r\n");
@@ -102,9 +107,9 @@ TEST(ErrorLogTest, ANonzeroExitCodeWritesATerminationEntryAndPauses) {
 
 TEST(ErrorLogTest, ANormalEndTouchesNothing) {
   testing::HostFixture host;
-  Console screen;
-  testing::ConsoleCapture console(screen);
-  const Ended end = EndWith(host, screen, 0, false);
+  Seams seams;
+  testing::ConsoleCapture console(seams.Screen);
+  const Ended end = EndWith(host, seams, 0, false);
   EXPECT_EQ(end.ExitCode, 0);
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
   EXPECT_EQ(console.Text(), "");
@@ -116,9 +121,9 @@ TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
   for (const testing::BadFile kind : {testing::BadFile::kDirectory, testing::BadFile::kFifo}) {
     testing::HostFixture host;
     host.PlaceBadFile("ERROR.LOG", kind, 0);
-    Console screen;
-    testing::ConsoleCapture console(screen);
-    const Ended end = EndWith(host, screen, 255, false);
+    Seams seams;
+    testing::ConsoleCapture console(seams.Screen);
+    const Ended end = EndWith(host, seams, 255, false);
     EXPECT_EQ(end.ExitCode, 105) << BadFileName(kind);
     EXPECT_EQ(console.Text(), "") << BadFileName(kind);  // a termination entry shows nothing first
     EXPECT_EQ(end.Report.rfind("Runtime error 105 at ", 0), 0u) << end.Report;
@@ -128,9 +133,9 @@ TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
     for (const bool fault : {false, true}) {
       testing::HostFixture host;
       host.PlantLink("ERROR.LOG", kind);
-      Console screen;
-      testing::ConsoleCapture console(screen);
-      EXPECT_EQ(EndWith(host, screen, fault ? 2 : 255, fault).ExitCode, 105)
+      Seams seams;
+      testing::ConsoleCapture console(seams.Screen);
+      EXPECT_EQ(EndWith(host, seams, fault ? 2 : 255, fault).ExitCode, 105)
           << PlantedLinkName(kind);
       EXPECT_TRUE(host.PlantedTargetsUntouched()) << PlantedLinkName(kind);
     }
@@ -140,9 +145,9 @@ TEST(ErrorLogTest, ALogThatCannotBeOpenedIsRunTimeError105) {
 TEST(ErrorLogTest, AnyCaseOfTheNameIsTheSameLog) {
   testing::HostFixture host;
   host.WriteFile("error.log", "missing-file note\r\n");
-  Console screen;
-  testing::ConsoleCapture console(screen);
-  EndWith(host, screen, 3, false);
+  Seams seams;
+  testing::ConsoleCapture console(seams.Screen);
+  EndWith(host, seams, 3, false);
   EXPECT_EQ(host.ReadFile("error.log").substr(0, 19), "missing-file note\r\n");
   EXPECT_FALSE(host.Exists("ERROR.LOG"));
 }

@@ -30,8 +30,7 @@ class BankFileTest : public ::testing::Test {
   HostFixture host_;
   testing::FakeClock clock_;
   SystemFiles files_;
-  Console console_;
-  Env env_{clock_, files_, &console_};
+  Env env_{clock_, files_};
   quill::Run run_{env_};
 };
 

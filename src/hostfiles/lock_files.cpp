@@ -64,9 +64,10 @@ std::string MissingReason(Env& env, const std::string& path) {
   return std::strerror(env.Files.Stat(path, &info) == 0 ? EISDIR : errno);
 }
 
-void NoteMissingFile(CheckedFiles& files, const std::string& path, ConsoleLine say_on_console) {
+void NoteMissingFile(CheckedFiles& files, const std::string& path,
+                     const ConsoleLine& say_on_console) {
   Env& env = files.Environment;
-  say_on_console(env, path + " does not exist!");
+  say_on_console(path + " does not exist!");
   NoteForSysop(env, "A file the run needs is missing: " + path + ": " + MissingReason(env, path));
   // The module's own log: a link planted in its place is a run-time error, never a file emptied
   // elsewhere.
@@ -89,7 +90,7 @@ std::string LockFilePath(const std::string& path) {
   return lock;
 }
 
-void RequireFile(CheckedFiles& files, const std::string& path, ConsoleLine say_on_console) {
+void RequireFile(CheckedFiles& files, const std::string& path, const ConsoleLine& say_on_console) {
   Env& env = files.Environment;
   if (!FileExists(env, path)) {
     NoteMissingFile(files, path, say_on_console);

@@ -12,6 +12,7 @@
 // (it is no regular file, or it cannot be removed) ends there.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,11 @@ bool FileExists(Env& env, const std::string& path);
 // The lock file's path for a data file's path.
 std::string LockFilePath(const std::string& path);
 // Says a line on the local console: the floor that owns the console hands its writer in.
-using ConsoleLine = void (*)(Env& env, std::string_view line);
+using ConsoleLine = std::function<void(std::string_view line)>;
 
 // A missing file: named through say_on_console and in error.log, and the program ends with exit
 // code 0. Otherwise takes the file's lock, waiting for it as above.
-void RequireFile(CheckedFiles& files, const std::string& path, ConsoleLine say_on_console);
+void RequireFile(CheckedFiles& files, const std::string& path, const ConsoleLine& say_on_console);
 // Takes the file's lock where no lock file is there, not waiting; false where one is (of any
 // kind, a link included). A lock file that cannot be created is held as an error, as
 // RequireFile holds it.

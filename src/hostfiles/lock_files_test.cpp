@@ -45,13 +45,13 @@ class LockTest : public ::testing::Test {
   std::string lock = host.Path("host/player.daX");
   testing::FakeClock clock;
   WatchedFiles files;
-  Console console;
-  Env env{clock, files, &console};
+  Env env{clock, files};
+  Console console{env};
   CheckedFiles checked{env};
 };
 
 TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
-  RequireFile(checked, data, ConsoleNote);
+  RequireFile(checked, data, ConsoleNoteWriter(console));
   EXPECT_EQ(clock.Sleeps(), 0);
   EXPECT_EQ(host.ReadFile("host/player.daX"), "");
   ReleaseLock(checked, data);
@@ -61,7 +61,7 @@ TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
 
 TEST_F(LockTest, AHeldLockIsBrokenAfterTheNinthPoll) {
   host.WriteFile("host/player.daX", "");
-  RequireFile(checked, data, ConsoleNote);
+  RequireFile(checked, data, ConsoleNoteWriter(console));
   EXPECT_EQ(clock.Sleeps(), 9);
   EXPECT_EQ(clock.NowMs(), 450);
   EXPECT_TRUE(host.Exists("host/player.daX"));
@@ -72,7 +72,7 @@ TEST_F(LockTest, ALockItsHolderRemovesAfter120MsIsTakenAfterTheThirdPoll) {
   clock.OnSleep([this](int64_t now) {
     if (now >= 120) ::unlink(lock.c_str());
   });
-  RequireFile(checked, data, ConsoleNote);
+  RequireFile(checked, data, ConsoleNoteWriter(console));
   EXPECT_EQ(clock.Sleeps(), 3);
   EXPECT_TRUE(host.Exists("host/player.daX"));
 }
@@ -88,7 +88,8 @@ TEST_F(LockTest, ALockBackAfterEveryBreakIsBrokenAgainAfterEveryFurtherNinePolls
   clock.OnSleep([](int64_t now) {
     if (now > 60000) EndProgram(99);  // a wait without end
   });
-  const int code = RunProgram([&](ExitProcedures&) { RequireFile(checked, data, ConsoleNote); });
+  const int code =
+      RunProgram([&](ExitProcedures&) { RequireFile(checked, data, ConsoleNoteWriter(console)); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(comebacks, 4);
   EXPECT_EQ(clock.Sleeps(), 5 * kLockBreakPolls);
@@ -119,7 +120,7 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
       {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, 5,
        "not a regular file: a FIFO, a socket or a device"},
   };
-  env.Notes.Write = [](Env&, std::string_view text) { Noted() += std::string(text) + "\n"; };
+  env.Notes.Write = [](std::string_view text) { Noted() += std::string(text) + "\n"; };
   for (const auto& c : cases) {
     HostFixture fresh;
     const std::string fresh_data = fresh.Path("host/player.dat");
@@ -129,7 +130,7 @@ TEST_F(LockTest, ALockPathThatIsNoRegularFileIsAnIoErrorWithoutAWait) {
     Noted().clear();
     // The error is held by the lock's step and reported by the next checked operation.
     const int code = RunProgram([&](ExitProcedures&) {
-      RequireFile(checked, fresh_data, ConsoleNote);
+      RequireFile(checked, fresh_data, ConsoleNoteWriter(console));
       CheckedFile::OpenRead(checked, fresh_data);
     });
     EXPECT_EQ(code, c.ExitCode) << c.Name;
@@ -151,7 +152,7 @@ TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   clock.OnSleep([&](int64_t now) { signalled = now == 150; });
   EXPECT_EQ(RunProgram(
                 [&](ExitProcedures&) {
-                  RequireFile(checked, data, ConsoleNote);
+                  RequireFile(checked, data, ConsoleNoteWriter(console));
                   EndProgram(7);  // the lock taken: not this way
                 },
                 &env.Signals),
@@ -162,7 +163,7 @@ TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   clock.OnSleep([&](int64_t) { signalled = true; });
   {
     const SignalsHeld held(env.Signals);
-    RequireFile(checked, data, ConsoleNote);  // its own lock: waited out and broken
+    RequireFile(checked, data, ConsoleNoteWriter(console));  // its own lock: waited out and broken
   }
   EXPECT_EQ(clock.Sleeps() - before, kLockBreakPolls);
 }
@@ -182,7 +183,7 @@ TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWitho
       testing::SystemEnv system;
       CheckedFiles checked(system.RunEnv);
       return RunProgram([&](ExitProcedures&) {
-        RequireFile(checked, data, ConsoleNote);
+        RequireFile(checked, data, ConsoleNoteWriter(system.LocalConsole));
         CheckedFile::OpenRead(checked, data);
       });
     });
@@ -220,7 +221,7 @@ TEST(RequireFileTest, AMissingFileNoteNeverWritesThroughALink) {
       ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
       ASSERT_EQ(::chdir(host.Root().c_str()), 0);
       const int code = RunProgram([&](ExitProcedures&) {
-        RequireFile(checked, host.HostDir() + "player.dat", ConsoleNote);
+        RequireFile(checked, host.HostDir() + "player.dat", ConsoleNoteWriter(system.LocalConsole));
       });
       ASSERT_EQ(::chdir(cwd), 0);
       EXPECT_EQ(code, 3) << context;
@@ -239,9 +240,12 @@ TEST(RequireFileTest, AMissingFileIsNamedOnTheConsoleAndInErrorLog) {
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(::chdir(host.Root().c_str()), 0);
   const std::string path = host.HostDir() + "player.dat";
-  system.RunEnv.Notes.Write = SysopNote;  // as start-up does
+  system.RunEnv.Notes.Write = [&](std::string_view text) {  // as start-up does
+    SysopNote(system.LocalConsole, text);
+  };
   CheckedFiles checked(system.RunEnv);
-  const int code = RunProgram([&](ExitProcedures&) { RequireFile(checked, path, ConsoleNote); });
+  const int code = RunProgram(
+      [&](ExitProcedures&) { RequireFile(checked, path, ConsoleNoteWriter(system.LocalConsole)); });
   ASSERT_EQ(::chdir(cwd), 0);
 
   EXPECT_EQ(code, 0);

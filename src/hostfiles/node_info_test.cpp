@@ -71,7 +71,7 @@ TEST(NodeInfoTest, MalformedNumbersAreBadNumericFormat) {
 TEST(NodeInfoTest, AMalformedNumberIsQuotedWithItsNuls) {
   static std::string noted;
   testing::SystemEnv system;
-  system.RunEnv.Notes.Write = [](Env&, std::string_view text) { noted = text; };
+  system.RunEnv.Notes.Write = [](std::string_view text) { noted = text; };
   quill::Run run(system.RunEnv);
   const std::string content = std::string("0\0\0\r\n", 5) + std::string(kRest);
   EXPECT_EQ(RunProgram([&](ExitProcedures&) { ParseNodeInfo(content, run); }), 106);

@@ -1,5 +1,7 @@
 #include "hostfiles/record_hold.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -47,6 +49,23 @@ void ReleaseRecord(Run& run) { run.HeldPlayerFile.reset(); }
                     "using " + PlayerFilePath(run) +
                         ": it was replaced by another file during the run, whose record this run "
                         "does not hold; nothing is written there");
+}
+
+std::vector<bool> HeldRecords(FileSystem& files, const std::string& path, size_t first,
+                              size_t count) {
+  std::vector<bool> held(count, false);
+  const int fd = files.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) return held;
+  for (size_t i = 0; i < count; ++i) {
+    bool locked = false;
+    if (files.TestLockRange(fd, static_cast<off_t>((first + i) * kPlayerRecordSize),
+                            kPlayerRecordSize, &locked) != 0) {
+      break;
+    }
+    held[i] = locked;
+  }
+  files.Close(fd);
+  return held;
 }
 
 }  // namespace quill

@@ -9,6 +9,10 @@
 // only the lock files, and a save writes the run's record over what it wrote.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "hostfiles/checked_file.h"
 
 namespace quill {
@@ -40,5 +44,10 @@ void ReleaseRecord(Run& run);
 // file during the run, a write there would be under no lock of this run: run-time error 5, with
 // a note that says so, before anything is written. Nothing to test where the run holds nothing.
 void RequireHeldFile(Run& run, CheckedFile& opened);
+
+// Which of count records of player.dat from record first runs hold now, for the sysop's tools;
+// asked, never taken. None where the file cannot be opened or keeps no byte-range locks.
+std::vector<bool> HeldRecords(FileSystem& files, const std::string& path, size_t first,
+                              size_t count);
 
 }  // namespace quill

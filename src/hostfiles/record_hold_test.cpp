@@ -37,7 +37,7 @@ struct NoLockFiles final : SystemFiles {
 class RecordHoldTest : public ::testing::Test {
  protected:
   RecordHoldTest() {
-    env_.Notes.Write = [](Env&, std::string_view text) { Noted() += std::string(text) + "\n"; };
+    env_.Notes.Write = [](std::string_view text) { Noted() += std::string(text) + "\n"; };
     Noted().clear();
   }
   // A run of the player at `index`, as start-up sets it up.
@@ -64,8 +64,8 @@ class RecordHoldTest : public ::testing::Test {
   HostFixture host_;
   testing::FakeClock clock_;
   SystemFiles files_;
-  Console console_;
-  Env env_{clock_, files_, &console_};
+  Env env_{clock_, files_};
+  Console console_{env_};
 };
 
 // Held exactly on the caller's 236 bytes, as a write lock: a second opening for the same record
@@ -124,7 +124,7 @@ TEST_F(RecordHoldTest, WithoutByteRangeLocksTheRunGoesOnAndSaysSo) {
   for (const int refusal : {ENOLCK, EINVAL, EOPNOTSUPP}) {
     NoLockFiles files;
     files.Refusal = refusal;
-    Env env{clock_, files, &console_};
+    Env env{clock_, files};
     env.Notes.Write = env_.Notes.Write;
     Noted().clear();
     const auto run = RunOf(1, env);
@@ -157,8 +157,8 @@ TEST_F(RecordHoldTest, APlayerFileReplacedDuringTheRunIsNeverWritten) {
     std::function<void()> Step;
   } steps[] = {
       {"the read", [&] { ReadPlayerRecord(*run); }},
-      {"the bank's save", [&] { SaveRecords(*run, ConsoleNote); }},
-      {"the end's save", [&] { SavePlayerRecord(*run, ConsoleNote); }},
+      {"the bank's save", [&] { SaveRecords(*run, ConsoleNoteWriter(console_)); }},
+      {"the end's save", [&] { SavePlayerRecord(*run, ConsoleNoteWriter(console_)); }},
   };
   for (const auto& step : steps) {
     Noted().clear();

@@ -220,7 +220,7 @@ JournalRepair RepairFor(const JournalEntry& entry, const PlayerBytes& player_now
   return repair;
 }
 
-void SaveRecords(Run& run, ConsoleLine say_on_console) {
+void SaveRecords(Run& run, const ConsoleLine& say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
   run.BankSaveUnfinished = true;
   const std::string player_path = PlayerFilePath(run), bank_path = BankFilePath(run);
@@ -246,7 +246,7 @@ void SaveRecords(Run& run, ConsoleLine say_on_console) {
   ReleaseLock(files, bank_path);
 }
 
-void SavePlayerRecord(Run& run, ConsoleLine say_on_console) {
+void SavePlayerRecord(Run& run, const ConsoleLine& say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
   RequireFile(run.Files, PlayerFilePath(run), say_on_console);
   PlayerBytes player_now;

@@ -93,11 +93,11 @@ struct Run;
 // sync, the directory's, either record's write or sync) puts the files back as they were and
 // clears the slot where it can; where it cannot, the slot stays for the next run to finish and
 // run.RecordsInDoubt is set. A missing file is named through say_on_console.
-void SaveRecords(Run& run, ConsoleLine say_on_console);
+void SaveRecords(Run& run, const ConsoleLine& say_on_console);
 // Saves run.Player alone the same way, through the journal, under player.dat's lock (taken and
 // kept here). Where player.dat holds those very bytes already (a run that changed nothing since
 // its last save), nothing is written and nothing synced; a record cut short is still error 100.
-void SavePlayerRecord(Run& run, ConsoleLine say_on_console);
+void SavePlayerRecord(Run& run, const ConsoleLine& say_on_console);
 
 // Finishes a save that a run of the same player left unfinished, if there is one. Called at
 // start-up while holding both files' locks, before the records count. True when a file was

@@ -218,6 +218,12 @@ class SaveTest : public ::testing::Test {
     ReadPlayerRecord(run_);
     ReadBankRecord(run_);
   }
+  // Thirty hit points from the caller to the bank, saved: the run's exit code.
+  int SaveAChange() {
+    run_.Player.HitPoints -= 30;
+    run_.BankAccount.BankHitPoints += 30;
+    return RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); });
+  }
   std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
   bool JournalClear() const {
     return !host_.Exists("program/bank.jnl") ||
@@ -227,8 +233,8 @@ class SaveTest : public ::testing::Test {
   HostFixture host_;
   testing::FakeClock clock_;
   TearingFiles files_;
-  Console console_;
-  Env env_{clock_, files_, &console_};
+  Env env_{clock_, files_};
+  Console console_{env_};
   quill::Run run_{env_};
 };
 
@@ -258,7 +264,7 @@ TEST_F(SaveTest, BothRecordsAreWrittenEachAtItsOwnOffsetAndNothingElse) {
     run_.BankAccount = {5, 6, 7};
     run_.Player.Gold -= 10;
     const auto player_after = EncodePlayerRecord(run_.Player);
-    SaveRecords(run_, ConsoleNote);
+    SaveRecords(run_, ConsoleNoteWriter(console_));
 
     EXPECT_EQ(BankFile(), c.Expected) << c.Name;
     std::string expected_players = players;
@@ -280,7 +286,8 @@ TEST_F(SaveTest, APlayerFileCutShortIsReadPastEndAndNothingIsWritten) {
   host_.WriteFile("host/player.dat", host_.PlayerFileBytes().substr(0, 2 * kPlayerRecordSize));
   const std::string players = host_.PlayerFileBytes();
   run_.BankAccount = {5, 6, 7};
-  const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
+  const int code =
+      RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); });
   EXPECT_EQ(code, 100);
   EXPECT_EQ(host_.PlayerFileBytes(), players);
   EXPECT_EQ(BankFile(), Bytes({1, 2, 3}));
@@ -288,7 +295,9 @@ TEST_F(SaveTest, APlayerFileCutShortIsReadPastEndAndNothingIsWritten) {
   EXPECT_TRUE(run_.BankSaveUnfinished);
 
   // The player record alone: the same.
-  EXPECT_EQ(RunProgram([&](ExitProcedures&) { SavePlayerRecord(run_, ConsoleNote); }), 100);
+  EXPECT_EQ(
+      RunProgram([&](ExitProcedures&) { SavePlayerRecord(run_, ConsoleNoteWriter(console_)); }),
+      100);
   EXPECT_EQ(host_.PlayerFileBytes(), players);
 }
 
@@ -311,7 +320,8 @@ TEST_F(SaveTest, AWriteThatFailsPartwayIsPutBack) {
     run_.BankAccount = {7, 8, 9};
     run_.Player.HitPoints -= 7;
     files_.TearSize = c.TornWrite;
-    const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
+    const int code =
+        RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); });
     files_.TearSize = 0;
     files_.FailNext = false;
     EXPECT_NE(code, 0) << c.Name;
@@ -399,7 +409,8 @@ TEST_F(SaveTest, ASaveThatFailsAtTheJournalLeavesNoSlotToCarryOut) {
     run_.BankAccount.BankHitPoints += 30;
     files_.Fail = c.FailsAt;
     files_.Again = c.Again;
-    const int code = RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); });
+    const int code =
+        RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); });
     files_.Fail = Step::kNone;
     EXPECT_NE(code, 0) << c.Name;
     EXPECT_FALSE(run_.RecordsInDoubt) << c.Name;
@@ -427,7 +438,8 @@ TEST_F(SaveTest, ASaveThatCannotBePutBackIsFinishedByTheNextRun) {
   run_.BankAccount.BankHitPoints += 30;
   files_.TearSize = kBankRecordSize;
   files_.KeepFailing = true;
-  EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), 0);
+  EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); }),
+            0);
   files_.KeepFailing = files_.FailNext = false;
   EXPECT_TRUE(run_.RecordsInDoubt);
   EXPECT_FALSE(JournalClear()) << "the slot is for the next run";
@@ -455,7 +467,7 @@ TEST_F(SaveTest, TheRunsOwnRecordsAreWrittenOverWhatTheHostGameWroteMeanwhile) {
   host_game.Experience += 1000, host_game.Gold += 5;
   host_game.Raw = EncodePlayerRecord(host_game);
   host_.WritePlayer(0, host_game);
-  SaveRecords(run_, ConsoleNote);
+  SaveRecords(run_, ConsoleNoteWriter(console_));
   EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(0))), Text(after));
   EXPECT_EQ(BankFile(), Bytes({10, 20, 60}));
   EXPECT_TRUE(JournalClear());
@@ -463,7 +475,7 @@ TEST_F(SaveTest, TheRunsOwnRecordsAreWrittenOverWhatTheHostGameWroteMeanwhile) {
   // The end's save the same: a purchase after the bank, over another change of the host game's.
   host_.WritePlayer(0, host_game);
   run_.Player.Gold -= 7;
-  SavePlayerRecord(run_, ConsoleNote);
+  SavePlayerRecord(run_, ConsoleNoteWriter(console_));
   EXPECT_EQ(host_.ReadPlayer(0).Gold, DecodePlayerRecord(after).Gold - 7);
   EXPECT_EQ(host_.ReadPlayer(0).Experience, DecodePlayerRecord(after).Experience);
   EXPECT_EQ(BankFile(), Bytes({10, 20, 60}));
@@ -514,7 +526,8 @@ TEST_F(SaveTest, TheEndsSaveIsJournaledWithoutABankRecord) {
   const auto after = EncodePlayerRecord(run_.Player);
   files_.TearSize = kPlayerRecordSize;
   files_.KeepFailing = true;
-  EXPECT_NE(RunProgram([&](ExitProcedures&) { SavePlayerRecord(run_, ConsoleNote); }), 0);
+  EXPECT_NE(
+      RunProgram([&](ExitProcedures&) { SavePlayerRecord(run_, ConsoleNoteWriter(console_)); }), 0);
   files_.KeepFailing = files_.FailNext = false;
   EXPECT_TRUE(run_.RecordsInDoubt);
   const std::string slot = host_.ReadFile("program/bank.jnl").substr(kJournalSlotSize);
@@ -555,7 +568,7 @@ TEST_F(SaveTest, TheEndsSaveSyncsItsSlotItsRecordAndTheClearingOrNothing) {
     run_.Player.Gold -= c.Spent;
     const auto after = EncodePlayerRecord(run_.Player);
     files_.Syncs = 0;
-    SavePlayerRecord(run_, ConsoleNote);
+    SavePlayerRecord(run_, ConsoleNoteWriter(console_));
     EXPECT_EQ(files_.Syncs, c.Syncs) << c.Name;
     EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(2))), Text(after)) << c.Name;
     EXPECT_EQ(host_.Exists("program/bank.jnl"), c.Syncs != 0 || c.JournalThere) << c.Name;
@@ -591,10 +604,7 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
     files_.OneLink = c.OneLink;
     Load(1);
     const std::string players = host_.PlayerFileBytes();
-    run_.Player.HitPoints -= 30;
-    run_.BankAccount.BankHitPoints += 30;
-    EXPECT_EQ(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), c.Error)
-        << c.Name;
+    EXPECT_EQ(SaveAChange(), c.Error) << c.Name;
     EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.Name << ": player.dat written";
     EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.Name;
     EXPECT_FALSE(run_.RecordsInDoubt) << c.Name;
@@ -640,9 +650,7 @@ TEST_F(SaveTest, AJournalThatIsAnotherFilesOtherNameOrBankDatIsRefused) {
     files_.OneLink = c.OneLink;
     Load(1);
     const std::string players = host_.PlayerFileBytes();
-    run_.Player.HitPoints -= 30;
-    run_.BankAccount.BankHitPoints += 30;
-    EXPECT_EQ(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), 5) << c.Name;
+    EXPECT_EQ(SaveAChange(), 5) << c.Name;
     EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.Name << ": player.dat written";
     EXPECT_EQ(BankFile(), bank) << c.Name;
     EXPECT_EQ(host_.ReadFile("program/notes.txt"), notes) << c.Name;

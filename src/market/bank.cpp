@@ -175,7 +175,7 @@ void LeaveBank(MarketVisit& visit) {
   DoorWriteLn(kit, "`2You leave the bank. Saving bank data.");
   BlankLines(kit, 2);
   MorePrompt(kit);
-  SaveRecords(visit.Records, ConsoleNote);
+  SaveRecords(visit.Records, ConsoleNoteWriter(kit.Screen));
 }
 
 }  // namespace

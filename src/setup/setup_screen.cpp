@@ -39,32 +39,33 @@ std::string WorkingDirectory(Env& env) {
 }
 
 // Asks until the directory holds a module list; returns it ending in '/'.
-std::string AskHostPath(Env& env) {
+std::string AskHostPath(Console& console) {
+  Env& env = console.Environment;
   const std::string default_path = WorkingDirectory(env);
   for (;;) {
-    LocalWriteLn(env, "");
-    LocalWrite(env, "  `2Please enter your KELD path `0(`$" + default_path + "`0)`!:`% ");
-    std::string path = ConsoleReadLine(env, kMaxPathLength);
+    LocalWriteLn(console, "");
+    LocalWrite(console, "  `2Please enter your KELD path `0(`$" + default_path + "`0)`!:`% ");
+    std::string path = ConsoleReadLine(console, kMaxPathLength);
     // Without a console there is nobody to ask again.
-    if (path.empty() && ConsoleInputEnded(env)) EndProgram(0);
+    if (path.empty() && ConsoleInputEnded(console)) EndProgram(0);
     if (path.empty()) path = default_path;
-    LocalWriteLn(env, "");
-    LocalWrite(env, "`2Path is...");
+    LocalWriteLn(console, "");
+    LocalWrite(console, "`2Path is...");
     if (!path.ends_with('/')) path += '/';
     const std::string list_path = ModuleListPath(env.Files, path);
     if (FileExists(env, list_path)) {
-      LocalWriteLn(env, "`0VERIFIED!");
+      LocalWriteLn(console, "`0VERIFIED!");
       return path;
     }
-    LocalWriteLn(env, "`4INVALID");
+    LocalWriteLn(console, "`4INVALID");
     // The path is shown as typed, never read as colour codes.
-    ConsoleWriteLine(env, list_path + " is not there: KELD's module list, in its directory");
+    ConsoleWriteLine(console, list_path + " is not there: KELD's module list, in its directory");
   }
 }
 
-void WaitForMore(Env& env) {
-  LocalWriteLn(env, "`2<`0MORE`2>");
-  ConsoleReadKey(env);
+void WaitForMore(Console& console) {
+  LocalWriteLn(console, "`2<`0MORE`2>");
+  ConsoleReadKey(console);
 }
 
 // The bank needs its file to exist; an empty one holds no player's record yet.
@@ -73,7 +74,8 @@ void CreateBankFileIfMissing(CheckedFiles& files, const std::string& program_dir
   if (!FileExists(files.Environment, path)) CheckedFile::Create(files, path).Close();
 }
 
-void Register(CheckedFiles& files, const std::string& program_dir, const std::string& host_path) {
+void Register(Console& console, CheckedFiles& files, const std::string& program_dir,
+              const std::string& host_path) {
   Env& env = files.Environment;
   CreateBankFileIfMissing(files, program_dir);
   const std::string list_path = ModuleListPath(env.Files, host_path);
@@ -81,39 +83,38 @@ void Register(CheckedFiles& files, const std::string& program_dir, const std::st
       ListWithEntry(ReadModuleList(files, list_path), EntryCommandLine(program_dir, host_path));
   if (!registered) return;  // registered before: nothing written, nothing shown
   WriteModuleList(files, list_path, *registered);
-  LocalWriteLn(env, "");
-  LocalWriteLn(env, "`%Installed!");
-  LocalWriteLn(env, "");
-  WaitForMore(env);
+  LocalWriteLn(console, "");
+  LocalWriteLn(console, "`%Installed!");
+  LocalWriteLn(console, "");
+  WaitForMore(console);
 }
 
-void Unregister(CheckedFiles& files, const std::string& host_path) {
+void Unregister(Console& console, CheckedFiles& files, const std::string& host_path) {
   Env& env = files.Environment;
   const std::string list_path = ModuleListPath(env.Files, host_path);
   const std::optional<ModuleList> removed = ListWithoutEntry(ReadModuleList(files, list_path));
   if (!removed) {
-    LocalWriteLn(env, "The Quillabyrne has not been installed yet!");
+    LocalWriteLn(console, "The Quillabyrne has not been installed yet!");
     EndProgram(0);
   }
   WriteModuleList(files, list_path, *removed);
-  LocalWriteLn(env, "`%Uninstalled!");
-  WaitForMore(env);
+  LocalWriteLn(console, "`%Uninstalled!");
+  WaitForMore(console);
 }
 
-[[noreturn]] void Menu(CheckedFiles& files, const std::string& host_path) {
-  Env& env = files.Environment;
+[[noreturn]] void Menu(Console& console, CheckedFiles& files, const std::string& host_path) {
   for (;;) {
-    ConsoleClearScreen(env);
-    LocalWriteLn(env, "`0(`2U`0)`2ninstall Quillabyrne");
-    LocalWriteLn(env, "`0(`2Q`0)`2uit CONFIG");
-    switch (ConsoleReadKey(env)) {
+    ConsoleClearScreen(console);
+    LocalWriteLn(console, "`0(`2U`0)`2ninstall Quillabyrne");
+    LocalWriteLn(console, "`0(`2Q`0)`2uit CONFIG");
+    switch (ConsoleReadKey(console)) {
       case 'Q':
       case 'q':
       case kKey255:
         EndProgram(0);
       case 'U':
       case 'u':
-        Unregister(files, host_path);
+        Unregister(console, files, host_path);
         break;
       default:
         break;
@@ -123,14 +124,14 @@ void Unregister(CheckedFiles& files, const std::string& host_path) {
 
 }  // namespace
 
-void SetupScreen(Env& env, const std::string& program_dir) {
-  ConsoleClearScreen(env);
-  LocalWriteLn(env, "`%The `4Ashen Wyrm`% Quillabyrne Setup!");
-  LocalWriteLn(env, "");
-  const std::string host_path = AskHostPath(env);
-  CheckedFiles files(env);
-  Register(files, program_dir, host_path);
-  Menu(files, host_path);
+void SetupScreen(Console& console, const std::string& program_dir) {
+  ConsoleClearScreen(console);
+  LocalWriteLn(console, "`%The `4Ashen Wyrm`% Quillabyrne Setup!");
+  LocalWriteLn(console, "");
+  const std::string host_path = AskHostPath(console);
+  CheckedFiles files(console.Environment);
+  Register(console, files, program_dir, host_path);
+  Menu(console, files, host_path);
 }
 
 }  // namespace quill

@@ -6,10 +6,10 @@
 
 namespace quill {
 
-struct Env;
+struct Console;
 
 // Never returns; ends the program with exit code 0.
 // program_dir: the executable's directory, which the registered command line names.
-[[noreturn]] void SetupScreen(Env& env, const std::string& program_dir);
+[[noreturn]] void SetupScreen(Console& console, const std::string& program_dir);
 
 }  // namespace quill

@@ -24,6 +24,7 @@
 #include "hostfiles/lock_files.h"
 #include "hostfiles/node_info.h"
 #include "hostfiles/player_record.h"
+#include "hostfiles/record_hold.h"
 #include "hostfiles/record_journal.h"
 #include "hostfiles/run.h"
 #include "market/kid_names.h"
@@ -35,9 +36,8 @@ namespace {
 // The checks' Env: the files a run would use and no console. A run-time error's note is kept
 // for the line of the check that raised it.
 struct CheckEnv : Env {
-  CheckEnv(Clock& time, FileSystem& files) : Env(time, files, nullptr) { Notes.Write = KeepNote; }
-  static void KeepNote(Env& env, std::string_view text) {
-    static_cast<CheckEnv&>(env).LastNote = text;
+  CheckEnv(Clock& time, FileSystem& files) : Env(time, files) {
+    Notes.Write = [this](std::string_view text) { LastNote = text; };
   }
   std::string LastNote;
 };
@@ -119,7 +119,8 @@ bool CheckProgramDirectory(Checks& c) {
 // False where KELD's files cannot be looked for.
 bool CheckKeldPath(Checks& c) {
   std::string dir = c.place.HostDir;
-  if (!dir.empty() && dir.back() != '/') {
+  const bool slash_added = !dir.empty() && dir.back() != '/';
+  if (slash_added) {
     c.Problem("the KELD path has no final '/': " + dir + "; a run would read " + dir + "info." +
               c.place.Node + ": give it as " + dir + "/");
     dir += '/';
@@ -142,8 +143,13 @@ bool CheckKeldPath(Checks& c) {
               "player.dat is, ending in '/'");
     return false;
   }
-  c.Ok(dir.empty() ? "the KELD path: none given, so the current directory " + shown
-                   : "the KELD path " + shown);
+  if (dir.empty()) {
+    c.Ok("the KELD path: none given, so the current directory " + shown);
+  } else if (slash_added) {
+    c.Ok("the KELD path as " + shown + ", with the '/' it needs: the checks below take it so");
+  } else {
+    c.Ok("the KELD path " + shown);
+  }
   return true;
 }
 
@@ -251,6 +257,11 @@ void CheckPlayerFile(Checks& c, bool caller_known) {
   } else {
     c.Ok(path + ": " + held + (caller_known ? ", the caller's among them" : "") +
          ", readable and writable");
+    if (caller_known && HeldRecords(c.env.Files, path, c.run.PlayerIndex, 1)[0]) {
+      c.Note(
+          "the caller's record is held by a run now: the caller is in the market, and a run "
+          "of this node for them would be turned away until it ends");
+    }
   }
   NoteLockFile(c, path);
 }

@@ -77,10 +77,10 @@ PowerCutFiles Disk() {
 // Door mode for node 1 on the files, on a scripted door and a clock whose waits take no time.
 int Play(PowerCutFiles& files, std::string_view keys) {
   testing::FakeClock clock;
-  Console console;
-  Env env(clock, files, &console);
+  Env env(clock, files);
+  Console console(env);
   testing::ScriptedDoor door(keys);
-  Kit kit(env, door);
+  Kit kit(console, door);
   Run run(env);
   run.ProgramDir = kProgramDir;
   // The cut runs' run-time error reports, on the console and standard error.

@@ -40,7 +40,8 @@ bool Step(ProgramEnding& ending, const std::function<void()>& step) {
   }
 }
 
-void SaveOnExit(Run& run, ProgramEnding& ending) {
+void SaveOnExit(Run& run, Console& console, ProgramEnding& ending) {
+  const ConsoleLine say_on_console = ConsoleNoteWriter(console);
   if (run.PlayerRecordRead && !run.RecordsInDoubt) {
     // The bank's file and the player's agree at every end: a bank record that changed since
     // bank.dat was last written is saved together with the player's record. Should that fail
@@ -48,10 +49,10 @@ void SaveOnExit(Run& run, ProgramEnding& ending) {
     // keep back in hand. A save that already failed (the cause of this end) is not tried twice.
     const bool bank_changed = run.BankRecordRead && run.BankAccount != run.BankAccountOnDisk;
     const bool saved = bank_changed && !run.BankSaveUnfinished &&
-                       Step(ending, [&] { SaveRecords(run, ConsoleNote); });
+                       Step(ending, [&] { SaveRecords(run, say_on_console); });
     if (!saved && !run.RecordsInDoubt) {
       if (bank_changed) ReturnUnsavedBankChanges(run);
-      Step(ending, [&] { SavePlayerRecord(run, ConsoleNote); });
+      Step(ending, [&] { SavePlayerRecord(run, say_on_console); });
     }
   }
   // The lock start-up took goes, also where no record was read whole (none is written then).
@@ -63,13 +64,13 @@ void SaveOnExit(Run& run, ProgramEnding& ending) {
   }
   // Nothing writes the record after this: another node of the same player may start.
   ReleaseRecord(run);
-  WriteErrorLog(run.Environment, ending);
+  WriteErrorLog(console, ending);
 }
 
 }  // namespace
 
-void InstallSaveOnExit(Run& run, ExitProcedures& exits) {
-  exits.Install([&run](ProgramEnding& ending) { SaveOnExit(run, ending); });
+void InstallSaveOnExit(Run& run, Console& console, ExitProcedures& exits) {
+  exits.Install([&run, &console](ProgramEnding& ending) { SaveOnExit(run, console, ending); });
 }
 
 }  // namespace quill

@@ -8,9 +8,10 @@
 
 namespace quill {
 
+struct Console;
 struct Run;
 
-// Installs SaveOnExit for the run among the exit procedures.
-void InstallSaveOnExit(Run& run, ExitProcedures& exits);
+// Installs SaveOnExit for the run among the exit procedures; it speaks on the console.
+void InstallSaveOnExit(Run& run, Console& console, ExitProcedures& exits);
 
 }  // namespace quill

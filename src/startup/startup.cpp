@@ -32,12 +32,12 @@
 namespace quill {
 namespace {
 
-void ShowUsage(Env& env) {
-  LocalWriteLn(env, "`%The `4Ashen Wyrm `%Quillabyrne!");
-  LocalWriteLn(env, "");
-  LocalWriteLn(env, "`%You must run this with the CONFIG parameter to configure.");
-  LocalWriteLn(env, "Otherwise just run it through KELD.");
-  ConsolePause(env, 1000);
+void ShowUsage(Console& console) {
+  LocalWriteLn(console, "`%The `4Ashen Wyrm `%Quillabyrne!");
+  LocalWriteLn(console, "");
+  LocalWriteLn(console, "`%You must run this with the CONFIG parameter to configure.");
+  LocalWriteLn(console, "Otherwise just run it through KELD.");
+  ConsolePause(console, 1000);
   EndProgram(0);
 }
 
@@ -159,7 +159,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   SetSysopNoteNode(env, run.NodeNumber);
   InstallRunLine(run, exits);
   // The caller may be on this terminal: until the kit knows, notes go only to the logs.
-  SetConsoleViewer(env, ConsoleViewer::kCaller);
+  SetConsoleViewer(kit.Screen, ConsoleViewer::kCaller);
   ReadNodeInfo(run);
 
   KitStart(kit, NodeControlPath(run), exits);
@@ -168,7 +168,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   KitSetTimeoutText(kit, "**** TIMEOUT ****");
   KitSetProgramName(kit, "The Quillabyrne");
 
-  InstallSaveOnExit(run, exits);
+  InstallSaveOnExit(run, kit.Screen, exits);
 
   // Each data file's name is found once: every later use takes the same path.
   run.PlayerFile = PlayerFilePath(run);
@@ -179,11 +179,12 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
     KitWriteLine(kit, "You are already in the market on another node.");
     EndProgram(0, EndCause::kRefused);
   }
-  RequireFile(run.Files, run.PlayerFile, ConsoleNote);
+  const ConsoleLine say_on_console = ConsoleNoteWriter(kit.Screen);
+  RequireFile(run.Files, run.PlayerFile, say_on_console);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
   run.BankFile = BankFilePath(run);
-  RequireFile(run.Files, run.BankFile, ConsoleNote);
+  RequireFile(run.Files, run.BankFile, say_on_console);
   // A save that a killed run of this player left half done is finished before the records count.
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);
@@ -197,22 +198,22 @@ int StartUp(int argc, char** argv) {
   // save and the kit they still write through.
   SystemClock clock;
   SystemFiles files;
-  Console console;
-  Env env(clock, files, &console);
-  const std::unique_ptr<DoorBackend> line = NewRealLine(env);
-  Kit kit(env, *line);
+  Env env(clock, files);
+  Console console(env);
+  const std::unique_ptr<DoorBackend> line = NewRealLine(console);
+  Kit kit(console, *line);
   Run run(env);
   return RunProgram(
       [&](ExitProcedures& exits) {
         // The last exit procedure: what the console still holds comes before any run-time error
         // report, which is shown only where no caller may see it (the note has it in the log).
-        exits.Install([&env](ProgramEnding& ending) {
-          ConsoleFlush(env);
-          if (CurrentConsoleViewer(env) == ConsoleViewer::kCaller) ending.Fault.reset();
+        exits.Install([&console](ProgramEnding& ending) {
+          ConsoleFlush(console);
+          if (CurrentConsoleViewer(console) == ConsoleViewer::kCaller) ending.Fault.reset();
         });
         PrepareStandardStreams(env.Signals);
-        env.Notes.Write = SysopNote;
-        if (argc < 2) ShowUsage(env);
+        env.Notes.Write = [&console](std::string_view text) { SysopNote(console, text); };
+        if (argc < 2) ShowUsage(console);
         const std::string_view word = argv[1];
         if (word == "--help" || word == "-h") {
           Say(STDOUT_FILENO, std::string(kVersionLine).append(kCommandLines), 0);
@@ -220,7 +221,7 @@ int StartUp(int argc, char** argv) {
         if (word == "--version") Say(STDOUT_FILENO, kVersionLine, 0);
         if (UpperText(word) == "CHECK") CheckMode(argc, argv);
         run.ProgramDir = ProgramDirectory(env, argv[0]);
-        if (UpperText(word) == "CONFIG") SetupScreen(env, run.ProgramDir);
+        if (UpperText(word) == "CONFIG") SetupScreen(console, run.ProgramDir);
         if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
         DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
       },

@@ -228,13 +228,12 @@ BankRecord HostFixture::ReadBankRecord(int index) const {
 
 int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
   door_.Script(keys, std::move(at_end));
-  Env env(clock_, files_, &console_);
-  Kit kit(env, door_);
+  Kit kit(console_, door_);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
   if (::chdir(root_.c_str()) != 0) throw std::runtime_error("chdir failed");
 
-  Run run(env);
+  Run run(env_);
   run.ProgramDir = program_dir_;
   const int exit_code =
       RunProgram([&](ExitProcedures& exits) { DoorMode(run, kit, exits, "1", host_dir_); });

@@ -91,7 +91,8 @@ class HostFixture {
   ScriptedDoor door_;
   FakeClock clock_;
   SystemFiles files_;
-  Console console_;
+  Env env_{clock_, files_};  // the seams of every run of the fixture
+  Console console_{env_};
 };
 
 }  // namespace quill::testing

@@ -84,7 +84,7 @@ class ScriptedKit {
  private:
   SystemEnv system_;
   ScriptedDoor door_;
-  quill::Kit kit_{system_.RunEnv, door_};
+  quill::Kit kit_{system_.LocalConsole, door_};
   ExitProcedures exits_;
 };
 

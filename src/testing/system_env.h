@@ -1,5 +1,5 @@
-// An Env on the system's clock and files whose notes go nowhere, for tests that need the seams
-// but play no fault through them.
+// An Env on the system's clock and files whose notes go nowhere, and a console on it, for tests
+// that need the seams but play no fault through them.
 #pragma once
 
 #include "base/env.h"
@@ -10,8 +10,8 @@ namespace quill::testing {
 struct SystemEnv {
   SystemClock Clock;
   SystemFiles Files;
-  Console LocalConsole;
-  Env RunEnv{Clock, Files, &LocalConsole};
+  Env RunEnv{Clock, Files};
+  Console LocalConsole{RunEnv};
 };
 
 }  // namespace quill::testing

@@ -29,10 +29,10 @@ std::string_view DoorWriteRuns(Kit& kit, std::string_view text) {
 }
 
 // Sends the runs and colours of a console text up to its last run, which it returns.
-std::string_view LocalWriteRuns(Env& env, std::string_view text) {
+std::string_view LocalWriteRuns(Console& console, std::string_view text) {
   return WalkColorCodes(
-      text, [&](std::string_view run) { ConsoleWrite(env, run); },
-      [&](int color) { ConsoleSetColor(env, color); });
+      text, [&](std::string_view run) { ConsoleWrite(console, run); },
+      [&](int color) { ConsoleSetColor(console, color); });
 }
 
 }  // namespace
@@ -52,10 +52,12 @@ void DoorWriteLn(Kit& kit, std::string_view text) { KitWriteLine(kit, DoorWriteR
 
 // The console's texts always follow a backtick with a code; any other pair is dropped as the
 // door writers drop it.
-void LocalWrite(Env& env, std::string_view text) { ConsoleWrite(env, LocalWriteRuns(env, text)); }
+void LocalWrite(Console& console, std::string_view text) {
+  ConsoleWrite(console, LocalWriteRuns(console, text));
+}
 
-void LocalWriteLn(Env& env, std::string_view text) {
-  ConsoleWriteLine(env, LocalWriteRuns(env, text));
+void LocalWriteLn(Console& console, std::string_view text) {
+  ConsoleWriteLine(console, LocalWriteRuns(console, text));
 }
 
 std::string StripColorCodes(std::string_view text) {

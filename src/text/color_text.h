@@ -15,7 +15,7 @@
 
 namespace quill {
 
-struct Env;
+struct Console;
 struct Kit;
 
 // The colour a code character selects, if it is one.
@@ -23,8 +23,8 @@ std::optional<int> ColorOfCode(char code);
 
 void DoorWriteLn(Kit& kit, std::string_view text);
 void DoorWrite(Kit& kit, std::string_view text);
-void LocalWriteLn(Env& env, std::string_view text);
-void LocalWrite(Env& env, std::string_view text);
+void LocalWriteLn(Console& console, std::string_view text);
+void LocalWrite(Console& console, std::string_view text);
 
 // The text without its colour codes: each backtick goes with the character after it.
 std::string StripColorCodes(std::string_view text);

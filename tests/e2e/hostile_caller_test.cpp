@@ -152,13 +152,13 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
     SpoilTheRecordOnDisk(host);
     std::string keys;
     while (keys.size() < 8192) keys += c.Typed;
-    // Typed until the program takes no more for a second: it has stopped reading.
+    // Typed on until the program ends, however long a busy machine keeps it from reading: once it
+    // has stopped reading, the keys stay in the connection's buffers.
     size_t sent = 0;
-    for (int64_t last_taken = SteadyMs(); sent < kFlood && SteadyMs() - last_taken < 1000;) {
+    while (sent < kFlood) {
       const size_t taken = run.SendSome(keys);
       sent += taken;
-      if (taken > 0) last_taken = SteadyMs();
-      if (taken == 0) ::poll(nullptr, 0, 20);
+      if (taken == 0 && run.WaitExitUnread(0) >= 0) break;  // a moment's wait for room
     }
     EXPECT_LT(sent, kFlood) << "the program went on taking keys it could not answer";
     // The output has made no progress for the inactivity time: a dropped line, the record saved.

@@ -276,6 +276,33 @@ bool Changes(pid_t pid, const SyscallEntry& call, const std::string& root) {
   return false;
 }
 
+// A caller in the market now, on any node: their record's hold is said as a note; the files
+// are as a start needs them, so no problem. Another player's hold says nothing of the caller.
+TEST(NodeCheckTest, ACallerInTheMarketNowIsANote) {
+  SampleKeld sample;
+  const std::string held_note = "note: the caller's record is held by a run now";
+  // What a check says while another run holds record index (the caller's is 0), or none.
+  const auto check_while_held = [&](int index) {
+    const int other_run = ::open((sample.keld + "/player.dat").c_str(), O_RDWR | O_CLOEXEC);
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_start = index * static_cast<off_t>(kPlayerRecordSize);
+    record.l_len = kPlayerRecordSize;
+    EXPECT_TRUE(index < 0 || ::fcntl(other_run, F_OFD_SETLK, &record) == 0);
+    const CheckRun check = RunCheck(sample, {"1", sample.keld + "/"}, sample.keld, false);
+    ::close(other_run);
+    return check;
+  };
+  const CheckRun held = check_while_held(0);
+  EXPECT_EQ(held.ExitCode, 0) << held.Output;
+  EXPECT_NE(held.Output.find(held_note), std::string::npos) << held.Output;
+  for (const int index : {-1, 1}) {
+    const CheckRun check = check_while_held(index);
+    EXPECT_EQ(check.ExitCode, 0) << check.Output;
+    EXPECT_EQ(check.Output.find(held_note), std::string::npos) << index << "\n" << check.Output;
+  }
+}
+
 TEST(NodeCheckTest, ACheckWritesLocksAndChangesNothing) {
   SampleKeld sample;
   // Everything a run could touch: the log and the journal there already, a lock file left.

@@ -434,8 +434,8 @@ TEST(QuillRecordsTest, NoRunStartsWhileNewGameEmptiesTheBank) {
         PathOfDescriptor(pid, static_cast<int64_t>(call.Args[0])).ends_with("/bank.dat")) {
       met = true;
       PtyTerminal term({quillaby, "1", host.HostDir()}, host.Root());
-      term.WaitFor(kAlreadyInTheMarket, 15000);
-      run_exit = term.WaitExit(15000);
+      term.WaitFor(kAlreadyInTheMarket);
+      run_exit = term.WaitExit();
       screen = term.ScreenText();
     }
     return TraceAction::kGo;

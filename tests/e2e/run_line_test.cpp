@@ -161,7 +161,7 @@ TEST(RunLineTest, EachWayARunEndsLeavesItsOneLineInTheLog) {
     {
       PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
       if (c.Play) c.Play(term);
-      EXPECT_EQ(term.WaitExit(15000), c.ExitCode) << term.ScreenText();
+      EXPECT_EQ(term.WaitExit(), c.ExitCode) << term.ScreenText();
       screen = term.ScreenText();
     }
     ::close(other_run);
