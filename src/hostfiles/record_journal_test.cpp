@@ -497,7 +497,8 @@ TEST_F(SaveTest, ASaveCutShortOverWhatTheHostGameWroteMeanwhileIsFinished) {
   host_.WritePlayer(1, host_game);
   files_.TearSize = kPlayerRecordSize;
   files_.KeepFailing = true;
-  EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNote); }), 0);
+  EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); }),
+            0);
   files_.KeepFailing = files_.FailNext = false;
   ASSERT_TRUE(run_.RecordsInDoubt);
   const std::string slot = host_.ReadFile("program/bank.jnl").substr(kJournalSlotSize);
