@@ -482,6 +482,38 @@ TEST_F(SaveTest, TheRunsOwnRecordsAreWrittenOverWhatTheHostGameWroteMeanwhile) {
   EXPECT_TRUE(JournalClear());
 }
 
+// The journal's before state is the record as player.dat holds it at the save, not as the run
+// read it: here KELD rewrote it during the run, and the save dies with its player.dat write torn
+// halfway (the half past it still KELD's) and not put back. The next run takes the torn record
+// for the save's and finishes it, never leaving a mix of the run's record and KELD's.
+TEST_F(SaveTest, ASaveCutShortOverWhatTheHostGameWroteMeanwhileIsFinished) {
+  host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
+  Load(1);
+  run_.Player.HitPoints -= 6, run_.BankAccount.BankHitPoints += 6;
+  const auto after = EncodePlayerRecord(run_.Player);
+  PlayerRecord host_game = host_.ReadPlayer(1);
+  ++host_game.Kids;  // in the half of the record that the torn write never reaches
+  host_game.Raw = EncodePlayerRecord(host_game);
+  host_.WritePlayer(1, host_game);
+  files_.TearSize = kPlayerRecordSize;
+  files_.KeepFailing = true;
+  EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); }),
+            0);
+  files_.KeepFailing = files_.FailNext = false;
+  ASSERT_TRUE(run_.RecordsInDoubt);
+  const std::string slot = host_.ReadFile("program/bank.jnl").substr(kJournalSlotSize);
+  EXPECT_EQ(slot.substr(8, 236), Text(host_game.Raw));
+
+  quill::Run next{env_};
+  next.HostDir = run_.HostDir;
+  next.ProgramDir = run_.ProgramDir;
+  next.PlayerIndex = 1;
+  EXPECT_TRUE(FinishInterruptedSave(next));
+  EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(1))), Text(after));
+  EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 12}));
+  EXPECT_TRUE(JournalClear());
+}
+
 // The end's save of the player record alone goes through the journal too: a save that dies after
 // its slot (here a torn player.dat write that cannot be put back) leaves an entry without a bank
 // record, which the next run finishes on player.dat alone, bank.dat untouched.

@@ -275,5 +275,23 @@ TEST(PowerCutTest, AClearedSlotNeverUndoesALaterSave) {
   ExpectEveryCutWhole(host, 0, keys, states);
 }
 
+// A cleared slot stays cleared whatever writes the record after the save: after a bank visit
+// (the run's last save), KELD on another node writes the caller's record back as it read it
+// before the visit and syncs it; a cut then, and the next start leaves that record as KELD wrote
+// it. Were the clearing not synced, the slot would come back whole, the next start would take
+// KELD's record for the visit's save cut short and write the visit's after state over it.
+TEST(PowerCutTest, AClearedSlotNeverComesBackUnderALaterWriteOfTheHostGame) {
+  PowerCutFiles played = Disk();
+  const std::string players = played.Content(std::string(kPlayerFile)).value_or("");
+  ASSERT_EQ(Play(played, kVisit), 0);
+  ASSERT_EQ(Stored(played), kAfter);
+  const auto disk = played.Survivors();
+  disk->Put(std::string(kPlayerFile), players);
+  EXPECT_EQ(Play(*disk, kNextStart), 0);
+  EXPECT_TRUE(disk->Content(std::string(kPlayerFile)) == players) << "KELD's record written over";
+  EXPECT_EQ(Stored(*disk), (Holdings{kBefore.HitPoints, kAfter.BankHitPoints, kBefore.ForestFights,
+                                     kAfter.BankForestFights}));
+}
+
 }  // namespace
 }  // namespace quill

@@ -1,6 +1,10 @@
 // Many nodes at once and runs killed at every step, through the real QUILLABY.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
+#include "testing/host_fixture.h"
 #include "testing/kill_sweep.h"
 #include "testing/node_stress.h"
 
@@ -34,6 +38,37 @@ TEST(NodesTest, OnePlayerOnSeveralNodesAtOncePlaysOnceAndTurnsTheOthersAway) {
     EXPECT_EQ(report.Refused, c.Nodes - c.Nodes / c.PerPlayer) << c.PerPlayer;
     EXPECT_TRUE(report.Faults.empty()) << c.PerPlayer << " for each player:\n"
                                        << Lines(report.Faults);
+  }
+}
+
+// The check itself, on programs in QUILLABY's place that are no run of the module: one that
+// ends at once saying nothing, and one that turns every node away and notes none of it. Each is
+// named for what it did.
+TEST(NodesTest, TheSamePlayerCheckNamesANodeEndedUnrefusedAndARefusalNotNoted) {
+  ::signal(SIGPIPE, SIG_IGN);  // a player's last keys may be typed after its node has ended
+  const struct {
+    const char* Name;
+    const char* Script;
+    const char* Fault;
+  } cases[] = {
+      {"ends at once", "exit 0\n", "ended early, not refused"},
+      {"turns every node away unnoted", "echo 'You are already in the market on another node.'\n",
+       "refusals noted in QUILLABY.LOG"},
+  };
+  const char* const programs = std::getenv("QUILL_TEST_PROGRAMS");
+  const std::string saved = programs != nullptr ? programs : "";
+  for (const auto& c : cases) {
+    HostFixture fake;
+    fake.WriteFile("program/QUILLABY", std::string("#!/bin/sh\n") + c.Script);
+    ::setenv("QUILL_TEST_PROGRAMS", fake.ProgramDir().c_str(), 1);
+    const NodeStressReport report = RunNodeStress(4, 2);
+    if (programs != nullptr) {
+      ::setenv("QUILL_TEST_PROGRAMS", saved.c_str(), 1);
+    } else {
+      ::unsetenv("QUILL_TEST_PROGRAMS");
+    }
+    EXPECT_NE(Lines(report.Faults).find(c.Fault), std::string::npos) << c.Name << ":\n"
+                                                                     << Lines(report.Faults);
   }
 }
 

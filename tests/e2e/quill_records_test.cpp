@@ -2,6 +2,8 @@
 // on the default fixture, on short files, on files that do not fit each other and on hostile
 // ones; and --new-game, which empties the bank and the journal after a backup copy.
 #include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -446,6 +448,36 @@ TEST(QuillRecordsTest, NoRunStartsWhileNewGameEmptiesTheBank) {
   EXPECT_EQ(host.ReadFile("program/bank.dat"), "");
   EXPECT_FALSE(host.Exists("host/player.daX"));
   EXPECT_FALSE(host.Exists("program/bank.daX"));
+}
+
+// Where /proc is hidden (a mount namespace that covers it), the tool named by its path finds its
+// own directory from that path: --new-game empties the bank.dat beside it, and the one in the
+// current directory, another's, stays as it was.
+TEST(QuillRecordsTest, WithoutProcTheBankBesideTheToolIsTheOneEmptied) {
+  if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc in a mount namespace takes root";
+  HostFixture host;
+  const std::string bank = BankBytes({{1, 2, 3}});
+  host.WriteFile("program/bank.dat", bank);
+  host.WriteFile("bank.dat", bank);
+  const std::string tool = InstallProgram(host.ProgramDir(), "quill-records");
+  constexpr int kNoNamespace = 77;
+  PipedProgram program([&] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || ::chdir(host.Root().c_str()) != 0) {
+      return kNoNamespace;
+    }
+    const std::string host_dir = host.HostDir();
+    char* const argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("--new-game"),
+                          const_cast<char*>(host_dir.c_str()), nullptr};
+    ::execv(tool.c_str(), argv);
+    return 127;
+  });
+  if (program.WaitExit() == kNoNamespace) GTEST_SKIP() << "no mount namespace to hide /proc in";
+  // The files, not the exit code and the output: under the sanitizers the leak check, which
+  // needs /proc, ends the tool before its output is flushed.
+  EXPECT_EQ(host.ReadFile("bank.dat"), bank) << "the current directory's bank.dat" << program.Log();
+  EXPECT_EQ(host.ReadFile("program/bank.dat"), "") << program.Log();
 }
 
 TEST(QuillRecordsTest, AWrongCommandLineGetsTheUsage) {
