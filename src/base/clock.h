@@ -1,5 +1,6 @@
 // The clock that waits and timeouts read, handed down in the run's Env (base/env.h), so that
-// tests can run them without sleeping.
+// tests can run them without sleeping. It keeps microseconds, so that a wait that keeps a beat
+// (the lock files' polls) makes up a late wake-up of less than a millisecond at its next one.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +9,21 @@ namespace quill {
 
 struct Clock {
   virtual ~Clock() = default;
-  virtual int64_t NowMs() = 0;  // monotonic milliseconds
+  virtual int64_t NowUs() = 0;  // monotonic microseconds
   // Waits that long, or (the system clock) until wake_fd, where it is not -1, is readable: a
   // signal came (base/signal_wait.h). True when a signal may have cut it short.
-  virtual bool SleepMs(int milliseconds, int wake_fd) = 0;
+  virtual bool SleepUs(int64_t microseconds, int wake_fd) = 0;
+
+  int64_t NowMs() { return NowUs() / 1000; }
+  bool SleepMs(int milliseconds, int wake_fd) {
+    return SleepUs(int64_t{milliseconds} * 1000, wake_fd);
+  }
 };
 
 // The system's monotonic clock.
 struct SystemClock final : Clock {
-  int64_t NowMs() override;
-  bool SleepMs(int milliseconds, int wake_fd) override;
+  int64_t NowUs() override;
+  bool SleepUs(int64_t microseconds, int wake_fd) override;
 };
 
 }  // namespace quill

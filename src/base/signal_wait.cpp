@@ -92,13 +92,16 @@ RunSignals TakeSignals(SignalSource& signals, bool woken) {
 }
 
 void PauseMs(Clock& clock, SignalSource& signals, int milliseconds) {
-  const int64_t end = clock.NowMs() + milliseconds;
+  PauseUntilUs(clock, signals, clock.NowUs() + int64_t{milliseconds} * 1000);
+}
+
+void PauseUntilUs(Clock& clock, SignalSource& signals, int64_t end_us) {
   // A signal that came before the pause shows in the first sleep's descriptor.
   ActOnSignals(signals, false);
   for (;;) {
-    const int64_t left = end - clock.NowMs();
+    const int64_t left = end_us - clock.NowUs();
     if (left <= 0) return;
-    ActOnSignals(signals, clock.SleepMs(static_cast<int>(left), SignalWakeFd(signals)));
+    ActOnSignals(signals, clock.SleepUs(left, SignalWakeFd(signals)));
   }
 }
 

@@ -16,6 +16,8 @@
 // by exec, which the module never does.
 #pragma once
 
+#include <cstdint>
+
 namespace quill {
 
 struct Clock;
@@ -61,6 +63,8 @@ RunSignals TakeSignals(SignalSource& signals, bool woken);
 // Waits that long on the clock. A signal that came before or during the wait is acted on, which
 // may end the program, unless signals are held.
 void PauseMs(Clock& clock, SignalSource& signals, int milliseconds);
+// As PauseMs, until the clock reads end_us (at once where it does already).
+void PauseUntilUs(Clock& clock, SignalSource& signals, int64_t end_us);
 
 // While one lives, signals are noted but not acted on: a save runs whole, and a signal that came
 // meanwhile is acted on at the next wait or key after it.

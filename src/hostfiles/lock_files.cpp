@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -99,12 +98,13 @@ void RequireFile(CheckedFiles& files, const std::string& path, const ConsoleLine
   // A lock that is still or again there after a break is broken again after each further nine
   // polls: whatever other runs do, each of their lock files costs this wait at most one round.
   const std::string lock = LockFilePath(path);
-  // The polls keep a 50 ms beat from the wait's start: a late wake-up (a loaded machine) is
-  // made up at the next poll instead of adding up over the nine.
-  int64_t beat = env.Time.NowMs();
+  // The polls keep a 50 ms beat from the wait's start, to the microsecond: a late wake-up (the
+  // timer's slack, a loaded machine) is made up at the next poll instead of adding up over the
+  // nine.
+  int64_t beat = env.Time.NowUs();
   for (int polls = 0; !TryCreateLock(files, lock);) {
-    beat += kLockPollMs;
-    PauseMs(env.Time, env.Signals, static_cast<int>(std::max<int64_t>(beat - env.Time.NowMs(), 0)));
+    beat += int64_t{kLockPollMs} * 1000;
+    PauseUntilUs(env.Time, env.Signals, beat);
     if (++polls % kLockBreakPolls == 0 && !BreakLock(files, lock)) return;
   }
 }

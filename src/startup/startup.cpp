@@ -138,12 +138,13 @@ std::string EndText(const ProgramEnding& ending) {
 
 // The line each run leaves in the sysop's log, after everything else that its end does (the
 // save, ERROR.LOG, the kit's end step): who, since when, how it ended and the exit code. One
-// write among the log's others, no sync; the start's time is put in words at the start, so that
-// the end does not read the time zone.
+// write among the log's others, no sync. The start's time is put in words at the end, with the
+// line's own: the time zone is read once, after the caller has gone, and no node holds its
+// tables while it plays.
 void InstallRunLine(Run& run, ExitProcedures& exits) {
-  exits.Install([&run, started = LogTime(std::time(nullptr))](ProgramEnding& ending) {
+  exits.Install([&run, started = std::time(nullptr)](ProgramEnding& ending) {
     const std::string who = run.DisplayName.empty() ? "no known caller" : run.DisplayName;
-    SysopLogLine(run.Environment, "run of " + who + ", started " + started + ": " +
+    SysopLogLine(run.Environment, "run of " + who + ", started " + LogTime(started) + ": " +
                                       EndText(ending) + "; exit code " +
                                       std::to_string(ending.ExitCode & 0xFF));
   });

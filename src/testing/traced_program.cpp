@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -143,6 +146,19 @@ TracedEnd RunTraced(const TracedRun& run,
   watchdog.join();
   end.TimedOut = timed_out;
   return end;
+}
+
+std::optional<int64_t> PollTimeoutMs(pid_t pid, const SyscallEntry& call) {
+#ifdef SYS_poll
+  if (call.Number == SYS_poll) return static_cast<int>(call.Args[2]);
+#endif
+  if (call.Number != SYS_ppoll) return std::nullopt;
+  if (call.Args[2] == 0) return -1;
+  timespec timeout{};
+  const iovec local{&timeout, sizeof timeout};
+  const iovec remote{reinterpret_cast<void*>(call.Args[2]), sizeof timeout};
+  if (::process_vm_readv(pid, &local, 1, &remote, 1, 0) != sizeof timeout) return std::nullopt;
+  return int64_t{timeout.tv_sec} * 1000 + (timeout.tv_nsec + 999999) / 1000000;
 }
 
 }  // namespace quill::testing

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,10 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
 
 // The file that a traced program's descriptor names ("" when none).
 std::string PathOfDescriptor(pid_t pid, int64_t fd);
+
+// How long a poll the traced program is entering waits at most, in whole milliseconds rounded
+// up (-1: for ever), whether it is a poll or a ppoll (whose timeout is read from its memory);
+// nothing for another call.
+std::optional<int64_t> PollTimeoutMs(pid_t pid, const SyscallEntry& call);
 
 }  // namespace quill::testing

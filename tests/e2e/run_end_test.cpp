@@ -183,17 +183,17 @@ TEST(RunEndTest, ASignalDuringALockWaitEndsTheRunThere) {
   host.WriteFile("keys", "n");
   const std::string log = host.Path("log");
   bool signalled = false;
-  const TracedEnd end =
-      RunTraced({NodeCommand(host, 1), host.Root(), host.Path("keys"), log, 30000},
-                [&](pid_t pid, const SyscallEntry& call) {
-                  // The first lock poll: the signal pipe alone, for the rest of its 50 ms.
-                  if (!signalled && call.Number == SYS_poll && call.Args[1] == 1 &&
-                      static_cast<int>(call.Args[2]) > 0 && static_cast<int>(call.Args[2]) <= 50) {
-                    ::kill(pid, SIGTERM);
-                    signalled = true;
-                  }
-                  return TraceAction::kGo;
-                });
+  const TracedEnd end = RunTraced(
+      {NodeCommand(host, 1), host.Root(), host.Path("keys"), log, 30000},
+      [&](pid_t pid, const SyscallEntry& call) {
+        // The first lock poll: the signal pipe alone, for the rest of its 50 ms.
+        const std::optional<int64_t> timeout = PollTimeoutMs(pid, call);
+        if (!signalled && timeout && call.Args[1] == 1 && *timeout > 0 && *timeout <= 50) {
+          ::kill(pid, SIGTERM);
+          signalled = true;
+        }
+        return TraceAction::kGo;
+      });
   ASSERT_TRUE(signalled);
   EXPECT_EQ(end.ExitCode, 0);
   // Ended in the wait: the other run's lock was never taken over.

@@ -58,21 +58,21 @@ TEST(RunSignalsTest, ACtrlBreakJustAfterTheClosingPauseEndsWith255) {
   InstallBinary(host.ProgramDir());
   SetUpNode(host, 1, 0, "n ");
   bool in_pause = false, signalled = false;
-  const TracedEnd end = RunTraced(
-      {NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), host.Path("log"), 30000},
-      [&](pid_t pid, const SyscallEntry& call) {
-        if (in_pause && !signalled) {
-          // The first call after the pause's sleep: the pause has ended.
-          ::kill(pid, SIGINT);
-          signalled = true;
-        }
-        // The closing pause sleeps 200 ms in a poll of the signal descriptor alone.
-        const int timeout = static_cast<int>(call.Args[2]);
-        if (call.Number == SYS_poll && call.Args[1] == 1 && timeout > 100 && timeout <= 200) {
-          in_pause = true;
-        }
-        return TraceAction::kGo;
-      });
+  const TracedEnd end =
+      RunTraced({NodeCommand(host, 1), host.Root(), NodeKeysPath(host, 1), host.Path("log"), 30000},
+                [&](pid_t pid, const SyscallEntry& call) {
+                  if (in_pause && !signalled) {
+                    // The first call after the pause's sleep: the pause has ended.
+                    ::kill(pid, SIGINT);
+                    signalled = true;
+                  }
+                  // The closing pause sleeps 200 ms in a poll of the signal descriptor alone.
+                  const std::optional<int64_t> timeout = PollTimeoutMs(pid, call);
+                  if (timeout && call.Args[1] == 1 && *timeout > 100 && *timeout <= 200) {
+                    in_pause = true;
+                  }
+                  return TraceAction::kGo;
+                });
   ASSERT_TRUE(signalled);
   EXPECT_EQ(end.ExitCode, 255) << host.ReadFile("log");
   EXPECT_FALSE(host.Exists("host/player.daX"));
