@@ -224,6 +224,15 @@ class SaveTest : public ::testing::Test {
     run_.BankAccount.BankHitPoints += 30;
     return RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); });
   }
+  // The next run of the same player, as its start looks for a save left unfinished: true where
+  // it finished one.
+  bool NextRunFinishesASave() {
+    quill::Run next{env_};
+    next.HostDir = run_.HostDir;
+    next.ProgramDir = run_.ProgramDir;
+    next.PlayerIndex = run_.PlayerIndex;
+    return FinishInterruptedSave(next);
+  }
   std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
   bool JournalClear() const {
     return !host_.Exists("program/bank.jnl") ||
@@ -444,11 +453,7 @@ TEST_F(SaveTest, ASaveThatCannotBePutBackIsFinishedByTheNextRun) {
   EXPECT_TRUE(run_.RecordsInDoubt);
   EXPECT_FALSE(JournalClear()) << "the slot is for the next run";
 
-  quill::Run next{env_};
-  next.HostDir = run_.HostDir;
-  next.ProgramDir = run_.ProgramDir;
-  next.PlayerIndex = 1;
-  EXPECT_TRUE(FinishInterruptedSave(next));
+  EXPECT_TRUE(NextRunFinishesASave());
   EXPECT_TRUE(JournalClear());
   EXPECT_EQ(host_.ReadPlayer(1).HitPoints, hit_points - 30);
   EXPECT_EQ(host_.ReadBankRecord(1).BankHitPoints, 6 + 30);
@@ -504,11 +509,7 @@ TEST_F(SaveTest, ASaveCutShortOverWhatTheHostGameWroteMeanwhileIsFinished) {
   const std::string slot = host_.ReadFile("program/bank.jnl").substr(kJournalSlotSize);
   EXPECT_EQ(slot.substr(8, 236), Text(host_game.Raw));
 
-  quill::Run next{env_};
-  next.HostDir = run_.HostDir;
-  next.ProgramDir = run_.ProgramDir;
-  next.PlayerIndex = 1;
-  EXPECT_TRUE(FinishInterruptedSave(next));
+  EXPECT_TRUE(NextRunFinishesASave());
   EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(1))), Text(after));
   EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 12}));
   EXPECT_TRUE(JournalClear());
@@ -538,11 +539,7 @@ TEST_F(SaveTest, TheEndsSaveIsJournaledWithoutABankRecord) {
   EXPECT_EQ(slot.substr(480, 12), std::string(12, '\0'));
 
   host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({7, 7, 7}));
-  quill::Run next{env_};
-  next.HostDir = run_.HostDir;
-  next.ProgramDir = run_.ProgramDir;
-  next.PlayerIndex = 1;
-  EXPECT_TRUE(FinishInterruptedSave(next));
+  EXPECT_TRUE(NextRunFinishesASave());
   EXPECT_EQ(Text(EncodePlayerRecord(host_.ReadPlayer(1))), Text(after));
   EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({7, 7, 7}));
   EXPECT_TRUE(JournalClear());
