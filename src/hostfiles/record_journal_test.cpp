@@ -233,6 +233,16 @@ class SaveTest : public ::testing::Test {
     next.PlayerIndex = run_.PlayerIndex;
     return FinishInterruptedSave(next);
   }
+  // A save on a disk that tears the first write of tear_size bytes and fails every write after
+  // it: the run's exit code.
+  int SaveOnADiskThatFailsFromATornWrite(size_t tear_size,
+                                         void (*save)(quill::Run&, const ConsoleLine&)) {
+    files_.TearSize = tear_size;
+    files_.KeepFailing = true;
+    const int code = RunProgram([&](ExitProcedures&) { save(run_, ConsoleNoteWriter(console_)); });
+    files_.KeepFailing = files_.FailNext = false;
+    return code;
+  }
   std::string BankFile() const { return host_.ReadFile("program/bank.dat"); }
   bool JournalClear() const {
     return !host_.Exists("program/bank.jnl") ||
@@ -445,11 +455,7 @@ TEST_F(SaveTest, ASaveThatCannotBePutBackIsFinishedByTheNextRun) {
   const int16_t hit_points = run_.Player.HitPoints;
   run_.Player.HitPoints -= 30;
   run_.BankAccount.BankHitPoints += 30;
-  files_.TearSize = kBankRecordSize;
-  files_.KeepFailing = true;
-  EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); }),
-            0);
-  files_.KeepFailing = files_.FailNext = false;
+  EXPECT_NE(SaveOnADiskThatFailsFromATornWrite(kBankRecordSize, SaveRecords), 0);
   EXPECT_TRUE(run_.RecordsInDoubt);
   EXPECT_FALSE(JournalClear()) << "the slot is for the next run";
 
@@ -500,11 +506,7 @@ TEST_F(SaveTest, ASaveCutShortOverWhatTheHostGameWroteMeanwhileIsFinished) {
   ++host_game.Kids;  // in the half of the record that the torn write never reaches
   host_game.Raw = EncodePlayerRecord(host_game);
   host_.WritePlayer(1, host_game);
-  files_.TearSize = kPlayerRecordSize;
-  files_.KeepFailing = true;
-  EXPECT_NE(RunProgram([&](ExitProcedures&) { SaveRecords(run_, ConsoleNoteWriter(console_)); }),
-            0);
-  files_.KeepFailing = files_.FailNext = false;
+  EXPECT_NE(SaveOnADiskThatFailsFromATornWrite(kPlayerRecordSize, SaveRecords), 0);
   ASSERT_TRUE(run_.RecordsInDoubt);
   const std::string slot = host_.ReadFile("program/bank.jnl").substr(kJournalSlotSize);
   EXPECT_EQ(slot.substr(8, 236), Text(host_game.Raw));
@@ -526,11 +528,7 @@ TEST_F(SaveTest, TheEndsSaveIsJournaledWithoutABankRecord) {
   run_.Player.Gold -= 180;
   ++run_.Player.Kids;  // in the half of the record that the torn write never reached
   const auto after = EncodePlayerRecord(run_.Player);
-  files_.TearSize = kPlayerRecordSize;
-  files_.KeepFailing = true;
-  EXPECT_NE(
-      RunProgram([&](ExitProcedures&) { SavePlayerRecord(run_, ConsoleNoteWriter(console_)); }), 0);
-  files_.KeepFailing = files_.FailNext = false;
+  EXPECT_NE(SaveOnADiskThatFailsFromATornWrite(kPlayerRecordSize, SavePlayerRecord), 0);
   EXPECT_TRUE(run_.RecordsInDoubt);
   const std::string slot = host_.ReadFile("program/bank.jnl").substr(kJournalSlotSize);
   EXPECT_EQ(slot.substr(0, 8), std::string("QJNL\x01\0\x01\0", 8));

@@ -33,20 +33,16 @@
 namespace quill {
 namespace {
 
-// The checks' Env: the files a run would use and no console. A run-time error's note is kept
-// for the line of the check that raised it.
-struct CheckEnv : Env {
-  CheckEnv(Clock& time, FileSystem& files) : Env(time, files) {
-    Notes.Write = [this](std::string_view text) { LastNote = text; };
-  }
-  std::string LastNote;
-};
-
+// The checks run on the files a run would use, with no console.
 struct Checks {
   Checks(FileSystem& files, const NodeCheckPlace& where)
       : env(time, files), run(env), place(where) {
     run.NodeNumber = place.Node;
+    // A run-time error's note is kept for the line of the check that raised it.
+    env.Notes.Write = [this](std::string_view text) { last_note = text; };
   }
+  Checks(const Checks&) = delete;
+  Checks& operator=(const Checks&) = delete;
 
   void Line(std::string_view kind, std::string_view text) {
     // Paths and names come from outside: the sysop's terminal gets only their shown text.
@@ -69,10 +65,11 @@ struct Checks {
   std::string InfoName() const { return "info." + place.Node; }
 
   SystemClock time;
-  CheckEnv env;
+  Env env;
   Run run;
   const NodeCheckPlace& place;
   NodeCheckReport report;
+  std::string last_note;
 };
 
 // 0 where the permission is there, else the system's reason.
@@ -83,13 +80,13 @@ int AccessError(Checks& c, const std::string& path, int mode) {
 // What a step of a run that may end it through the run-time error path says where it does: "run-
 // time error N: <the cause>"; nothing where it goes through.
 std::optional<std::string> RunTimeError(Checks& c, const std::function<void()>& step) {
-  c.env.LastNote.clear();
+  c.last_note.clear();
   try {
     step();
     return std::nullopt;
   } catch (const ProgramEnd& end) {
     // The note is "Run-time error N at SSSS:OOOO: <cause>"; the location means nothing here.
-    const std::string& note = c.env.LastNote;
+    const std::string& note = c.last_note;
     const size_t cause = note.find(": ");
     return "run-time error " + std::to_string(end.ExitCode) +
            (cause == std::string::npos ? "" : note.substr(cause));
