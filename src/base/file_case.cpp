@@ -3,7 +3,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <utility>
 #include <vector>
+
+#include "base/bounded_file.h"
 
 namespace quill {
 
@@ -21,6 +24,16 @@ std::string ResolveFileCase(FileSystem& files, const std::string& path) {
     }
   }
   return path;
+}
+
+int ReadBoundedFileAnyCase(FileSystem& files, std::string* path, size_t bound,
+                           std::string* content) {
+  const int failure = ReadBoundedFile(files, *path, bound, content);
+  if (failure == 0) return 0;
+  std::string found = ResolveFileCase(files, *path);
+  if (found == *path) return failure;
+  *path = std::move(found);
+  return ReadBoundedFile(files, *path, bound, content);
 }
 
 }  // namespace quill

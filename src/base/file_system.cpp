@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -10,6 +11,10 @@ int SystemFiles::Open(const std::string& path, int flags, mode_t mode) {
   return ::open(path.c_str(), flags, mode);
 }
 int SystemFiles::Close(int fd) { return ::close(fd); }
+int SystemFiles::CreateEmpty(const std::string& path, mode_t mode) {
+  // A regular file's mknod is the kernel's exclusive create, the one O_CREAT | O_EXCL makes.
+  return ::mknod(path.c_str(), S_IFREG | mode, 0);
+}
 ssize_t SystemFiles::Read(int fd, void* out, size_t size) { return ::read(fd, out, size); }
 ssize_t SystemFiles::ReadAt(int fd, void* out, size_t size, off_t offset) {
   return ::pread(fd, out, size, offset);

@@ -16,6 +16,10 @@ struct FileSystem {
   virtual ~FileSystem() = default;
   virtual int Open(const std::string& path, int flags, mode_t mode) = 0;
   virtual int Close(int fd) = 0;
+  // An empty regular file made where nothing is by that name (a symbolic link, one that leads
+  // nowhere included, is EEXIST), as an open with O_CREAT | O_EXCL and its close make it, in one
+  // call and with no descriptor.
+  virtual int CreateEmpty(const std::string& path, mode_t mode) = 0;
   virtual ssize_t Read(int fd, void* out, size_t size) = 0;  // at the position
   virtual ssize_t ReadAt(int fd, void* out, size_t size, off_t offset) = 0;
   virtual ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) = 0;
@@ -45,6 +49,7 @@ struct FileSystem {
 struct SystemFiles : FileSystem {
   int Open(const std::string& path, int flags, mode_t mode) override;
   int Close(int fd) override;
+  int CreateEmpty(const std::string& path, mode_t mode) override;
   ssize_t Read(int fd, void* out, size_t size) override;
   ssize_t ReadAt(int fd, void* out, size_t size, off_t offset) override;
   ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override;

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "testing/host_fixture.h"
 
@@ -44,6 +47,33 @@ TEST(SystemFilesTest, ALockOnBytesIsFoundByAnotherOpeningWhereTheRangesMeet) {
   ASSERT_EQ(files.TestLockRange(looker, 0, 0, &held), 0);
   EXPECT_FALSE(held);
   files.Close(looker);
+}
+
+// An empty file made in one call, only where nothing is by its name: a link, even one that leads
+// nowhere, is not followed, and what is there is left as it was.
+TEST(SystemFilesTest, AnEmptyFileIsMadeOnlyWhereNothingIsByItsName) {
+  testing::HostFixture host;
+  SystemFiles files;
+  host.WriteFile("host/kept", "kept");
+  ASSERT_EQ(::symlink("nowhere", host.Path("host/link").c_str()), 0);
+  const struct {
+    const char* Name;
+    int Error;  // 0: made
+  } cases[] = {{"host/new", 0}, {"host/kept", EEXIST}, {"host/link", EEXIST}, {"host", EEXIST}};
+  const mode_t mask = ::umask(022);
+  for (const auto& c : cases) {
+    errno = 0;
+    EXPECT_EQ(files.CreateEmpty(host.Path(c.Name), 0666), c.Error == 0 ? 0 : -1) << c.Name;
+    EXPECT_EQ(errno, c.Error) << c.Name;
+  }
+  ::umask(mask);
+  struct stat info;
+  ASSERT_EQ(::lstat(host.Path("host/new").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(info.st_size, 0);
+  EXPECT_EQ(host.ReadFile("host/kept"), "kept");
+  EXPECT_FALSE(host.Exists("host/nowhere"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/bounded_file.h"
 #include "base/clock.h"
+#include "base/file_case.h"
 #include "base/plain_text.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
@@ -59,11 +60,11 @@ void KitFailToOpen(Console& console, std::string_view why) {
   EndProgram(0, EndCause::kKitCannotStart);
 }
 
-void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits) {
+void KitStart(Kit& kit, std::string control_file_path, ExitProcedures& exits) {
   Env& env = kit.Environment;
   std::string content;
   if (const int failure =
-          ReadBoundedFile(env.Files, control_file_path, kControlFileBound, &content)) {
+          ReadBoundedFileAnyCase(env.Files, &control_file_path, kControlFileBound, &content)) {
     KitFailToOpen(kit.Screen, "Cannot read the node control file " + control_file_path + ": " +
                                   FileReadFailureText(failure, kControlFileBound));
   }

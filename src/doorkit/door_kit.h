@@ -32,11 +32,11 @@ struct Kit {
   int Color = -1;        // the colour in force, -1 before the first
 };
 
-// Reads the control file, opens the line on the kit's backend and installs the kit's end step
-// (the backend's End) among the exit procedures. A control file
-// that cannot be read, or a line that cannot be opened, is said on the local console; the
+// Reads the control file (its name in any case: base/file_case.h), opens the line on the kit's
+// backend and installs the kit's end step (the backend's End) among the exit procedures. A control
+// file that cannot be read, or a line that cannot be opened, is said on the local console; the
 // program then ends with exit code 0 after 3 seconds.
-void KitStart(Kit& kit, const std::string& control_file_path, ExitProcedures& exits);
+void KitStart(Kit& kit, std::string control_file_path, ExitProcedures& exits);
 // Interpretation of ANSI sequences, form feeds and tabs in the mirror on the local screen.
 void KitSetLocalAnsi(Kit& kit, bool on);
 void KitSetStatusColors(Kit& kit, int foreground, int background);

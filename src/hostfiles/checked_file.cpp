@@ -12,8 +12,10 @@
 
 #include "base/bounded_file.h"
 #include "base/dos_error.h"
+#include "base/file_case.h"
 #include "base/program_end.h"
 #include "base/signal_wait.h"
+#include "hostfiles/lock_files.h"
 
 // Each public operation is kept out of line so that its return address names the caller's line.
 #define QUILL_CHECKED [[gnu::noinline]]
@@ -63,15 +65,20 @@ void RaiseHeldError(CheckedFiles& files, const void* caller) {
                                      : std::strerror(error)));
 }
 
-int OpenChecked(CheckedFiles& files, const std::string& path, int flags, const void* caller) {
+// if_there: -1 where the open fails and no file is there (FileExists false), instead of the
+// run-time error.
+int OpenChecked(CheckedFiles& files, const std::string& path, int flags, const void* caller,
+                bool if_there = false) {
   RaiseHeldError(files, caller);
   Env& env = files.Environment;
   // Non-blocking, so that a FIFO in a data file's place fails its first read or write (or the
   // open itself) instead of waiting for ever; a regular file ignores the flag.
   const int fd = env.Files.Open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
-    RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
-                      Cause("opening", path, std::strerror(errno)));
+    const int error = errno;
+    if (if_there && !FileExists(env, path)) return -1;
+    RaiseRunTimeError(env, DosErrorFromErrno(error), caller,
+                      Cause("opening", path, std::strerror(error)));
   }
   // Opened for writing, a directory already failed (EISDIR); for reading it opens.
   struct stat info;
@@ -151,6 +158,13 @@ QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(CheckedFiles& files, const 
   return CheckedFile(files, OpenChecked(files, path, O_RDWR, __builtin_return_address(0)), path);
 }
 
+QUILL_CHECKED std::optional<CheckedFile> CheckedFile::OpenReadWriteIfThere(
+    CheckedFiles& files, const std::string& path) {
+  const int fd = OpenChecked(files, path, O_RDWR, __builtin_return_address(0), true);
+  if (fd < 0) return std::nullopt;
+  return CheckedFile(files, fd, path);
+}
+
 QUILL_CHECKED CheckedFile CheckedFile::OpenRead(CheckedFiles& files, const std::string& path) {
   return CheckedFile(files, OpenChecked(files, path, O_RDONLY, __builtin_return_address(0)), path);
 }
@@ -182,12 +196,12 @@ QUILL_CHECKED CheckedFile CheckedFile::CreateExclusive(CheckedFiles& files,
                      path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::OpenOwn(CheckedFiles& files, const std::string& path) {
+QUILL_CHECKED std::optional<CheckedFile> CheckedFile::OpenOwnIfThere(CheckedFiles& files,
+                                                                     const std::string& path) {
   const void* caller = __builtin_return_address(0);
-  return CheckedFile(files,
-                     OwnFile(files.Environment,
-                             OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller), path, caller),
-                     path);
+  const int fd = OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller, true);
+  if (fd < 0) return std::nullopt;
+  return CheckedFile(files, OwnFile(files.Environment, fd, path, caller), path);
 }
 
 QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreateOwn(CheckedFiles& files, const std::string& path,
@@ -347,15 +361,36 @@ QUILL_CHECKED void SyncDirectory(CheckedFiles& files, const std::string& path) {
   }
 }
 
-QUILL_CHECKED std::string ReadTextFile(CheckedFiles& files, const std::string& path, size_t bound) {
-  RaiseHeldError(files, __builtin_return_address(0));
-  Env& env = files.Environment;
-  std::string content;
-  if (const int error = ReadBoundedFile(env.Files, path, bound, &content)) {
-    RaiseRunTimeError(env, DosErrorFromErrno(error), __builtin_return_address(0),
+namespace {
+
+// A text file's read (a failure's cause names the path, bound words the failure), the run-time
+// error of its failure raised for the caller.
+std::string TextFileRead(CheckedFiles& files, const std::string& path, size_t bound, int error,
+                         std::string content, const void* caller) {
+  if (error != 0) {
+    RaiseRunTimeError(files.Environment, DosErrorFromErrno(error), caller,
                       Cause("reading", path, FileReadFailureText(error, bound)));
   }
   return content;
+}
+
+}  // namespace
+
+QUILL_CHECKED std::string ReadTextFile(CheckedFiles& files, const std::string& path, size_t bound) {
+  const void* caller = __builtin_return_address(0);
+  RaiseHeldError(files, caller);
+  std::string content;
+  const int error = ReadBoundedFile(files.Environment.Files, path, bound, &content);
+  return TextFileRead(files, path, bound, error, std::move(content), caller);
+}
+
+QUILL_CHECKED std::string ReadTextFileAnyCase(CheckedFiles& files, std::string* path,
+                                              size_t bound) {
+  const void* caller = __builtin_return_address(0);
+  RaiseHeldError(files, caller);
+  std::string content;
+  const int error = ReadBoundedFileAnyCase(files.Environment.Files, path, bound, &content);
+  return TextFileRead(files, *path, bound, error, std::move(content), caller);
 }
 
 }  // namespace quill

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ class CheckedFile {
  public:
   // An existing file, for reading and writing; never created or truncated.
   static CheckedFile OpenReadWrite(CheckedFiles& files, const std::string& path);
+  // As OpenReadWrite; nothing where no file is there (FileExists, hostfiles/lock_files.h, is
+  // false: nothing by that name, or a directory), as the open itself finds out.
+  static std::optional<CheckedFile> OpenReadWriteIfThere(CheckedFiles& files,
+                                                         const std::string& path);
   // An existing file, for reading.
   static CheckedFile OpenRead(CheckedFiles& files, const std::string& path);
   // An existing file, every write going to its end; never created or truncated.
@@ -46,9 +51,10 @@ class CheckedFile {
   // An existing file for reading and writing that is a file of its own: a regular file with no
   // other name. A symbolic link is never followed ("path not found", 3); a file that is no
   // regular one or has another name too (a hard link) is "file access denied" (5). Either
-  // before anything is read or written.
-  static CheckedFile OpenOwn(CheckedFiles& files, const std::string& path);
-  // As OpenOwn, created empty where it is not there (never truncated); *created says which.
+  // before anything is read or written. Nothing where no file is there, as for
+  // OpenReadWriteIfThere.
+  static std::optional<CheckedFile> OpenOwnIfThere(CheckedFiles& files, const std::string& path);
+  // As OpenOwnIfThere, created empty where it is not there (never truncated); *created says which.
   static CheckedFile OpenOrCreateOwn(CheckedFiles& files, const std::string& path, bool* created);
 
   CheckedFile(CheckedFile&& other) noexcept;
@@ -105,5 +111,8 @@ void ReportHeldError(CheckedFiles& files);
 // The whole content of a text file of at most bound bytes, read in one operation. A file that is
 // not a regular one is "file access denied" (5), one larger than bound "disk read error" (100).
 std::string ReadTextFile(CheckedFiles& files, const std::string& path, size_t bound);
+// As ReadTextFile, for a name that may come in another case: *path is tried as it is first, and
+// becomes the name read (ReadBoundedFileAnyCase, base/file_case.h).
+std::string ReadTextFileAnyCase(CheckedFiles& files, std::string* path, size_t bound);
 
 }  // namespace quill

@@ -5,11 +5,12 @@
 
 namespace quill {
 
+std::string NodeInfoName(const Run& run) { return run.HostDir + "info." + run.NodeNumber; }
 std::string NodeInfoPath(const Run& run) {
-  return ResolveFileCase(run.Environment.Files, run.HostDir + "info." + run.NodeNumber);
+  return ResolveFileCase(run.Environment.Files, NodeInfoName(run));
 }
-std::string NodeControlPath(const Run& run) {
-  return ResolveFileCase(run.Environment.Files, run.HostDir + "node" + run.NodeNumber + ".dat");
+std::string NodeControlName(const Run& run) {
+  return run.HostDir + "node" + run.NodeNumber + ".dat";
 }
 std::string PlayerFilePath(const Run& run) {
   return run.PlayerFile.empty() ? ResolveFileCase(run.Environment.Files, run.HostDir + "player.dat")
@@ -18,8 +19,9 @@ std::string PlayerFilePath(const Run& run) {
 std::string NewsFilePath(const Run& run) {
   return ResolveFileCase(run.Environment.Files, run.HostDir + "lognow.txt");
 }
+std::string BankFileName(const std::string& program_dir) { return program_dir + "/bank.dat"; }
 std::string BankFilePath(FileSystem& files, const std::string& program_dir) {
-  return ResolveFileCase(files, program_dir + "/bank.dat");
+  return ResolveFileCase(files, BankFileName(program_dir));
 }
 std::string BankFilePath(const Run& run) {
   return run.BankFile.empty() ? BankFilePath(run.Environment.Files, run.ProgramDir) : run.BankFile;

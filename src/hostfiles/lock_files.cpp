@@ -1,6 +1,5 @@
 #include "hostfiles/lock_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +19,7 @@ namespace {
 
 // Creates the lock file where nothing is by its name, a link included; 0 or the errno.
 int CreateLockFile(Env& env, const std::string& lock) {
-  const int fd = env.Files.Open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  env.Files.Close(fd);
-  return 0;
+  return env.Files.CreateEmpty(lock, 0666) == 0 ? 0 : errno;
 }
 
 // Takes the lock unless a lock file is there; false when there is one. A lock path that is no
@@ -90,8 +86,25 @@ std::string LockFilePath(const std::string& path) {
 }
 
 void RequireFile(CheckedFiles& files, const std::string& path, const ConsoleLine& say_on_console) {
+  RequireFileFound(files, path, FileExists(files.Environment, path), say_on_console);
+}
+
+std::string RequireFileAnyCase(CheckedFiles& files, const std::string& name,
+                               const ConsoleLine& say_on_console) {
+  struct stat info;
+  if (files.Environment.Files.Stat(name, &info) == 0) {
+    RequireFileFound(files, name, !S_ISDIR(info.st_mode), say_on_console);
+    return name;
+  }
+  const std::string path = ResolveFileCase(files.Environment.Files, name);
+  RequireFile(files, path, say_on_console);
+  return path;
+}
+
+void RequireFileFound(CheckedFiles& files, const std::string& path, bool there,
+                      const ConsoleLine& say_on_console) {
   Env& env = files.Environment;
-  if (!FileExists(env, path)) {
+  if (!there) {
     NoteMissingFile(files, path, say_on_console);
     EndProgram(0, EndCause::kFileMissing);
   }
@@ -122,9 +135,11 @@ void ReleaseLock(CheckedFiles& files, const std::string& path) {
 
 void DeleteIfExists(CheckedFiles& files, const std::string& path) {
   Env& env = files.Environment;
-  if (FileExists(env, path) && env.Files.Unlink(path) != 0 && errno != ENOENT) {
-    HoldIoError(files, errno, path);
-  }
+  // The removal itself finds out whether something is there: only where it fails is it asked
+  // whether a file was (a directory was none, and is left without an error).
+  if (env.Files.Unlink(path) == 0 || errno == ENOENT) return;
+  const int error = errno;
+  if (FileExists(env, path)) HoldIoError(files, error, path);
 }
 
 }  // namespace quill

@@ -34,6 +34,14 @@ using ConsoleLine = std::function<void(std::string_view line)>;
 // A missing file: named through say_on_console and in error.log, and the program ends with exit
 // code 0. Otherwise takes the file's lock, waiting for it as above.
 void RequireFile(CheckedFiles& files, const std::string& path, const ConsoleLine& say_on_console);
+// As RequireFile for a name that may come in another case: the look for the file is the one that
+// resolves the case (base/file_case.h). Returns the name found.
+std::string RequireFileAnyCase(CheckedFiles& files, const std::string& name,
+                               const ConsoleLine& say_on_console);
+// RequireFile once the look for the file is made: there is what FileExists(path) found, or an
+// opening of the path just made.
+void RequireFileFound(CheckedFiles& files, const std::string& path, bool there,
+                      const ConsoleLine& say_on_console);
 // Takes the file's lock where no lock file is there, not waiting; false where one is (of any
 // kind, a link included). A lock file that cannot be created is held as an error, as
 // RequireFile holds it.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <utility>
 
 #include "base/env.h"
 #include "base/note_sink.h"
@@ -57,6 +58,16 @@ TEST_F(LockTest, AnAbsentLockIsTakenAtOnce) {
   ReleaseLock(checked, data);
   EXPECT_FALSE(host.Exists("host/player.daX"));
   ReleaseLock(checked, data);  // no lock: nothing happens
+}
+
+// A directory by the lock file's name is no lock file: the release leaves it, and no error.
+TEST_F(LockTest, AReleaseLeavesADirectoryByTheLocksNameAndHoldsNoError) {
+  ASSERT_EQ(::mkdir(lock.c_str(), 0755), 0);
+  ReleaseLock(checked, data);
+  EXPECT_EQ(checked.HeldError, 0);
+  struct stat info;
+  ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 TEST_F(LockTest, AHeldLockIsBrokenAfterTheNinthPoll) {
@@ -168,10 +179,10 @@ TEST_F(LockTest, ASignalThatEndsTheRunEndsTheWaitUnlessSignalsAreHeld) {
   EXPECT_EQ(clock.Sleeps() - before, kLockBreakPolls);
 }
 
-// As a user who may not change the host directory: the lock file cannot be removed, or cannot
-// be made.
+// As a user who may not change the host directory: the lock file cannot be removed (by a break
+// or by the release), or cannot be made.
 TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWithoutEnd) {
-  for (const bool lock_there : {true, false}) {
+  for (const auto& [lock_there, release] : {std::pair{true, false}, {false, false}, {true, true}}) {
     HostFixture host;
     if (lock_there) host.WriteFile("host/player.daX", "");
     ASSERT_EQ(::chmod(host.Root().c_str(), 0755), 0);
@@ -183,11 +194,15 @@ TEST(LockPermissionTest, ALockThatCannotBeRemovedOrMadeIsAnIoErrorAndNoWaitWitho
       testing::SystemEnv system;
       CheckedFiles checked(system.RunEnv);
       return RunProgram([&](ExitProcedures&) {
-        RequireFile(checked, data, ConsoleNoteWriter(system.LocalConsole));
+        if (release) {
+          ReleaseLock(checked, data);
+        } else {
+          RequireFile(checked, data, ConsoleNoteWriter(system.LocalConsole));
+        }
         CheckedFile::OpenRead(checked, data);
       });
     });
-    EXPECT_EQ(child.WaitExit(), 5) << (lock_there ? "removal" : "creation");
+    EXPECT_EQ(child.WaitExit(), 5) << (release ? "release" : lock_there ? "removal" : "creation");
     EXPECT_EQ(host.Exists("host/player.daX"), lock_there);
     ASSERT_EQ(::chmod(host.HostDir().c_str(), 0755), 0);
   }

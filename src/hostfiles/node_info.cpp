@@ -28,8 +28,9 @@ void ParseNodeInfo(std::string_view content, Run& run, std::string_view name) {
 }
 
 void ReadNodeInfo(Run& run) {
-  const std::string path = NodeInfoPath(run);
-  ParseNodeInfo(ReadTextFile(run.Files, path, kNodeInfoBound), run, path);
+  std::string path = NodeInfoName(run);
+  const std::string content = ReadTextFileAnyCase(run.Files, &path, kNodeInfoBound);
+  ParseNodeInfo(content, run, path);
 }
 
 }  // namespace quill

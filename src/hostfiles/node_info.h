@@ -23,8 +23,8 @@ constexpr size_t kNodeInfoBound = 64 * 1024;
 
 struct Run;
 
-// Reads NodeInfoPath(run) into run.PlayerIndex and run.DisplayName; a file that is not a regular
-// file of at most kNodeInfoBound bytes is a run-time error.
+// Reads info.<node> (NodeInfoName, its name in any case) into run.PlayerIndex and run.DisplayName;
+// a file that is not a regular file of at most kNodeInfoBound bytes is a run-time error.
 void ReadNodeInfo(Run& run);
 // The same for a file's content; name is the file's, for the cause of a run-time error.
 void ParseNodeInfo(std::string_view content, Run& run, std::string_view name = "info.N");

@@ -100,13 +100,6 @@ void PutBack(Run& run, const JournalEntry& entry, CheckedFile& player_file, Chec
   }
 }
 
-// The journal, opened as a file of its own (CheckedFile::OpenOwn): never through a link.
-// created: nullptr for an existing one only.
-CheckedFile OpenJournal(CheckedFiles& files, const std::string& path, bool* created) {
-  return created ? CheckedFile::OpenOrCreateOwn(files, path, created)
-                 : CheckedFile::OpenOwn(files, path);
-}
-
 // Before a slot is written or carried out: the journal is neither player.dat nor bank.dat under
 // another name (a bind mount has one link), whose records a slot's write would destroy.
 void RefuseDataFileAsJournal(Run& run, const std::string& path, CheckedFile& journal,
@@ -141,7 +134,8 @@ CheckedFile WriteThroughJournal(Run& run, const JournalEntry& entry, CheckedFile
                                 CheckedFile* bank_file) {
   bool created = false;
   const std::string journal_path = JournalFilePath(run.ProgramDir);
-  CheckedFile journal = OpenJournal(run.Files, journal_path, &created);
+  // A file of its own (CheckedFile::OpenOwnIfThere): never through a link.
+  CheckedFile journal = CheckedFile::OpenOrCreateOwn(run.Files, journal_path, &created);
   RefuseDataFileAsJournal(run, journal_path, journal, player_file);
   try {
     journal.WriteAt(SlotOffset(run), EncodeJournalEntry(entry));
@@ -264,10 +258,10 @@ void SavePlayerRecord(Run& run, const ConsoleLine& say_on_console) {
 }
 
 bool FinishInterruptedSave(Run& run) {
-  Env& env = run.Environment;
   const std::string journal_path = JournalFilePath(run.ProgramDir);
-  if (!FileExists(env, journal_path)) return false;
-  CheckedFile journal = OpenJournal(run.Files, journal_path, nullptr);
+  std::optional<CheckedFile> opened = CheckedFile::OpenOwnIfThere(run.Files, journal_path);
+  if (!opened) return false;
+  CheckedFile& journal = *opened;
   std::array<uint8_t, kJournalSlotSize> slot{};
   journal.ReadUpTo(SlotOffset(run), slot);
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);

@@ -164,9 +164,9 @@ std::string ModeText(const KitSettings& settings) {
 }
 
 std::optional<KitSettings> CheckControlFile(Checks& c) {
-  const std::string path = NodeControlPath(c.run);
+  std::string path = NodeControlName(c.run);
   std::string content;
-  if (const int failure = ReadBoundedFile(c.env.Files, path, kControlFileBound, &content)) {
+  if (const int failure = ReadBoundedFileAnyCase(c.env.Files, &path, kControlFileBound, &content)) {
     c.Problem("the node control file " + path +
               " cannot be read: " + FileReadFailureText(failure, kControlFileBound) +
               ": a run would end at once with a blank screen; write node" + c.place.Node +

@@ -164,7 +164,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   SetConsoleViewer(kit.Screen, ConsoleViewer::kCaller);
   ReadNodeInfo(run);
 
-  KitStart(kit, NodeControlPath(run), exits);
+  KitStart(kit, NodeControlName(run), exits);
   KitSetLocalAnsi(kit, true);
   KitSetStatusColors(kit, 14, 1);
   KitSetTimeoutText(kit, "**** TIMEOUT ****");
@@ -185,8 +185,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   RequireFile(run.Files, run.PlayerFile, say_on_console);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
-  run.BankFile = BankFilePath(run);
-  RequireFile(run.Files, run.BankFile, say_on_console);
+  run.BankFile = RequireFileAnyCase(run.Files, BankFileName(run.ProgramDir), say_on_console);
   // A save that a killed run of this player left half done is finished before the records count.
   if (FinishInterruptedSave(run)) ReadPlayerRecord(run);
   ReadBankRecord(run);

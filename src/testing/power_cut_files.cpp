@@ -130,6 +130,14 @@ int PowerCutFiles::Close(int fd) {
   return powered ? 0 : -1;
 }
 
+int PowerCutFiles::CreateEmpty(const std::string& path, mode_t mode) {
+  // One step, as the one call: the open's, with no descriptor left.
+  const int fd = Open(path, O_WRONLY | O_CREAT | O_EXCL, mode);
+  if (fd < 0) return -1;
+  open_.erase(fd);
+  return 0;
+}
+
 ssize_t PowerCutFiles::Read(int fd, void* out, size_t size) {
   OpenFile* file = Find(fd);
   const ssize_t n = ReadAt(fd, out, size, file ? static_cast<off_t>(file->Position) : 0);

@@ -50,6 +50,7 @@ class PowerCutFiles final : public FileSystem {
 
   int Open(const std::string& path, int flags, mode_t mode) override;
   int Close(int fd) override;
+  int CreateEmpty(const std::string& path, mode_t mode) override;
   ssize_t Read(int fd, void* out, size_t size) override;
   ssize_t ReadAt(int fd, void* out, size_t size, off_t offset) override;
   ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/host_fixture.h"
@@ -107,6 +108,29 @@ TEST(StartTest, DoorModeShowsTheEntranceAndRefusingEndsWithExitCodeZero) {
   ASSERT_TRUE(term.WaitFor("This is version 1.11")) << term.ScreenText();
   EXPECT_EQ(term.WaitExit(), 0);
   EXPECT_FALSE(host.Exists("host/player.daX"));
+}
+
+// A host game installed from DOS carries upper-case names: each file is found by its name in
+// either case, and the lock file is made beside the file found.
+TEST(StartTest, TheHostGamesFilesAreFoundUnderUpperCaseNames) {
+  HostFixture host;
+  for (const auto& [lower, upper] : {std::pair{"host/info.1", "host/INFO.1"},
+                                     {"host/node1.dat", "host/NODE1.DAT"},
+                                     {"host/player.dat", "host/PLAYER.DAT"},
+                                     {"program/bank.dat", "program/BANK.DAT"}}) {
+    std::filesystem::rename(host.Path(lower), host.Path(upper));
+  }
+  PtyTerminal term({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+  ASSERT_TRUE(term.WaitFor("Shall you enter? [N]:")) << term.ScreenText();
+  EXPECT_TRUE(host.Exists("host/PLAYER.DAX"));
+  EXPECT_TRUE(host.Exists("program/BANK.DAX"));
+  term.Send("n");
+  ASSERT_TRUE(term.WaitFor("<MORE>")) << term.ScreenText();
+  term.Send(" ");
+  EXPECT_EQ(term.WaitExit(), 0);
+  EXPECT_FALSE(host.Exists("host/PLAYER.DAX"));
+  EXPECT_EQ(Names(host.HostDir()),
+            (std::vector<std::string>{"INFO.1", "NODE1.DAT", "PLAYER.DAT", "lognow.txt"}));
 }
 
 TEST(StartTest, WithoutADirectoryTheHostGamesFilesAreInTheCurrentOne) {
