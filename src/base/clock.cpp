@@ -1,6 +1,7 @@
 #include "base/clock.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
@@ -8,11 +9,16 @@
 namespace quill {
 namespace {
 
-// What the kernel may add to a timed wait of a thread of ordinary priority: the timer slack.
-constexpr int64_t kTimerSlackUs = 50;
+// How far short of its end a sleep stops, so that it wakes before the end and the next, shorter
+// one ends it on time: a 64th of what is left and 50 us. A long sleep ends late by the kernel's
+// slack (a poll's timer may fire a thousandth of its length late) and by the wake-up of a
+// processor that idled all along (0.1 to 0.2 ms on a virtual machine); a short one, which leaves
+// the processor in a light idle state, wakes within some 20 us. A 200 ms wait takes three sleeps:
+// 196.8 ms, about 3 ms, and the last few tens of microseconds.
+constexpr int64_t kMarginShareOfLeft = 64;
+constexpr int64_t kShortWakeUpUs = 50;
 
-// One timed wait, which the kernel may end late by its slack: a poll by a thousandth of its
-// length besides, a sleep by the timer slack alone. True where wake_fd became readable.
+// One timed wait. True where wake_fd became readable.
 bool SleepOnce(int64_t microseconds, int wake_fd) {
   timespec wait{static_cast<time_t>(microseconds / 1000000),
                 static_cast<long>(microseconds % 1000000) * 1000};
@@ -37,13 +43,17 @@ int64_t SystemClock::NowUs() {
 }
 
 bool SystemClock::SleepUs(int64_t microseconds, int wake_fd) {
-  // Slept whole, a 200 ms pause would end up to 0.25 ms late: the wait first stops short of its
-  // end by the slack it may be given, then sleeps the little that is left, which ends late by
-  // the timer slack of so short a wait at most.
+  // The kernel lets a thread's timer fire up to its timer slack late, 50 us by default, which
+  // the last short sleep would add to the end: the waits take the least, once (the module runs
+  // one thread).
+  if (!least_timer_slack_) {
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
+    least_timer_slack_ = true;
+  }
   const int64_t end = NowUs() + microseconds;
   for (int64_t left = microseconds; left > 0; left = end - NowUs()) {
-    const int64_t slack = left / 1000 + kTimerSlackUs;
-    if (SleepOnce(left > 2 * slack ? left - slack : left, wake_fd)) return true;
+    const int64_t margin = left / kMarginShareOfLeft + kShortWakeUpUs;
+    if (SleepOnce(left > 2 * margin ? left - margin : left, wake_fd)) return true;
   }
   return false;
 }

@@ -20,10 +20,14 @@ struct Clock {
   }
 };
 
-// The system's monotonic clock.
+// The system's monotonic clock. Its waits end on time, a few tens of microseconds late at most
+// on an idle machine: each stops short of its end and sleeps the rest.
 struct SystemClock final : Clock {
   int64_t NowUs() override;
   bool SleepUs(int64_t microseconds, int wake_fd) override;
+
+ private:
+  bool least_timer_slack_ = false;  // the thread's timer slack taken down to its least
 };
 
 }  // namespace quill

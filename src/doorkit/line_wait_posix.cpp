@@ -281,25 +281,22 @@ void SendBeforeEnd(Line& line, int milliseconds) {
   CallerSide& caller = line.Caller;
   LocalSide& local = line.Local;
   DrawStatusLineIfDue(line);
-  const int64_t deadline = line.RunConsole->Environment.Time.NowMs() + milliseconds;
+  Clock& clock = line.RunConsole->Environment.Time;
+  const int64_t deadline = clock.NowMs() + milliseconds;
+  // Each side is written to at once; the wait for room comes only where a side took less.
   for (;;) {
+    if (caller.Writer.Fd >= 0 && Sending(caller) && !WriteCaller(caller, clock)) caller.Gone = true;
+    WriteLocal(local);
     const bool to_caller = caller.Writer.Fd >= 0 && Sending(caller);
     if (!to_caller && !LocalSending(local)) break;
-    const int64_t left = deadline - line.RunConsole->Environment.Time.NowMs();
+    const int64_t left = deadline - clock.NowMs();
     if (left <= 0) break;
     pollfd fds[2];
     nfds_t count = 0;
-    const int caller_at = to_caller ? static_cast<int>(count++) : -1;
-    if (caller_at >= 0) fds[caller_at] = {caller.Writer.Fd, POLLOUT, 0};
-    const int local_at = LocalSending(local) ? static_cast<int>(count++) : -1;
-    if (local_at >= 0) fds[local_at] = {local.Writer.Fd, POLLOUT, 0};
+    if (to_caller) fds[count++] = {caller.Writer.Fd, POLLOUT, 0};
+    if (LocalSending(local)) fds[count++] = {local.Writer.Fd, POLLOUT, 0};
     const int ready = ::poll(fds, count, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    if (caller_at >= 0 && fds[caller_at].revents &&
-        !WriteCaller(caller, line.RunConsole->Environment.Time))
-      caller.Gone = true;
-    if (local_at >= 0 && fds[local_at].revents) WriteLocal(local);
+    if (ready == 0 || (ready < 0 && errno != EINTR)) break;
   }
   Outgoing(caller).clear();
   local.Stream.Pending.clear();
