@@ -158,11 +158,18 @@ QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(CheckedFiles& files, const 
   return CheckedFile(files, OpenChecked(files, path, O_RDWR, __builtin_return_address(0)), path);
 }
 
-QUILL_CHECKED std::optional<CheckedFile> CheckedFile::OpenReadWriteIfThere(
-    CheckedFiles& files, const std::string& path) {
-  const int fd = OpenChecked(files, path, O_RDWR, __builtin_return_address(0), true);
-  if (fd < 0) return std::nullopt;
-  return CheckedFile(files, fd, path);
+QUILL_CHECKED std::optional<CheckedFile> CheckedFile::OpenReadWriteAnyCase(CheckedFiles& files,
+                                                                           std::string* path) {
+  const void* caller = __builtin_return_address(0);
+  int fd = OpenChecked(files, *path, O_RDWR, caller, true);
+  if (fd < 0) {
+    std::string found = ResolveFileCase(files.Environment.Files, *path);
+    if (found == *path) return std::nullopt;
+    *path = std::move(found);
+    fd = OpenChecked(files, *path, O_RDWR, caller, true);
+    if (fd < 0) return std::nullopt;
+  }
+  return CheckedFile(files, fd, *path);
 }
 
 QUILL_CHECKED CheckedFile CheckedFile::OpenRead(CheckedFiles& files, const std::string& path) {
@@ -308,22 +315,30 @@ QUILL_CHECKED int CheckedFile::TryLockBytes(uint64_t offset, uint64_t length) {
   return errno;
 }
 
+const CheckedFile::Identity& CheckedFile::FileIdentity(const void* caller) const {
+  if (!identity_) {
+    struct stat info;
+    if (files_.Environment.Files.Stat(fd_, &info) != 0) {
+      RaiseRunTimeError(files_.Environment, DosErrorFromErrno(errno), caller,
+                        Cause("measuring", path_, std::strerror(errno)));
+    }
+    identity_ = Identity{info.st_dev, info.st_ino};
+  }
+  return *identity_;
+}
+
 QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {
   QUILL_CHECK_OPEN();
-  struct stat mine, theirs;
-  if (files_.Environment.Files.Stat(fd_, &mine) != 0 ||
-      files_.Environment.Files.Stat(other.fd_, &theirs) != 0) {
-    QUILL_FAIL_ERRNO("measuring");
-  }
-  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+  const void* caller = __builtin_return_address(0);
+  return FileIdentity(caller) == other.FileIdentity(caller);
 }
 
 QUILL_CHECKED bool CheckedFile::SameFileAs(const std::string& path) {
   QUILL_CHECK_OPEN();
-  struct stat mine, theirs;
-  if (files_.Environment.Files.Stat(fd_, &mine) != 0) QUILL_FAIL_ERRNO("measuring");
-  return files_.Environment.Files.Stat(path, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-         mine.st_ino == theirs.st_ino;
+  const Identity& mine = FileIdentity(__builtin_return_address(0));
+  struct stat theirs;
+  return files_.Environment.Files.Stat(path, &theirs) == 0 &&
+         Identity{theirs.st_dev, theirs.st_ino} == mine;
 }
 
 QUILL_CHECKED void CheckedFile::Truncate(uint64_t size) {

@@ -32,10 +32,11 @@ class CheckedFile {
  public:
   // An existing file, for reading and writing; never created or truncated.
   static CheckedFile OpenReadWrite(CheckedFiles& files, const std::string& path);
-  // As OpenReadWrite; nothing where no file is there (FileExists, hostfiles/lock_files.h, is
-  // false: nothing by that name, or a directory), as the open itself finds out.
-  static std::optional<CheckedFile> OpenReadWriteIfThere(CheckedFiles& files,
-                                                         const std::string& path);
+  // As OpenReadWrite, for a name that may come in another case (base/file_case.h): *path is
+  // tried as it is first, and becomes the name found. Nothing where no file is there (FileExists,
+  // hostfiles/lock_files.h, is false: nothing by that name, or a directory), as the open itself
+  // finds out.
+  static std::optional<CheckedFile> OpenReadWriteAnyCase(CheckedFiles& files, std::string* path);
   // An existing file, for reading.
   static CheckedFile OpenRead(CheckedFiles& files, const std::string& path);
   // An existing file, every write going to its end; never created or truncated.
@@ -81,7 +82,8 @@ class CheckedFile {
   int TryLockBytes(uint64_t offset, uint64_t length);
   // Whether the other is the same file, under whatever name.
   bool SameFileAs(const CheckedFile& other);
-  // Whether the path (links followed) names this file; false where there is nothing there.
+  // Whether the path (links followed) names this file, in one look at the path; false where
+  // there is nothing there.
   bool SameFileAs(const std::string& path);
   // Cuts the file (or extends it with zeros) to size bytes.
   void Truncate(uint64_t size);
@@ -91,11 +93,22 @@ class CheckedFile {
   void Close();
 
  private:
+  struct Identity {
+    dev_t Device;
+    ino_t Inode;
+    bool operator==(const Identity&) const = default;
+  };
+
   CheckedFile(CheckedFiles& files, int fd, std::string path)
       : files_(files), fd_(fd), path_(std::move(path)) {}
+  // Which file this is, asked of the system once: an open file stays the same file, and no other
+  // takes its inode while it is open. A failure is the caller's run-time error.
+  const Identity& FileIdentity(const void* caller) const;
+
   CheckedFiles& files_;  // its file operations, the run-time error's note and the held error
   int fd_;
   std::string path_;  // named in the cause of a failure
+  mutable std::optional<Identity> identity_;
 };
 
 // Makes a directory's entries (a file just created in it) reach the disk.

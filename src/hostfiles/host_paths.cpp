@@ -12,8 +12,9 @@ std::string NodeInfoPath(const Run& run) {
 std::string NodeControlName(const Run& run) {
   return run.HostDir + "node" + run.NodeNumber + ".dat";
 }
+std::string PlayerFileName(const Run& run) { return run.HostDir + "player.dat"; }
 std::string PlayerFilePath(const Run& run) {
-  return run.PlayerFile.empty() ? ResolveFileCase(run.Environment.Files, run.HostDir + "player.dat")
+  return run.PlayerFile.empty() ? ResolveFileCase(run.Environment.Files, PlayerFileName(run))
                                 : run.PlayerFile;
 }
 std::string NewsFilePath(const Run& run) {

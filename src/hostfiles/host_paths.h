@@ -16,6 +16,7 @@ std::string NodeInfoPath(const Run& run);  // HostDir + "info." + NodeNumber
 std::string NodeInfoName(const Run& run);
 std::string NodeControlName(const Run& run);  // HostDir + "node" + NodeNumber + ".dat"
 std::string PlayerFilePath(const Run& run);   // HostDir + "player.dat"
+std::string PlayerFileName(const Run& run);   // as named, before case is resolved
 std::string NewsFilePath(const Run& run);     // HostDir + "lognow.txt"
 std::string BankFilePath(FileSystem& files, const std::string& program_dir);  // + "/bank.dat"
 std::string BankFileName(const std::string& program_dir);  // as named, before case is resolved

@@ -1,7 +1,6 @@
 #include "hostfiles/player_record.h"
 
 #include "hostfiles/checked_file.h"
-#include "hostfiles/host_paths.h"
 #include "hostfiles/little_endian.h"
 #include "hostfiles/record_hold.h"
 #include "hostfiles/run.h"
@@ -66,10 +65,9 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
 }
 
 void ReadPlayerRecord(Run& run) {
-  CheckedFile file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
-  RequireHeldFile(run, file);
+  PlayerFileOpening file(run);
   std::array<uint8_t, kPlayerRecordSize> bytes;
-  file.ReadAt(PlayerRecordOffset(run), bytes);
+  file.File().ReadAt(PlayerRecordOffset(run), bytes);
   file.Close();
   run.Player = DecodePlayerRecord(bytes);
   run.PlayerRecordRead = true;

@@ -62,7 +62,7 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
 struct Run;
 
 // Reads record run.PlayerIndex of player.dat into run.Player (the lock is already held), from the
-// file whose record the run holds (RequireHeldFile).
+// file whose record the run holds (PlayerFileOpening, hostfiles/record_hold.h).
 void ReadPlayerRecord(Run& run);
 // Where the caller's record begins in player.dat.
 uint64_t PlayerRecordOffset(const Run& run);

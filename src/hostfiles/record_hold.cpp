@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/dos_error.h"
 #include "base/note_sink.h"
@@ -18,13 +20,15 @@ namespace quill {
 
 RecordHold HoldRecord(Run& run) {
   Env& env = run.Environment;
-  CheckedFile& file =
-      run.HeldPlayerFile.emplace(CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run)));
-  const std::string record =
-      "record " + std::to_string(run.PlayerIndex) + " of " + PlayerFilePath(run);
+  std::string path = PlayerFileName(run);
+  std::optional<CheckedFile> opened = CheckedFile::OpenReadWriteAnyCase(run.Files, &path);
+  run.PlayerFile = path;
+  if (!opened) return RecordHold::kNoFile;
+  CheckedFile& file = run.HeldPlayerFile.emplace(std::move(*opened));
+  const std::string record = "record " + std::to_string(run.PlayerIndex) + " of " + path;
   for (int waited = 0;; waited += kRecordHoldPollMs) {
     const int error = file.TryLockBytes(PlayerRecordOffset(run), kPlayerRecordSize);
-    if (error == 0) return RecordHold::kHeld;
+    if (error == 0) return waited == 0 ? RecordHold::kHeld : RecordHold::kHeldAfterWait;
     if (error != EAGAIN && error != EACCES && error != EINTR) {
       NoteForSysop(env, "Player " + record + " cannot be held against another node of the same " +
                             "player (" + std::strerror(error) +
@@ -43,12 +47,30 @@ RecordHold HoldRecord(Run& run) {
 
 void ReleaseRecord(Run& run) { run.HeldPlayerFile.reset(); }
 
-[[gnu::noinline]] void RequireHeldFile(Run& run, CheckedFile& opened) {
-  if (!run.HeldPlayerFile || opened.SameFileAs(*run.HeldPlayerFile)) return;
-  RaiseRunTimeError(run.Environment, kFileAccessDenied, __builtin_return_address(0),
+namespace {
+
+CheckedFile* RunsOpening(Run& run, const void* caller) {
+  CheckedFile& held = *run.HeldPlayerFile;
+  if (held.SameFileAs(PlayerFilePath(run))) return &held;
+  RaiseRunTimeError(run.Environment, kFileAccessDenied, caller,
                     "using " + PlayerFilePath(run) +
                         ": it was replaced by another file during the run, whose record this run "
                         "does not hold; nothing is written there");
+}
+
+}  // namespace
+
+// Out of line, so that the replaced file's run-time error names the use's line.
+[[gnu::noinline]] PlayerFileOpening::PlayerFileOpening(Run& run) {
+  if (run.HeldPlayerFile) {
+    file_ = RunsOpening(run, __builtin_return_address(0));
+  } else {
+    file_ = &own_.emplace(CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run)));
+  }
+}
+
+void PlayerFileOpening::Close() {
+  if (own_) own_->Close();
 }
 
 std::vector<bool> HeldRecords(FileSystem& files, const std::string& path, size_t first,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,24 +27,41 @@ constexpr int kRecordHoldPollMs = 50;
 
 enum class RecordHold {
   kHeld,           // this run holds the record until it ends or releases it
+  kHeldAfterWait,  // as kHeld, after a wait for another run's hold to go
   kHeldElsewhere,  // another run holds it still after the wait: this run must not play
   kNoByteLocks,    // the file system takes no byte-range locks: the run goes on without
+  kNoFile,         // no player.dat (FileExists false): nothing held, RequireFile reports it
 };
 
-// Opens player.dat (links followed, as for every host file) and takes the caller's record,
-// waiting up to kRecordHoldWaitMs for another run's hold to go; a signal that ends the run ends
-// the wait. The opening stays in run.HeldPlayerFile (also without byte-range locks, for the
-// saves' test below). kHeldElsewhere and kNoByteLocks are noted for the sysop, naming the record
-// and the file; nothing is written.
-// REQUIRES: player.dat is there (a missing one is RequireFile's to report).
+// Opens player.dat (links followed, as for every host file; its name in any case, tried as
+// named first, run.PlayerFile becoming the name found) and takes the caller's record, waiting up
+// to kRecordHoldWaitMs for another run's hold to go; a signal that ends the run ends the wait.
+// The opening stays in run.HeldPlayerFile, also without byte-range locks: the record is read
+// and written through it (PlayerFileOpening). kHeldElsewhere and kNoByteLocks are noted for the
+// sysop, naming the record and the file; nothing is written.
 RecordHold HoldRecord(Run& run);
 // Gives the record up: after the run's last save.
 void ReleaseRecord(Run& run);
-// Before a record is read or written through an opening of player.dat by its path: the path
-// must still name the file whose record the run holds. Where player.dat was replaced by another
-// file during the run, a write there would be under no lock of this run: run-time error 5, with
-// a note that says so, before anything is written. Nothing to test where the run holds nothing.
-void RequireHeldFile(Run& run, CheckedFile& opened);
+
+// player.dat for one read or save of the caller's record: the opening the run holds it through,
+// once one look at the path finds that it still names that file. Where player.dat was replaced
+// by another file during the run, a write there would be under no lock of this run: run-time
+// error 5, with a note that says so, before anything is read or written. Where the run holds
+// no opening, one of the path's own, for this use alone.
+class PlayerFileOpening {
+ public:
+  explicit PlayerFileOpening(Run& run);
+  PlayerFileOpening(const PlayerFileOpening&) = delete;
+  PlayerFileOpening& operator=(const PlayerFileOpening&) = delete;
+
+  CheckedFile& File() { return *file_; }
+  // The use ends: an opening of its own is closed (the result tested), the run's stays open.
+  void Close();
+
+ private:
+  std::optional<CheckedFile> own_;
+  CheckedFile* file_;
+};
 
 // Which of count records of player.dat from record first runs hold now, for the sysop's tools;
 // asked, never taken. None where the file cannot be opened or keeps no byte-range locks.

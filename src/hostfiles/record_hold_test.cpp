@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,9 +114,34 @@ TEST_F(RecordHoldTest, ARunThatEndsDuringTheWaitHandsTheRecordOver) {
     if (now >= 1000) ReleaseRecord(*first);
   });
   const auto second = RunOf(0, env_);
-  EXPECT_EQ(HoldRecord(*second), RecordHold::kHeld);
+  EXPECT_EQ(HoldRecord(*second), RecordHold::kHeldAfterWait);
   EXPECT_EQ(clock_.NowMs(), 1000);
   EXPECT_TRUE(Noted().empty()) << Noted();
+}
+
+// Without a file by player.dat's name in either case (nothing, or a directory) nothing is held
+// or opened, and no lock file touched; a name in upper case is the file, and the run's name for
+// it from then on.
+TEST_F(RecordHoldTest, WithoutAPlayerFileNothingIsHeldAndAnUpperCaseNameIsTheFile) {
+  const std::string players = host_.PlayerFileBytes();
+  host_.Remove("host/player.dat");
+  const auto none = RunOf(1, env_);
+  EXPECT_EQ(HoldRecord(*none), RecordHold::kNoFile);
+  EXPECT_FALSE(none->HeldPlayerFile.has_value());
+  ASSERT_EQ(::mkdir(host_.Path("host/player.dat").c_str(), 0755), 0);
+  const auto directory = RunOf(1, env_);
+  EXPECT_EQ(HoldRecord(*directory), RecordHold::kNoFile);
+  EXPECT_FALSE(directory->HeldPlayerFile.has_value());
+  EXPECT_FALSE(host_.Exists("host/player.daX"));
+  EXPECT_EQ(clock_.Sleeps(), 0);
+
+  ASSERT_EQ(::rmdir(host_.Path("host/player.dat").c_str()), 0);
+  host_.WriteFile("host/PLAYER.DAT", players);
+  const auto upper = RunOf(1, env_);
+  EXPECT_EQ(HoldRecord(*upper), RecordHold::kHeld);
+  EXPECT_EQ(upper->PlayerFile, host_.Path("host/PLAYER.DAT"));
+  ReadPlayerRecord(*upper);
+  EXPECT_EQ(EncodePlayerRecord(upper->Player), EncodePlayerRecord(testing::SamplePlayer(2)));
 }
 
 // Where the file system takes no byte-range locks the run goes on, holding nothing, and says so

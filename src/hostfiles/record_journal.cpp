@@ -117,13 +117,11 @@ std::string JournalDirectory(const Run& run) {
   return run.ProgramDir.empty() ? "/" : run.ProgramDir;
 }
 
-// player.dat opened for a save, the file whose record the run holds (RequireHeldFile), and the
-// caller's record as it holds it now: 100 where it no longer holds it.
-CheckedFile OpenPlayerFileFor(Run& run, PlayerBytes* now) {
-  CheckedFile file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
-  RequireHeldFile(run, file);
-  file.ReadAt(PlayerRecordOffset(run), *now);
-  return file;
+// The caller's record as player.dat holds it now: 100 where it no longer holds it.
+PlayerBytes PlayerRecordNow(const Run& run, PlayerFileOpening& player_file) {
+  PlayerBytes now;
+  player_file.File().ReadAt(PlayerRecordOffset(run), now);
+  return now;
 }
 
 // The entry's slot written and synced (and the directory, for a journal just made), then the
@@ -222,15 +220,15 @@ void SaveRecords(Run& run, const ConsoleLine& say_on_console) {
   RequireFile(files, player_path, say_on_console);
   RequireFile(files, bank_path, say_on_console);
 
-  PlayerBytes player_now;
-  CheckedFile player_file = OpenPlayerFileFor(run, &player_now);
+  PlayerFileOpening player_file(run);
+  const PlayerBytes player_now = PlayerRecordNow(run, player_file);
   CheckedFile bank_file = CheckedFile::OpenReadWrite(files, bank_path);
   const JournalEntry entry{.PlayerIndex = run.PlayerIndex,
                            .PlayerBefore = player_now,
                            .PlayerAfter = EncodePlayerRecord(run.Player),
                            .BankBefore = ReadBankBytes(run, bank_file),
                            .BankAfter = EncodeBankRecord(run.BankAccount)};
-  CheckedFile journal = WriteThroughJournal(run, entry, player_file, &bank_file);
+  CheckedFile journal = WriteThroughJournal(run, entry, player_file.File(), &bank_file);
   run.Player = DecodePlayerRecord(entry.PlayerAfter);
   run.BankAccountOnDisk = run.BankAccount;
   run.BankSaveUnfinished = false;
@@ -243,14 +241,13 @@ void SaveRecords(Run& run, const ConsoleLine& say_on_console) {
 void SavePlayerRecord(Run& run, const ConsoleLine& say_on_console) {
   const SignalsHeld held(run.Environment.Signals);
   RequireFile(run.Files, PlayerFilePath(run), say_on_console);
-  PlayerBytes player_now;
-  CheckedFile player_file = OpenPlayerFileFor(run, &player_now);
+  PlayerFileOpening player_file(run);
   const JournalEntry entry{.PlayerIndex = run.PlayerIndex,
                            .HasBank = false,
-                           .PlayerBefore = player_now,
+                           .PlayerBefore = PlayerRecordNow(run, player_file),
                            .PlayerAfter = EncodePlayerRecord(run.Player)};
   if (entry.PlayerAfter != entry.PlayerBefore) {
-    CheckedFile journal = WriteThroughJournal(run, entry, player_file, nullptr);
+    CheckedFile journal = WriteThroughJournal(run, entry, player_file.File(), nullptr);
     run.Player = DecodePlayerRecord(entry.PlayerAfter);
     ClearSlot(run, journal);
   }
@@ -266,8 +263,8 @@ bool FinishInterruptedSave(Run& run) {
   journal.ReadUpTo(SlotOffset(run), slot);
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
-  CheckedFile player_file = CheckedFile::OpenReadWrite(run.Files, PlayerFilePath(run));
-  RequireHeldFile(run, player_file);
+  PlayerFileOpening player_opening(run);
+  CheckedFile& player_file = player_opening.File();
   CheckedFile bank_file = CheckedFile::OpenReadWrite(run.Files, BankFilePath(run));
   RefuseDataFileAsJournal(run, journal_path, journal, player_file);
 
@@ -281,7 +278,7 @@ bool FinishInterruptedSave(Run& run) {
   player_file.Sync();
   ClearSlot(run, journal);
   bank_file.Close();
-  player_file.Close();
+  player_opening.Close();
   return repair.Player || repair.Bank;
 }
 

@@ -87,7 +87,7 @@ struct Run;
 // journal's before states being what the files hold now), under both files' locks (taken here;
 // bank.dat's is released, player.dat's kept), with signals held. A player record that player.dat
 // no longer holds is run-time error 100, a player.dat replaced during the run error 5
-// (RequireHeldFile); nothing is written then. The journal is used only as a file of its own
+// (PlayerFileOpening); nothing is written then. The journal is used only as a file of its own
 // (CheckedFile::OpenOwnIfThere, and neither data file under another name); anything else is an I/O
 // error before anything is written. A save that fails at any later step (the journal's write or
 // sync, the directory's, either record's write or sync) puts the files back as they were and

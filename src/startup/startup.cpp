@@ -172,17 +172,23 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
 
   InstallSaveOnExit(run, kit.Screen, exits);
 
-  // Each data file's name is found once: every later use takes the same path.
-  run.PlayerFile = PlayerFilePath(run);
-  // One run per player, decided before any lock file is touched: a caller whose record another
-  // node's run holds is turned away with nothing written (a missing player.dat is RequireFile's
-  // to report).
-  if (FileExists(env, run.PlayerFile) && HoldRecord(run) == RecordHold::kHeldElsewhere) {
+  // Each data file's name is found once (the hold's opening and the bank's lock find them):
+  // every later use takes the same path. One run per player, decided before any lock file is
+  // touched: a caller whose record another node's run holds is turned away with nothing written
+  // (a missing player.dat is RequireFile's to report).
+  const RecordHold hold = HoldRecord(run);
+  if (hold == RecordHold::kHeldElsewhere) {
     KitWriteLine(kit, "You are already in the market on another node.");
     EndProgram(0, EndCause::kRefused);
   }
   const ConsoleLine say_on_console = ConsoleNoteWriter(kit.Screen);
-  RequireFile(run.Files, run.PlayerFile, say_on_console);
+  // The hold's opening, made just now, is the look for the file that the lock asks first; after
+  // a wait, or without a hold, the lock looks itself.
+  if (hold == RecordHold::kHeld) {
+    RequireFileFound(run.Files, run.PlayerFile, true, say_on_console);
+  } else {
+    RequireFile(run.Files, run.PlayerFile, say_on_console);
+  }
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
   run.BankFile = RequireFileAnyCase(run.Files, BankFileName(run.ProgramDir), say_on_console);
