@@ -291,7 +291,13 @@ TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
   LineChild child("STDIO\r\n", [&marker](Kit& kit, ExitProcedures& exits) {
     exits.Install([&marker, &kit](ProgramEnding&) {
       [[maybe_unused]] ssize_t n = ::write(marker[1], "saving ", 7);
-      KitPause(kit, 300);  // the parent's signals come now, to a wait that acts on signals
+      // Once the parent's signals have come, a wait that acted on signals would act on them here.
+      for (sigset_t pending; sigpending(&pending) == 0 &&
+                             !(sigismember(&pending, SIGINT) && sigismember(&pending, SIGHUP) &&
+                               sigismember(&pending, SIGTERM));) {
+        ::poll(nullptr, 0, 1);
+      }
+      KitPause(kit, 10);
       n = ::write(marker[1], "saved", 5);
     });
     KitReadKey(kit);
