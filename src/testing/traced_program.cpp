@@ -83,7 +83,7 @@ std::string PathOfDescriptor(pid_t pid, int64_t fd) {
 
 TracedEnd RunTraced(const TracedRun& run,
                     const std::function<TraceAction(pid_t, const SyscallEntry&)>& on_entry) {
-  const pid_t pid = SpawnChild(run.Argv, run.Cwd, run.InputPath, run.OutputPath, true);
+  const pid_t pid = SpawnChild(run.Argv, run.Cwd, run.InputPath, run.OutputPath, true, run.InputFd);
   TracedEnd end;
   if (pid < 0) return end;
 

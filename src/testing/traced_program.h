@@ -35,6 +35,7 @@ struct TracedRun {
   std::string InputPath;   // standard input
   std::string OutputPath;  // standard output and error; /dev/null when empty
   int TimeoutMs = 60000;
+  int InputFd = -1;  // standard input from this descriptor instead: a pipe the test types into
 };
 
 // Runs the program, calling on_entry at each system call's entry (it may block to hold the

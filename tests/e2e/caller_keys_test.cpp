@@ -1,15 +1,25 @@
 // A caller's cursor and function keys, as terminals send them: each an escape sequence that
 // arrives at once. None of them is a key at the square or at a MORE prompt, on standard input and
 // output as through the telnet codec; a lone Escape stays a key.
-#include <poll.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <string>
+#include <string_view>
 
 #include "e2e_support.h"
+#include "testing/process_state.h"
+#include "testing/traced_program.h"
 
 namespace quill::testing {
 namespace {
 
 constexpr const char* kSquare = "What do you wish to do?";
 constexpr const char* kLeaving = "You leave the quillabyrne";
+constexpr const char* kShop = "Can I help you sir?";
 
 // What common terminals send for keys that mean nothing to the module.
 constexpr const char* kTerminalKeys[] = {
@@ -22,8 +32,6 @@ constexpr const char* kTerminalKeys[] = {
     "\x1b[20;2~", "\x1b[1;5A",                         // with a modifier: Shift-F9, Ctrl-Up
 };
 
-void Pause(int ms) { ::poll(nullptr, 0, ms); }
-
 // From the entrance to the MORE prompt before the square.
 void WalkToTheMorePrompt(PipedProgram& program) {
   ASSERT_TRUE(program.WaitFor("Shall you enter?")) << program.Output();
@@ -31,35 +39,58 @@ void WalkToTheMorePrompt(PipedProgram& program) {
   ASSERT_TRUE(program.WaitFor("MORE")) << program.Output();
 }
 
-// Every terminal key, one at a time as a caller presses them, each a moment after the last.
-void PressEveryTerminalKey(PipedProgram& program) {
-  for (const char* key : kTerminalKeys) {
-    program.Send(key);
-    Pause(20);
-  }
-  Pause(300);  // longer than the rest of a sequence is awaited
+// Sends the bytes once the program has read all it was sent before, and waits until it has read
+// them: they come in a read of their own, as a key a caller presses a moment after the last.
+void SendAlone(PipedProgram& program, std::string_view bytes) {
+  const int64_t reads = ReadsMade(program.Pid());
+  program.Send(bytes);
+  ASSERT_TRUE(WaitForState([&] { return ReadsMade(program.Pid()) > reads; }))
+      << "the program never read the keys";
 }
 
+// Every terminal key, one at a time as a caller presses them.
+void PressEveryTerminalKey(PipedProgram& program) {
+  for (const char* key : kTerminalKeys) ASSERT_NO_FATAL_FAILURE(SendAlone(program, key));
+}
+
+// What the program writes for the key, up to the end of the text that it then shows. The keys
+// before it were taken first: whatever they made of the screen comes before the text.
+std::string AnswerTo(PipedProgram& program, std::string_view key, std::string_view text) {
+  const size_t from = program.Output().size();
+  program.Send(key);
+  if (!program.WaitUntil(
+          [&](const std::string& out) { return out.find(text, from) != out.npos; })) {
+    ADD_FAILURE() << "no \"" << text << "\" after the key:\n" << program.Output().substr(from);
+    return "";
+  }
+  return program.Output().substr(from, program.Output().find(text, from) + text.size() - from);
+}
+
+// At the MORE prompt and at the square, the terminal keys before a key that goes on leave what
+// the program writes for that key as it is without them: no key answered, nothing drawn.
 TEST(CallerKeysTest, TerminalKeysOnStandardInputAndOutputChangeNothing) {
   for (const char* control : {"STDIO\r\n", "STDIO\r\nTELNET ON\r\n"}) {
     SCOPED_TRACE(control);
     HostFixture host;
     host.WriteFile("host/node1.dat", control);
+    std::string plain_more, plain_square;
+    {
+      PipedProgram plain({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
+      ASSERT_NO_FATAL_FAILURE(WalkToTheMorePrompt(plain));
+      plain_more = AnswerTo(plain, " ", kSquare);
+      plain_square = AnswerTo(plain, "u", kShop);
+      plain.CloseInput();
+      ASSERT_EQ(plain.WaitExit(), 0);
+    }
     PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
     ASSERT_NO_FATAL_FAILURE(WalkToTheMorePrompt(program));
     // At the MORE prompt any key goes on; these are none.
-    PressEveryTerminalKey(program);
-    EXPECT_FALSE(program.WaitFor(kSquare, 0)) << "a terminal key answered the MORE prompt";
-    program.Send(" ");
-    ASSERT_TRUE(program.WaitFor(kSquare)) << program.Output();
-    const size_t at_square = program.Output().size();
+    ASSERT_NO_FATAL_FAILURE(PressEveryTerminalKey(program));
+    EXPECT_EQ(AnswerTo(program, " ", kSquare), plain_more)
+        << "a terminal key answered the MORE prompt";
     // At the square every key no shop has is the way out.
-    PressEveryTerminalKey(program);
-    EXPECT_FALSE(
-        program.WaitUntil([&](const std::string& out) { return out.size() > at_square; }, 200))
-        << "the square answered: " << program.Output().substr(at_square);
-    program.Send("u");
-    EXPECT_TRUE(program.WaitFor("Can I help you sir?")) << program.Output().substr(at_square);
+    ASSERT_NO_FATAL_FAILURE(PressEveryTerminalKey(program));
+    EXPECT_EQ(AnswerTo(program, "u", kShop), plain_square) << "the square answered a terminal key";
     EXPECT_EQ(program.Output().find(kLeaving), std::string::npos);
     EXPECT_EQ(program.Output().find("The SYSOP has terminated"), std::string::npos);
     program.CloseInput();
@@ -67,26 +98,67 @@ TEST(CallerKeysTest, TerminalKeysOnStandardInputAndOutputChangeNothing) {
   }
 }
 
+// Each sequence's first half is read on its own, and its rest comes while the rest is awaited:
+// the program, traced, is held at the poll that follows the first half's read until the rest is
+// in its input, however long the machine keeps the test from sending it.
 TEST(CallerKeysTest, ASequenceSplitAcrossTwoReadsIsStillNoKey) {
   HostFixture host;
   host.WriteFile("host/node1.dat", "STDIO\r\n");
-  PipedProgram program({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root());
-  ASSERT_NO_FATAL_FAILURE(WalkToTheMorePrompt(program));
-  program.Send(" ");
-  ASSERT_TRUE(program.WaitFor(kSquare)) << program.Output();
-  const std::pair<const char*, const char*> halves[] = {
+  const std::pair<std::string_view, std::string_view> halves[] = {
       {"\x1b", "[A"}, {"\x1b[", "B"}, {"\x1b[1", "1~"}, {"\x1bO", "P"}, {"\x1b[20", "~"}};
-  for (const auto& [first, rest] : halves) {
-    program.Send(first);
-    Pause(30);  // the program reads the first half on its own
-    program.Send(rest);
-  }
-  Pause(300);
-  program.Send("u");
-  EXPECT_TRUE(program.WaitFor("Can I help you sir?")) << program.Output();
-  EXPECT_EQ(program.Output().find(kLeaving), std::string::npos);
-  program.CloseInput();
-  EXPECT_EQ(program.WaitExit(), 0);
+  int keys[2];
+  ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
+  auto type = [&](std::string_view bytes) {
+    return ::write(keys[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  };
+  auto unread = [&] {
+    int bytes = 0;
+    return ::ioctl(keys[0], FIONREAD, &bytes) == 0 ? bytes : -1;
+  };
+  ASSERT_TRUE(type("y "));  // into the square
+  // Per half: 0 the first half is due, 1 it is sent, 2 it is being read, 3 the rest is sent.
+  size_t half = 0;
+  int step = 0;
+  bool marker_sent = false;
+  const TracedEnd end = RunTraced(
+      {{InstallBinary(host.ProgramDir()), "1", host.HostDir()},
+       host.Root(),
+       "",
+       host.Path("out"),
+       kHungMs,
+       keys[0]},
+      [&](pid_t, const SyscallEntry& call) {
+        if (call.Number == SYS_read && call.Args[0] == STDIN_FILENO && (step == 1 || step == 3)) {
+          if (++step == 4) step = 0, ++half;
+        }
+        const bool polls = call.Number == SYS_ppoll
+#ifdef SYS_poll
+                           || call.Number == SYS_poll
+#endif
+            ;
+        if (!polls || unread() != 0) return TraceAction::kGo;
+        if (step == 2) {
+          type(halves[half].second);
+          step = 3;
+        } else if (step == 0 && half < std::size(halves) &&
+                   host.ReadFile("out").find(kSquare) != std::string::npos) {
+          type(halves[half].first);
+          step = 1;
+        } else if (half == std::size(halves) && !marker_sent) {
+          type("u");
+          marker_sent = true;
+        } else if (marker_sent && host.ReadFile("out").find(kShop) != std::string::npos) {
+          ::close(keys[1]);  // the caller is gone: the run ends
+          keys[1] = -1;
+        }
+        return TraceAction::kGo;
+      });
+  ::close(keys[0]);
+  if (keys[1] >= 0) ::close(keys[1]);
+  EXPECT_EQ(half, std::size(halves)) << host.ReadFile("out");
+  EXPECT_EQ(end.ExitCode, 0) << host.ReadFile("out");
+  EXPECT_NE(host.ReadFile("out").find(kShop), std::string::npos) << host.ReadFile("out");
+  EXPECT_EQ(host.ReadFile("out").find(kLeaving), std::string::npos) << host.ReadFile("out");
 }
 
 TEST(CallerKeysTest, ALoneEscapeFromTheCallerIsAKey) {

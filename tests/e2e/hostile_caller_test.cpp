@@ -8,16 +8,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
 #include "telnet_client.h"
+#include "testing/process_state.h"
 
 namespace quill::testing {
 namespace {
@@ -181,28 +180,12 @@ TEST(HostileCallerTest, ACallerWhoNeverReadsIsDroppedWithBoundedMemory) {
   }
 }
 
-// Processor time a running process has used, user and system, in clock ticks.
-int64_t ProcessorTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  int64_t ticks = 0;
-  for (int i = 1; i <= 13 && fields >> field; ++i) {
-    if (i >= 12) ticks += std::stoll(field);
-  }
-  return ticks;
-}
-const int64_t kTicksPerSecond = ::sysconf(_SC_CLK_TCK);
-
 // The sysop's keys act while the caller's output is stuck: with no inactivity limit only the
 // sysop's eject can end this run within the test's time.
 TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
   HostFixture host;
   const auto [client_fd, door] = LoopbackConnection();
-  // Small socket buffers: the door's output is stuck after a few screens, and a caller whose
-  // keys are taken no more for a second has a door that waits for room.
+  // Small socket buffers: the door's output is stuck after a few screens.
   for (int fd : {client_fd, door}) {
     for (int option : {SO_RCVBUF, SO_SNDBUF}) {
       const int size = 4096;
@@ -215,7 +198,7 @@ TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
   options.Env = kSanitizerQuarantineOff;
   PtyTerminal sysop({InstallBinary(host.ProgramDir()), "1", host.HostDir()}, host.Root(), 25, 80,
                     options);
-  ::close(door);
+  ::close(door);  // the number stays the program's
   TelnetClient caller(client_fd);
   ASSERT_TRUE(caller.WaitForData("Shall you enter?")) << caller.Data();
   caller.Send("y");
@@ -225,18 +208,30 @@ TEST(HostileCallerTest, TheSysopEjectsACallerWhoNeverReads) {
   caller.Send("r ");
   ASSERT_TRUE(caller.WaitForData("ell your weapon")) << caller.Data();
   SpoilTheRecordOnDisk(host);
+  // Keys until the door sleeps waiting for room on the connection and takes no more of them; the
+  // sysop's screen is read all along, and the sysop's keyboard watched.
   std::string keys;
   for (int i = 0; i < 4096; ++i) keys += "s ";
-  for (int64_t last_taken = SteadyMs(); SteadyMs() - last_taken < 1000;) {
-    if (caller.SendSome(keys) > 0) last_taken = SteadyMs();
-    sysop.ScreenText();  // the sysop's screen is read all along
-  }
+  auto door_waits = [&](bool escape_over) {
+    sysop.ScreenText();
+    const std::optional<SleepingPoll> poll = PollSleptIn(sysop.Pid());
+    return poll && Watches(*poll, door, POLLOUT) && !Watches(*poll, door, POLLIN) &&
+           Watches(*poll, STDIN_FILENO, POLLIN) && (!escape_over || poll->TimeoutMs > 1000);
+  };
+  ASSERT_TRUE(WaitForState([&] {
+    caller.SendSome(keys);
+    return door_waits(false);
+  })) << "the door never waited for room";
   // A lone Escape while the output waits: it stays a key for later, and the wait goes on
-  // sleeping (a wait that spun would use the whole second).
-  const int64_t cpu_before = ProcessorTicks(sysop.Pid());
+  // sleeping: once the Escape is read and the moment its sequence's rest is awaited is over, the
+  // door sleeps in a poll that watches the keyboard again, for longer than such a moment. A wait
+  // that spun would never sleep.
+  const int64_t reads_before = ReadsMade(sysop.Pid());
+  ASSERT_GE(reads_before, 0);
   sysop.Send("\x1b");
-  sysop.WaitUntil([] { return false; }, 1000);
-  EXPECT_LT(ProcessorTicks(sysop.Pid()) - cpu_before, kTicksPerSecond / 2);
+  ASSERT_TRUE(WaitForState([&] {
+    return ReadsMade(sysop.Pid()) > reads_before && door_waits(true);
+  })) << "the door no longer sleeps after a lone Escape";
   sysop.Send("\x1b[20~");  // F9
   EXPECT_EQ(sysop.WaitExit(), 0);
   ExpectTheRecordSaved(host, "ejected");

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "e2e_support.h"
 #include "testing/node_session.h"
+#include "testing/process_state.h"
 #include "testing/traced_program.h"
 
 namespace quill::testing {
@@ -78,9 +80,12 @@ TEST(RunSignalsTest, ACtrlBreakJustAfterTheClosingPauseEndsWith255) {
   EXPECT_FALSE(host.Exists("host/player.daX"));
 }
 
-// How many bytes a pseudo-terminal holds for a reader that does not read: written a little at a
-// time, as redraws come, and given the moments the kernel takes to pass them along.
+// How many bytes a pseudo-terminal holds for a reader that does not read, written a little at a
+// time, as redraws come: the kernel takes them until the pseudo-terminal is full, which is once
+// it refuses more and its reader's side holds what its line discipline takes (the kernel moves
+// the bytes there a moment after they were written).
 size_t PseudoTerminalHolds() {
+  constexpr int kLineDisciplineHolds = 4095;
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 0;
   termios raw{};
@@ -90,19 +95,26 @@ size_t PseudoTerminalHolds() {
   ::fcntl(slave, F_SETFL, O_NONBLOCK);
   const std::string redraw(100, 'x');
   size_t held = 0;
-  for (int refused = 0; refused < 50;) {
-    const ssize_t n = ::write(slave, redraw.data(), redraw.size());
-    if (n > 0) {
+  auto full = [&] {
+    for (ssize_t n; (n = ::write(slave, redraw.data(), redraw.size())) > 0;) {
       held += static_cast<size_t>(n);
-      refused = 0;
-    } else {
-      ++refused;
-      ::usleep(1000);
     }
-  }
+    int readable = 0;
+    return ::ioctl(master, FIONREAD, &readable) == 0 && readable >= kLineDisciplineHolds;
+  };
+  const bool filled = WaitForState(full);
   ::close(slave);
   ::close(master);
-  return held;
+  return filled ? held : 0;
+}
+
+// Counts the text's occurrences in the bytes.
+size_t Occurrences(std::string_view bytes, std::string_view text) {
+  size_t count = 0;
+  for (size_t at = bytes.find(text); at != std::string_view::npos; at = bytes.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 // The sysop's terminal, in LOCAL mode with the status line, is resized again and again while
@@ -115,32 +127,51 @@ TEST(RunSignalsTest, AResizeFloodAgainstAnUnreadTerminalQueuesOneRedraw) {
   WalkIntoTheSquare(term);
   ASSERT_TRUE(term.WaitUntil([&] { return term.Row(24).find("Node 1") != std::string::npos; }))
       << term.ScreenText();
+  // A SIGWINCH is taken once the program has read it and sleeps in its wait again: it has acted
+  // on it. Signals sent faster than that would be one pending signal.
+  auto taken = [&] {
+    return !SignalPending(term.Pid(), SIGWINCH) && PollSleptIn(term.Pid()).has_value();
+  };
 
+  // Resizes to the same size, each taken before the next, then one to a new size: its redraw
+  // comes behind whatever they drew, and is the only one.
   const size_t before_same = term.RawOutput().size();
-  for (int i = 0; i < 200; ++i) term.Signal(SIGWINCH);
-  term.WaitUntil([] { return false; }, 300);
-  EXPECT_EQ(term.RawOutput().size(), before_same) << "a redraw for a size that did not change";
+  for (int i = 0; i < 3; ++i) {
+    term.Signal(SIGWINCH);
+    ASSERT_TRUE(WaitForState(taken)) << "the program never took the SIGWINCH";
+  }
+  term.Resize(26, 80);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Row(25).find("Node 1") != std::string::npos; }))
+      << term.ScreenText();
+  EXPECT_EQ(Occurrences(std::string_view(term.RawOutput()).substr(before_same), "Node 1"), 1u)
+      << "a redraw for a size that did not change";
 
-  // The program's own terminal, resized without reading it.
+  // The program's own terminal, resized without reading it, a few hundred of the resizes taken
+  // one at a time.
   const std::string line = "/proc/" + std::to_string(term.Pid()) + "/fd/0";
   const int tty = ::open(line.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(tty, 0);
   const size_t before = term.RawOutput().size();
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 4000; ++i) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(20 + i % 20);
     size.ws_col = static_cast<unsigned short>(60 + i % 40);
     ASSERT_EQ(::ioctl(tty, TIOCSWINSZ, &size), 0);
-    if (i % 16 == 0) ::usleep(50);  // the program keeps up with most of them
+    if (i % 8 == 0) {
+      ASSERT_TRUE(WaitForState(taken)) << "the program never took the SIGWINCH";
+    }
   }
   ::close(tty);
-  term.Resize(30, 100);
-  EXPECT_TRUE(term.WaitUntil([&] { return term.Row(29).find("Node 1") != std::string::npos; }))
+  // A size that none of the flood's has: its status line is drawn by the last redraw, behind
+  // everything the flood left.
+  term.Resize(45, 100);
+  EXPECT_TRUE(term.WaitUntil([&] { return term.Row(44).find("Node 1") != std::string::npos; }))
       << term.ScreenText();
-  term.WaitUntil([] { return false; }, 300);
   const size_t after_flood = term.RawOutput().size() - before;
   // A redraw with a new region is well under 1 KiB; the terminal held what it could take.
-  EXPECT_LE(after_flood, PseudoTerminalHolds() + 2048);
+  const size_t holds = PseudoTerminalHolds();
+  ASSERT_GT(holds, 0u) << "the pseudo-terminal never filled";
+  EXPECT_LE(after_flood, holds + 2048);
 
   term.Send("gk");
   EXPECT_EQ(term.WaitExit(), 0);

@@ -10,9 +10,17 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "testing/process_state.h"
 
 namespace quill::testing {
 namespace {
+
+// Whether the run sleeps in its wait with output for the terminal (standard output) that the
+// terminal does not take: it holds all it can.
+bool OutputStuck(pid_t pid) {
+  const std::optional<SleepingPoll> poll = PollSleptIn(pid);
+  return poll && Watches(*poll, STDOUT_FILENO, POLLOUT);
+}
 
 // A caller on a terminal that stops reading, run as another user than the terminal's owner (as
 // a BBS may run its doors), who may not open the terminal a second time: once the output has not
@@ -22,12 +30,16 @@ TEST(StuckOutputTest, AStalledTerminalThatCannotBeOpenedAgainIsADroppedLine) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the program as another user takes root";
   const struct {
     const char* Name;
-    int Signal;  // 0: none, the inactivity limit ends the run
+    // 0: none, the output's stall ends the run after the inactivity time. A signal comes once
+    // the output is stuck, with no inactivity limit: the stall would then end the run only after
+    // minutes, so only the signal can end it within the wait.
+    int Signal;
     int ExitCode;
   } cases[] = {{"the output's stall", 0, 0}, {"SIGTERM", SIGTERM, 0}, {"SIGINT", SIGINT, 255}};
   for (const auto& c : cases) {
     HostFixture host;
-    host.WriteFile("host/node1.dat", "STDIO\r\nINACTIVITY 3\r\n");
+    host.WriteFile("host/node1.dat",
+                   c.Signal == 0 ? "STDIO\r\nINACTIVITY 3\r\n" : "STDIO\r\nINACTIVITY 0\r\n");
     PtyOptions options;
     options.OtherUser = true;
     const std::string program = InstallBinary(host.ProgramDir());
@@ -57,7 +69,8 @@ TEST(StuckOutputTest, AStalledTerminalThatCannotBeOpenedAgainIsADroppedLine) {
     term.Send(keys);
     const int64_t sent = SteadyMs();
     if (c.Signal != 0) {
-      ::usleep(1000000);  // the output stuck, well within the inactivity time
+      ASSERT_TRUE(WaitForState([&] { return OutputStuck(term.Pid()); }))
+          << c.Name << ": the run never waited for room on the terminal";
       term.Signal(c.Signal);
     }
     EXPECT_EQ(term.WaitExitUnread(), c.ExitCode)
