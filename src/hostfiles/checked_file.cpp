@@ -212,18 +212,20 @@ QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreateOwn(CheckedFiles& files, cons
   const void* caller = __builtin_return_address(0);
   RaiseHeldError(files, caller);
   Env& env = files.Environment;
-  // Exclusive first, so that the caller learns whether the file is new; O_EXCL makes no file at
-  // the end of a link.
-  *created = true;
-  int fd = env.Files.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno != EEXIST) {
+  // The file that is nearly always there first; where none is, one made exclusively, so that
+  // the caller learns that it is new (O_EXCL makes no file at the end of a link). Any other
+  // failure, and a file made by another run in between, go to the open that reports or opens it.
+  *created = false;
+  int fd = env.Files.Open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0 && errno == ENOENT) {
+    fd = env.Files.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
       RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
                         Cause("creating", path, std::strerror(errno)));
     }
-    *created = false;
-    fd = OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller);
+    *created = fd >= 0;
   }
+  if (fd < 0) fd = OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller);
   CheckedFile file(files, fd, path);
   file.RequireOwn(caller);
   return file;
