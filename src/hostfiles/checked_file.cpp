@@ -90,21 +90,18 @@ int OpenChecked(CheckedFiles& files, const std::string& path, int flags, const v
   return fd;
 }
 
-// The descriptor, where it is a regular file with one name; otherwise closed, and the run-time
-// error that says what it is.
-int OwnFile(Env& env, int fd, const std::string& path, const void* caller) {
-  struct stat info;
-  const char* other = nullptr;
-  if (env.Files.Stat(fd, &info) != 0) {
-    other = std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    other = "not a regular file";
-  } else if (info.st_nlink != 1) {
-    other = "it has another name as well (a hard link)";
-  }
-  if (other == nullptr) return fd;
-  env.Files.Close(fd);
-  RaiseRunTimeError(env, kFileAccessDenied, caller, Cause("opening", path, other));
+// Why a file of these attributes is no file of its own (a regular file with one name); nullptr
+// where it is one.
+const char* NotOwnReason(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (info.st_nlink != 1) return "it has another name as well (a hard link)";
+  return nullptr;
+}
+
+// A failed read's reason: a FIFO's or a terminal's read at an offset fails, as no regular file.
+std::string ReadFailure(int error) {
+  return error == ESPIPE ? "not a regular file: a FIFO, a socket or a terminal"
+                         : std::strerror(error);
 }
 
 // Reads up to out.size() bytes at offset, fewer only at the end of the file. Returns 0 or the
@@ -197,12 +194,11 @@ QUILL_CHECKED CheckedFile CheckedFile::CreateExclusive(CheckedFiles& files,
                      path);
 }
 
-QUILL_CHECKED std::optional<CheckedFile> CheckedFile::OpenOwnIfThere(CheckedFiles& files,
-                                                                     const std::string& path) {
-  const void* caller = __builtin_return_address(0);
-  const int fd = OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller, true);
+QUILL_CHECKED std::optional<CheckedFile> CheckedFile::OpenNoFollowIfThere(CheckedFiles& files,
+                                                                          const std::string& path) {
+  const int fd = OpenChecked(files, path, O_RDWR | O_NOFOLLOW, __builtin_return_address(0), true);
   if (fd < 0) return std::nullopt;
-  return CheckedFile(files, OwnFile(files.Environment, fd, path, caller), path);
+  return CheckedFile(files, fd, path);
 }
 
 QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreateOwn(CheckedFiles& files, const std::string& path,
@@ -210,19 +206,23 @@ QUILL_CHECKED CheckedFile CheckedFile::OpenOrCreateOwn(CheckedFiles& files, cons
   const void* caller = __builtin_return_address(0);
   RaiseHeldError(files, caller);
   Env& env = files.Environment;
-  // Exclusive first, so that the caller learns whether the file is new; O_EXCL makes no file at
-  // the end of a link.
-  *created = true;
-  int fd = env.Files.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) return CheckedFile(files, OwnFile(env, fd, path, caller), path);
-  if (errno != EEXIST) {
-    RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
-                      Cause("creating", path, std::strerror(errno)));
-  }
+  // The file that is nearly always there first; where none is, one made exclusively, so that
+  // the caller learns that it is new (O_EXCL makes no file at the end of a link). Any other
+  // failure, and a file made by another run in between, go to the open that reports or opens it.
   *created = false;
-  return CheckedFile(
-      files, OwnFile(env, OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller), path, caller),
-      path);
+  int fd = env.Files.Open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0 && errno == ENOENT) {
+    fd = env.Files.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      RaiseRunTimeError(env, DosErrorFromErrno(errno), caller,
+                        Cause("creating", path, std::strerror(errno)));
+    }
+    *created = fd >= 0;
+  }
+  if (fd < 0) fd = OpenChecked(files, path, O_RDWR | O_NOFOLLOW, caller);
+  CheckedFile file(files, fd, path);
+  file.RequireOwn(caller);
+  return file;
 }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept
@@ -238,7 +238,7 @@ QUILL_CHECKED void CheckedFile::ReadAt(uint64_t offset, std::span<uint8_t> out) 
   QUILL_CHECK_OPEN();
   size_t done;
   if (const int error = ReadFully(files_.Environment.Files, fd_, offset, out, &done)) {
-    QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
+    QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, ReadFailure(error)));
   }
   if (done < out.size()) {
     // A read that starts past the end reads nothing: the end is the file's size.
@@ -255,7 +255,7 @@ QUILL_CHECKED size_t CheckedFile::ReadUpTo(uint64_t offset, std::span<uint8_t> o
   QUILL_CHECK_OPEN();
   size_t done;
   if (const int error = ReadFully(files_.Environment.Files, fd_, offset, out, &done)) {
-    QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, std::strerror(error)));
+    QUILL_FAIL(DosErrorFromErrno(error), Cause("reading", path_, ReadFailure(error)));
   }
   return done;
 }
@@ -319,6 +319,21 @@ const CheckedFile::Identity& CheckedFile::FileIdentity(const void* caller) const
     identity_ = Identity{info.st_dev, info.st_ino};
   }
   return *identity_;
+}
+
+QUILL_CHECKED void CheckedFile::RequireOwnFile() {
+  QUILL_CHECK_OPEN();
+  RequireOwn(__builtin_return_address(0));
+}
+
+void CheckedFile::RequireOwn(const void* caller) {
+  Env& env = files_.Environment;
+  struct stat info;
+  const char* other = env.Files.Stat(fd_, &info) != 0 ? std::strerror(errno) : NotOwnReason(info);
+  if (other != nullptr) {
+    RaiseRunTimeError(env, kFileAccessDenied, caller, Cause("opening", path_, other));
+  }
+  identity_ = Identity{info.st_dev, info.st_ino};  // kept for SameFileAs
 }
 
 QUILL_CHECKED bool CheckedFile::SameFileAs(const CheckedFile& other) {

@@ -48,13 +48,14 @@ class CheckedFile {
   // A file that is not there yet: whatever is there by that name, a symbolic link that leads
   // nowhere included, is "file access denied" (5) and nothing is written.
   static CheckedFile CreateExclusive(CheckedFiles& files, const std::string& path);
-  // An existing file for reading and writing that is a file of its own: a regular file with no
-  // other name. A symbolic link is never followed ("path not found", 3); a file that is no
-  // regular one or has another name too (a hard link) is "file access denied" (5). Either
-  // before anything is read or written. Nothing where no file is there, as for
-  // OpenReadWriteIfThere.
-  static std::optional<CheckedFile> OpenOwnIfThere(CheckedFiles& files, const std::string& path);
-  // As OpenOwnIfThere, created empty where it is not there (never truncated); *created says which.
+  // An existing file for reading and writing, never through a symbolic link ("path not found",
+  // 3); nothing where no file is there, as for OpenReadWriteAnyCase. Whether it is a file of its
+  // own is RequireOwnFile's to tell.
+  static std::optional<CheckedFile> OpenNoFollowIfThere(CheckedFiles& files,
+                                                        const std::string& path);
+  // An existing file, or one created empty where none is there (never truncated; *created says
+  // which), for reading and writing, never through a symbolic link (3), and a file of its own
+  // (RequireOwnFile) before anything is read or written.
   static CheckedFile OpenOrCreateOwn(CheckedFiles& files, const std::string& path, bool* created);
 
   CheckedFile(CheckedFile&& other) noexcept;
@@ -79,6 +80,9 @@ class CheckedFile {
   // or EACCES where another opening holds some of the bytes, another where the file system
   // takes no such locks.
   int TryLockBytes(uint64_t offset, uint64_t length);
+  // A file of its own: a regular file with no other name. One that is no regular file or has
+  // another name too (a hard link) is "file access denied" (5).
+  void RequireOwnFile();
   // Whether the other is the same file, under whatever name.
   bool SameFileAs(const CheckedFile& other);
   // Whether the path (links followed) names this file, in one look at the path; false where
@@ -100,6 +104,8 @@ class CheckedFile {
 
   CheckedFile(CheckedFiles& files, int fd, std::string path)
       : files_(files), fd_(fd), path_(std::move(path)) {}
+  // RequireOwnFile, its failure the caller's run-time error.
+  void RequireOwn(const void* caller);
   // Which file this is, asked of the system once: an open file stays the same file, and no other
   // takes its inode while it is open. A failure is the caller's run-time error.
   const Identity& FileIdentity(const void* caller) const;

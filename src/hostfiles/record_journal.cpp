@@ -132,7 +132,6 @@ CheckedFile WriteThroughJournal(Run& run, const JournalEntry& entry, CheckedFile
                                 CheckedFile* bank_file) {
   bool created = false;
   const std::string journal_path = JournalFilePath(run.ProgramDir);
-  // A file of its own (CheckedFile::OpenOwnIfThere): never through a link.
   CheckedFile journal = CheckedFile::OpenOrCreateOwn(run.Files, journal_path, &created);
   RefuseDataFileAsJournal(run, journal_path, journal, player_file);
   try {
@@ -256,13 +255,17 @@ void SavePlayerRecord(Run& run, const ConsoleLine& say_on_console) {
 
 bool FinishInterruptedSave(Run& run) {
   const std::string journal_path = JournalFilePath(run.ProgramDir);
-  std::optional<CheckedFile> opened = CheckedFile::OpenOwnIfThere(run.Files, journal_path);
+  std::optional<CheckedFile> opened = CheckedFile::OpenNoFollowIfThere(run.Files, journal_path);
   if (!opened) return false;
   CheckedFile& journal = *opened;
+  // The slot is read before the journal is known for a file of its own: one that holds no entry,
+  // what nearly every start finds, writes nothing; an entry is carried out only from a journal
+  // of its own. (A FIFO's read fails, as no regular file.)
   std::array<uint8_t, kJournalSlotSize> slot{};
   journal.ReadUpTo(SlotOffset(run), slot);
   const std::optional<JournalEntry> entry = DecodeJournalEntry(slot, run.PlayerIndex);
   if (!entry) return false;
+  journal.RequireOwnFile();
   PlayerFileOpening player_opening(run);
   CheckedFile& player_file = player_opening.File();
   CheckedFile bank_file = CheckedFile::OpenReadWrite(run.Files, BankFilePath(run));

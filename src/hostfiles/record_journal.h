@@ -88,7 +88,7 @@ struct Run;
 // bank.dat's is released, player.dat's kept), with signals held. A player record that player.dat
 // no longer holds is run-time error 100, a player.dat replaced during the run error 5
 // (PlayerFileOpening); nothing is written then. The journal is used only as a file of its own
-// (CheckedFile::OpenOwnIfThere, and neither data file under another name); anything else is an I/O
+// (CheckedFile::RequireOwnFile, and neither data file under another name); anything else is an I/O
 // error before anything is written. A save that fails at any later step (the journal's write or
 // sync, the directory's, either record's write or sync) puts the files back as they were and
 // clears the slot where it can; where it cannot, the slot stays for the next run to finish and
@@ -101,7 +101,8 @@ void SavePlayerRecord(Run& run, const ConsoleLine& say_on_console);
 
 // Finishes a save that a run of the same player left unfinished, if there is one. Called at
 // start-up while holding both files' locks, before the records count. True when a file was
-// written.
+// written. An entry is carried out only from a journal of its own (CheckedFile::RequireOwnFile)
+// that is neither data file under another name: otherwise an I/O error, nothing written.
 bool FinishInterruptedSave(Run& run);
 
 // The journal's path: program_dir + "/bank.jnl". It is the module's own file, always written in

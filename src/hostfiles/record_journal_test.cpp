@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/program_end.h"
@@ -621,6 +624,57 @@ TEST_F(SaveTest, AJournalThatIsAnotherNameOfPlayerDatIsRefused) {
     files_.OneLink = false;
     host_.Remove("program/bank.jnl");
   }
+}
+
+// The start's look for an unfinished save in a bank.jnl of another kind: a FIFO is an I/O error,
+// a directory no journal, and a hard link to a third file is read and left where its bytes hold
+// no entry at the caller's slot, an I/O error where they do; nothing is written in any case.
+TEST_F(SaveTest, TheStartsLookAtAJournalOfAnotherKindWritesNothing) {
+  JournalEntry entry;
+  entry.PlayerIndex = 1;
+  entry.PlayerBefore = EncodePlayerRecord(testing::SamplePlayer(2));
+  entry.PlayerAfter = EncodePlayerRecord(testing::SamplePlayer(3));
+  entry.BankBefore = EncodeBankRecord({4, 5, 6});
+  entry.BankAfter = EncodeBankRecord({7, 8, 9});
+  const std::string with_entry =
+      std::string(kJournalSlotSize, '\0') + Text(EncodeJournalEntry(entry));
+  host_.WriteFile("program/other.dat", with_entry);
+  const struct {
+    const char* Name;
+    std::function<void(const std::string& journal)> Make;
+    int ExitCode;
+  } cases[] = {
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, 5},
+      {"a directory", [](const std::string& at) { ASSERT_EQ(::mkdir(at.c_str(), 0755), 0); }, 0},
+      {"a hard link to a third file without an entry",
+       [this](const std::string& at) {
+         ASSERT_EQ(::link(host_.Path("program/notes.txt").c_str(), at.c_str()), 0);
+       },
+       0},
+      {"a hard link to a third file with an entry",
+       [this](const std::string& at) {
+         ASSERT_EQ(::link(host_.Path("program/other.dat").c_str(), at.c_str()), 0);
+       },
+       5},
+  };
+  const std::string notes = "the sysop's notes\r\n";
+  host_.WriteFile("program/bank.dat", Bytes({1, 2, 3}) + Bytes({4, 5, 6}));
+  host_.WriteFile("program/notes.txt", notes);
+  const std::string players = host_.PlayerFileBytes();
+  for (const auto& c : cases) {
+    const std::string journal = host_.Path("program/bank.jnl");
+    std::filesystem::remove_all(journal);
+    c.Make(journal);
+    Load(1);
+    EXPECT_EQ(RunProgram([&](ExitProcedures&) { EXPECT_FALSE(FinishInterruptedSave(run_)); }),
+              c.ExitCode)
+        << c.Name;
+    EXPECT_TRUE(host_.PlayerFileBytes() == players) << c.Name << ": player.dat written";
+    EXPECT_EQ(BankFile(), Bytes({1, 2, 3}) + Bytes({4, 5, 6})) << c.Name;
+    EXPECT_EQ(host_.ReadFile("program/notes.txt"), notes) << c.Name;
+    EXPECT_EQ(host_.ReadFile("program/other.dat"), with_entry) << c.Name;
+  }
+  std::filesystem::remove_all(host_.Path("program/bank.jnl"));
 }
 
 // bank.jnl as another name of a file that is neither data file (a hard link), and as bank.dat
