@@ -97,10 +97,11 @@ void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
   throw ProgramEnd{error_number, fault};
 }
 
-int RunProgram(const std::function<void(ExitProcedures&)>& body, SignalSource* signals) {
+int RunProgram(const ProgramBody& body, SignalSource* signals) {
   ProgramEnding ending;
   ExitProcedures exits;
-  Attempt(ending, [&] { body(exits); });
+  // A body that returns has ended as planned: the exit code stays 0.
+  Attempt(ending, [&] { ending.Cause = body(exits); });
   SignalSource none;
   SignalSource& run_signals = signals ? *signals : none;
   // Ctrl-Break in the last moments, after the body's last wait, still ends the run as one.

@@ -1,13 +1,15 @@
-// How the program ends. Every end, planned or not, unwinds to RunProgram as a ProgramEnd;
-// RunProgram then runs the exit procedures that the run installed, each once and the last
-// installed first, prints the standard run-time error report if one is still pending, and returns
-// the exit code.
+// How the program ends. The planned end, the caller leaving, is the program body's return with
+// the way out; every other end unwinds to RunProgram as a ProgramEnd, from wherever the run is.
+// Either way RunProgram then runs the exit procedures that the run installed, each once and the
+// last installed first, prints the standard run-time error report if one is still pending, and
+// returns the exit code.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quill {
@@ -75,7 +77,7 @@ class ExitProcedures {
   std::vector<Procedure> stack_;
 };
 
-// Ends the program with an exit code (0 for every planned end) and why.
+// Ends the program from wherever the run is, with an exit code and why.
 [[noreturn]] void EndProgram(int exit_code, EndCause cause = EndCause::kUnsaid);
 
 // The run-time error path: ends the program with a DOS error number as exit code, recording the
@@ -84,6 +86,9 @@ class ExitProcedures {
 // notes (note_sink.h) with the fault location.
 [[noreturn]] void RaiseRunTimeError(Env& env, int error_number, const void* fault_address,
                                     std::string_view cause = {});
+
+// The program body. Its return is the planned end: exit code 0, for the cause it returns.
+using ProgramBody = std::function<EndCause(ExitProcedures&)>;
 
 // Runs the program body and everything that follows its end. Returns the process exit code.
 // Whatever the body or an exit procedure throws ends the program: a ProgramEnd as it says, any
@@ -94,7 +99,18 @@ class ExitProcedures {
 // signals: the run's (none in a test that has no signals). They are held while the exit
 // procedures run, and a Ctrl-Break that came after the body's last wait still ends the run as
 // one (255, where no run-time error is ending it).
-int RunProgram(const std::function<void(ExitProcedures&)>& body, SignalSource* signals = nullptr);
+int RunProgram(const ProgramBody& body, SignalSource* signals = nullptr);
+
+// A body that returns nothing (a tool, a test of one step): its return is an end with no cause.
+template <typename Body>
+requires std::is_void_v<std::invoke_result_t<Body&, ExitProcedures&>>
+int RunProgram(Body body, SignalSource* signals = nullptr) {
+  return RunProgram(ProgramBody([&body](ExitProcedures& exits) {
+                      body(exits);
+                      return EndCause::kUnsaid;
+                    }),
+                    signals);
+}
 
 // The two hex words of a code address, relative to the start of the program image.
 FaultLocation FaultLocationOf(const void* code_address);

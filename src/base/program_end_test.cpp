@@ -1,12 +1,18 @@
 #include "base/program_end.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/signal_wait.h"
 #include "testing/system_env.h"
 
 namespace quill {
@@ -68,6 +74,57 @@ TEST(ProgramEndTest, EveryEndRunsEachExitProcedureOnceLastInstalledFirst) {
     EXPECT_EQ(ended.Report.starts_with("Runtime error " + std::to_string(c.ExitCode) + " at "),
               c.Fault)
         << c.Name << ": " << ended.Report;
+  }
+}
+
+// The body's return is the planned end: exit code 0 for the cause it returns, which every exit
+// procedure sees; an end the body throws keeps its own, and a Ctrl-Break that came after the
+// body's last wait ends the run as one either way.
+TEST(ProgramEndTest, TheBodysReturnEndsTheRunWithTheCauseItReturns) {
+  const struct {
+    const char* Name;
+    ProgramBody Body;
+    bool CtrlBreakAfter;
+    int ExitCode;
+    EndCause Cause;
+  } cases[] = {
+      {"it returns the caller's way out", [](ExitProcedures&) { return EndCause::kLeftAtSquare; },
+       false, 0, EndCause::kLeftAtSquare},
+      {"it returns another way out", [](ExitProcedures&) { return EndCause::kLeftAtEntrance; },
+       false, 0, EndCause::kLeftAtEntrance},
+      {"it throws an end", [](ExitProcedures&) -> EndCause { EndProgram(0, EndCause::kEjected); },
+       false, 0, EndCause::kEjected},
+      {"it returns, a Ctrl-Break pending", [](ExitProcedures&) { return EndCause::kLeftAtSquare; },
+       true, 255, EndCause::kCtrlBreak},
+      {"it throws an end, a Ctrl-Break pending",
+       [](ExitProcedures&) -> EndCause { EndProgram(0, EndCause::kTimeUsedUp); }, true, 255,
+       EndCause::kCtrlBreak},
+  };
+  for (const auto& c : cases) {
+    // A signal descriptor that holds what a signalfd gives for a SIGINT.
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC), 0);
+    if (c.CtrlBreakAfter) {
+      signalfd_siginfo interrupt{};
+      interrupt.ssi_signo = SIGINT;
+      ASSERT_EQ(::write(pipe_ends[1], &interrupt, sizeof interrupt), ssize_t{sizeof interrupt});
+    }
+    SignalSource signals{.Fd = pipe_ends[0]};
+    std::vector<std::pair<int, EndCause>> seen;
+    const int exit_code = RunProgram(
+        [&](ExitProcedures& exits) {
+          for (int i = 0; i < 2; ++i) {
+            exits.Install([&seen](ProgramEnding& ending) {
+              seen.emplace_back(ending.ExitCode, ending.Cause);
+            });
+          }
+          return c.Body(exits);
+        },
+        &signals);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    EXPECT_EQ(exit_code, c.ExitCode) << c.Name;
+    EXPECT_EQ(seen, (std::vector<std::pair<int, EndCause>>(2, {c.ExitCode, c.Cause}))) << c.Name;
   }
 }
 

@@ -112,7 +112,7 @@ void CallerWrite(Line& line, std::string_view text);
 void CallerLineEnd(Line& line);
 // A line of the kit's own to the caller (and the mirror), on a line of its own.
 void CallerNotice(Line& line, std::string_view text);
-// The caller's line is gone: the notice on the local console, then the planned end.
+// The caller's line is gone: the notice on the local console, then the program's end.
 [[noreturn]] void LineDropped(Line& line);
 // Moves the status line's bytes into its screen's output when it is due.
 void DrawStatusLineIfDue(Line& line);

@@ -13,12 +13,11 @@ namespace {
 constexpr std::string_view kAuthorCredit =
     "`%The Quillabyrne was written by the Quillabyrne developers.";
 
-// Both ways out: the credit, the version text, a short pause and the planned end.
-[[noreturn]] void ClosingLines(Kit& kit, std::string_view version_text, EndCause way_out) {
+// Both ways out: the credit, the version text and a short pause before the run ends.
+void ClosingLines(Kit& kit, std::string_view version_text) {
   DoorWriteLn(kit, kAuthorCredit);
   DoorWriteLn(kit, version_text);
   KitPause(kit, 200);
-  EndProgram(0, way_out);
 }
 
 }  // namespace
@@ -27,7 +26,7 @@ void SetSalutationFromSex(Run& run) {
   run.Salutation = run.Player.Sex == kFemale ? "madam" : "sir";
 }
 
-void Entrance(MarketVisit& visit) {
+EndCause Entrance(MarketVisit& visit) {
   Kit& kit = visit.DoorKit;
   KitClearScreen(kit);
   DoorWriteLn(kit, "`2After following a path into the woods, you come to a large building.");
@@ -42,7 +41,8 @@ void Entrance(MarketVisit& visit) {
     DoorWriteLn(kit, "`2You turn, and run back to the realm.");
     MorePrompt(kit);
     BlankLines(kit, 3);
-    ClosingLines(kit, "`%This is version 1.11", EndCause::kLeftAtEntrance);
+    ClosingLines(kit, "`%This is version 1.11");
+    return EndCause::kLeftAtEntrance;
   }
   KitClearScreen(kit);
   DoorWriteLn(kit,
@@ -55,6 +55,7 @@ void Entrance(MarketVisit& visit) {
   MorePrompt(kit);
   SetSalutationFromSex(visit.Records);
   MarketSquare(visit);
+  return EndCause::kLeftAtSquare;
 }
 
 void MarketSquare(MarketVisit& visit) {
@@ -104,7 +105,8 @@ void MarketSquare(MarketVisit& visit) {
         BlankLine(kit);
         MorePrompt(kit);
         BlankLines(kit, 3);
-        ClosingLines(kit, "`%This is version 1.1", EndCause::kLeftAtSquare);
+        ClosingLines(kit, "`%This is version 1.1");
+        return;
     }
   }
 }

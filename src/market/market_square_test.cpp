@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "base/program_end.h"
 #include "testing/host_fixture.h"
 #include "testing/scripted_door.h"
 
@@ -63,6 +67,50 @@ TEST(MarketSquareTest, FiftyShopVisitsEachRedrawTheWholeSquare) {
   }
   EXPECT_EQ(count, 51u);
   EXPECT_TRUE(transcript.ends_with(kVersion)) << transcript;
+}
+
+// Both ways out end the run as planned: the closing lines, the 200 ms pause after them, then the
+// run's end with exit code 0 and the way out in the run's line in QUILLABY.LOG. A line that drops
+// during the pause ends the run as a dropped line.
+TEST(ClosingLinesTest, EachWayOutPausesAfterTheLinesAndEndsTheRunWithItsCause) {
+  const struct {
+    const char* Name;
+    const char* Keys;
+    std::string_view Version;
+    bool DropInPause;
+    const char* End;
+  } cases[] = {
+      {"left at the entrance", "nk", kOlderVersion, false, "left at the entrance"},
+      {"left at the square", "ykgk", kVersion, false, "left at the square"},
+      {"the line drops in the entrance's pause", "nk", kOlderVersion, true, "the line dropped"},
+      {"the line drops in the square's pause", "ykgk", kVersion, true, "the line dropped"},
+  };
+  for (const auto& c : cases) {
+    HostFixture host;
+    // The first wait once the closing lines are shown is the pause; the clock moves only in
+    // waits, so its length is the time since the wait before.
+    int64_t last_wait_ends = 0, pause = -1;
+    host.RunClock().OnSleep([&](int64_t now) {
+      const int64_t began = std::exchange(last_wait_ends, now);
+      if (pause >= 0 || !host.Transcript().ends_with(c.Version)) return;
+      pause = now - began;
+      if (c.DropInPause) EndProgram(0, EndCause::kLineDropped);
+    });
+    EXPECT_EQ(host.RunDoor(c.Keys), 0) << c.Name;
+    EXPECT_EQ(pause, 200) << c.Name;
+    const std::string& transcript = host.Transcript();
+    EXPECT_TRUE(transcript.ends_with(
+        "The Quillabyrne was written by the Quillabyrne developers.\n" + std::string(c.Version)))
+        << c.Name << "\n"
+        << transcript;
+    // The run's one line, its last.
+    const std::string log = host.ReadFile("QUILLABY.LOG");
+    const size_t run_line = log.find("run of Tester, started ");
+    EXPECT_NE(run_line, std::string::npos) << c.Name << "\n" << log;
+    EXPECT_EQ(log.find("run of ", run_line + 1), std::string::npos) << c.Name << "\n" << log;
+    EXPECT_TRUE(log.ends_with(": " + std::string(c.End) + "; exit code 0\n")) << c.Name << "\n"
+                                                                              << log;
+  }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ int Play(PowerCutFiles& files, std::string_view keys) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   const int code = RunProgram(
-      [&](ExitProcedures& exits) { DoorMode(run, kit, exits, "1", std::string(kHostDir)); });
+      [&](ExitProcedures& exits) { return DoorMode(run, kit, exits, "1", std::string(kHostDir)); });
   ::testing::internal::GetCapturedStderr();
   ::testing::internal::GetCapturedStdout();
   return code;

@@ -153,8 +153,8 @@ void InstallRunLine(Run& run, ExitProcedures& exits) {
 
 }  // namespace
 
-void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
-              std::string_view host_dir) {
+EndCause DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
+                  std::string_view host_dir) {
   Env& env = run.Environment;
   run.HostDir = host_dir;
   run.NodeNumber = node;
@@ -197,7 +197,7 @@ void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
   ReadBankRecord(run);
 
   MarketVisit visit{run, kit};
-  Entrance(visit);
+  return Entrance(visit);
 }
 
 int StartUp(int argc, char** argv) {
@@ -230,7 +230,7 @@ int StartUp(int argc, char** argv) {
         run.ProgramDir = ProgramDirectory(env, argv[0]);
         if (UpperText(word) == "CONFIG") SetupScreen(console, run.ProgramDir);
         if (!IsNodeNumber(word)) Say(STDERR_FILENO, kCommandLines, kUsageExitCode);
-        DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
+        return DoorMode(run, kit, exits, word, argc > 2 ? argv[2] : "");
       },
       &env.Signals);
 }

@@ -28,8 +28,9 @@ int StartUp(int argc, char** argv);
 
 // Door mode on the run's Env, its kit started on the Env's backend, from the node number and the
 // host directory on (the run's ProgramDir is already set): the run's line in the sysop log at
-// its end, the node information, the kit, SaveOnExit, the records, then the entrance.
-[[noreturn]] void DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
-                           std::string_view host_dir);
+// its end, the node information, the kit, SaveOnExit, the records, then the entrance. Returns
+// the way the caller left, the run's planned end; every other end is thrown.
+[[nodiscard]] EndCause DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view node,
+                                std::string_view host_dir);
 
 }  // namespace quill

@@ -236,7 +236,7 @@ int HostFixture::RunDoor(std::string_view keys, std::exception_ptr at_end) {
   Run run(env_);
   run.ProgramDir = program_dir_;
   const int exit_code =
-      RunProgram([&](ExitProcedures& exits) { DoorMode(run, kit, exits, "1", host_dir_); });
+      RunProgram([&](ExitProcedures& exits) { return DoorMode(run, kit, exits, "1", host_dir_); });
 
   if (::chdir(cwd) != 0) throw std::runtime_error("chdir back failed");
   return exit_code;

@@ -85,6 +85,8 @@ class HostFixture {
   const ScriptedDoor& Door() const { return door_; }
   // The runs' local console.
   Console& Screen() { return console_; }
+  // The runs' clock, whose waits take no time.
+  FakeClock& RunClock() { return clock_; }
 
  private:
   std::string root_, host_dir_, program_dir_;
