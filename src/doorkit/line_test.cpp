@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "doorkit/local_console.h"
 #include "doorkit/standard_streams.h"
 #include "testing/piped_program.h"
+#include "testing/process_state.h"
 #include "testing/system_env.h"
 
 namespace quill {
@@ -77,6 +79,7 @@ class LineChild {
   void CloseLog() { program_.CloseLog(); }
   int64_t PeakResidentKb() const { return program_.PeakResidentKb(); }
   void Signal(int signal_number) { program_.Signal(signal_number); }
+  pid_t Pid() const { return program_.Pid(); }
   // Reads the caller's output until it holds the text.
   bool WaitForOutput(std::string_view text, int timeout_ms = testing::kHungMs) {
     if (sockets_.Caller < 0) return program_.WaitFor(text, timeout_ms);
@@ -232,18 +235,30 @@ TEST(LineTest, EndOfInputIsADroppedLine) {
   EXPECT_EQ(run.Out.find("no key"), std::string::npos);
 }
 
+// The end of input is seen while a goodbye longer than the pipe holds goes out: the wait for
+// room reads the input too, while the rest of the goodbye is within the caller's bound.
 TEST(LineTest, InputThatHasEndedDropsTheLineOnlyWhenAKeyIsWanted) {
   LineChild child("STDIO\r\n", [](Kit& kit) {
     KitReadKey(kit);
-    KitWriteLine(kit, "goodbye");
-    KitPause(kit, 100);  // the end of input is seen here, while the goodbye goes out
+    pollfd ended{STDIN_FILENO, POLLIN, 0};
+    ::poll(&ended, 1, -1);  // the end is on the descriptor
+    KitWriteLine(kit, "goodbye" + std::string(80 * 1024, '.'));
+    KitPause(kit, 0);
     KitWriteLine(kit, "and the rest");
   });
   child.Type("x");
   child.CloseInput();
+  // Nothing is read until the child waits for room (on its own opening of the output pipe) with
+  // no input watched: it has taken the end of input.
+  ASSERT_TRUE(testing::WaitForState([&] {
+    const std::optional<testing::SleepingPoll> poll = testing::PollSleptIn(child.Pid());
+    return poll &&
+           std::ranges::any_of(poll->Fds, [](const pollfd& fd) { return fd.events & POLLOUT; }) &&
+           !testing::Watches(*poll, STDIN_FILENO, POLLIN);
+  })) << "the child never waited for room with its input ended";
   const LineRun& run = child.Finish();
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_NE(run.Out.find("goodbye\r\nand the rest\r\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(".\r\nand the rest\r\n"), std::string::npos) << run.Out.substr(0, 200);
   EXPECT_EQ(run.Err, "");
 }
 
@@ -276,7 +291,13 @@ TEST(LineTest, ASignalDuringTheExitProceduresDoesNotInterruptThem) {
   LineChild child("STDIO\r\n", [&marker](Kit& kit, ExitProcedures& exits) {
     exits.Install([&marker, &kit](ProgramEnding&) {
       [[maybe_unused]] ssize_t n = ::write(marker[1], "saving ", 7);
-      KitPause(kit, 300);  // the parent's signals come now, to a wait that acts on signals
+      // Once the parent's signals have come, a wait that acted on signals would act on them here.
+      for (sigset_t pending; sigpending(&pending) == 0 &&
+                             !(sigismember(&pending, SIGINT) && sigismember(&pending, SIGHUP) &&
+                               sigismember(&pending, SIGTERM));) {
+        ::poll(nullptr, 0, 1);
+      }
+      KitPause(kit, 10);
       n = ::write(marker[1], "saved", 5);
     });
     KitReadKey(kit);

@@ -178,12 +178,6 @@ QUILL_CHECKED CheckedFile CheckedFile::OpenAppend(CheckedFiles& files, const std
       files, OpenChecked(files, path, O_WRONLY | O_APPEND, __builtin_return_address(0)), path);
 }
 
-QUILL_CHECKED CheckedFile CheckedFile::Create(CheckedFiles& files, const std::string& path) {
-  return CheckedFile(
-      files, OpenChecked(files, path, O_WRONLY | O_CREAT | O_TRUNC, __builtin_return_address(0)),
-      path);
-}
-
 QUILL_CHECKED CheckedFile CheckedFile::CreateNoFollow(CheckedFiles& files,
                                                       const std::string& path) {
   return CheckedFile(files,

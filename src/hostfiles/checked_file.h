@@ -41,10 +41,9 @@ class CheckedFile {
   static CheckedFile OpenRead(CheckedFiles& files, const std::string& path);
   // An existing file, every write going to its end; never created or truncated.
   static CheckedFile OpenAppend(CheckedFiles& files, const std::string& path);
-  // A file created anew, or emptied if it is there.
-  static CheckedFile Create(CheckedFiles& files, const std::string& path);
-  // As Create, for a file of the module's own: a symbolic link in its place, to a file or to
-  // nowhere, is never followed ("path not found", 3) and nothing is written.
+  // A file of the module's own, created anew or emptied if it is there: a symbolic link in its
+  // place, to a file or to nowhere, is never followed ("path not found", 3) and nothing is
+  // written.
   static CheckedFile CreateNoFollow(CheckedFiles& files, const std::string& path);
   // A file that is not there yet: whatever is there by that name, a symbolic link that leads
   // nowhere included, is "file access denied" (5) and nothing is written.

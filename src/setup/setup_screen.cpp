@@ -68,10 +68,12 @@ void WaitForMore(Console& console) {
   ConsoleReadKey(console);
 }
 
-// The bank needs its file to exist; an empty one holds no player's record yet.
+// The bank needs its file to exist; an empty one holds no player's record yet. It is made only
+// where nothing is: a symbolic link to nowhere, or anything put there since the look, is left as
+// it is and ends the setup with "file access denied".
 void CreateBankFileIfMissing(CheckedFiles& files, const std::string& program_dir) {
   const std::string path = BankFilePath(files.Environment.Files, program_dir);
-  if (!FileExists(files.Environment, path)) CheckedFile::Create(files, path).Close();
+  if (!FileExists(files.Environment, path)) CheckedFile::CreateExclusive(files, path).Close();
 }
 
 void Register(Console& console, CheckedFiles& files, const std::string& program_dir,

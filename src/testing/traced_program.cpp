@@ -148,6 +148,21 @@ TracedEnd RunTraced(const TracedRun& run,
   return end;
 }
 
+std::string StringAt(pid_t pid, uint64_t address) {
+  std::string text;
+  for (;;) {
+    char chunk[64];
+    const iovec local{chunk, sizeof chunk};
+    const iovec remote{reinterpret_cast<void*>(address + text.size()), sizeof chunk};
+    const ssize_t n = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    if (n <= 0) return text;
+    const std::string_view read(chunk, static_cast<size_t>(n));
+    const size_t end = read.find('\0');
+    text += read.substr(0, end);
+    if (end != std::string_view::npos) return text;
+  }
+}
+
 std::optional<int64_t> PollTimeoutMs(pid_t pid, const SyscallEntry& call) {
 #ifdef SYS_poll
   if (call.Number == SYS_poll) return static_cast<int>(call.Args[2]);

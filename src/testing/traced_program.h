@@ -54,6 +54,9 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& cwd,
 // The file that a traced program's descriptor names ("" when none).
 std::string PathOfDescriptor(pid_t pid, int64_t fd);
 
+// The NUL-terminated string at that address of the traced program: a path that a call names.
+std::string StringAt(pid_t pid, uint64_t address);
+
 // How long a poll the traced program is entering waits at most, in whole milliseconds rounded
 // up (-1: for ever), whether it is a poll or a ppoll (whose timeout is read from its memory);
 // nothing for another call.

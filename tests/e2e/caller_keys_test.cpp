@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "e2e_support.h"
-#include "testing/process_state.h"
 #include "testing/traced_program.h"
 
 namespace quill::testing {
@@ -39,31 +38,11 @@ void WalkToTheMorePrompt(PipedProgram& program) {
   ASSERT_TRUE(program.WaitFor("MORE")) << program.Output();
 }
 
-// Sends the bytes once the program has read all it was sent before, and waits until it has read
-// them: they come in a read of their own, as a key a caller presses a moment after the last.
-void SendAlone(PipedProgram& program, std::string_view bytes) {
-  const int64_t reads = ReadsMade(program.Pid());
-  program.Send(bytes);
-  ASSERT_TRUE(WaitForState([&] { return ReadsMade(program.Pid()) > reads; }))
-      << "the program never read the keys";
-}
-
 // Every terminal key, one at a time as a caller presses them.
 void PressEveryTerminalKey(PipedProgram& program) {
-  for (const char* key : kTerminalKeys) ASSERT_NO_FATAL_FAILURE(SendAlone(program, key));
-}
-
-// What the program writes for the key, up to the end of the text that it then shows. The keys
-// before it were taken first: whatever they made of the screen comes before the text.
-std::string AnswerTo(PipedProgram& program, std::string_view key, std::string_view text) {
-  const size_t from = program.Output().size();
-  program.Send(key);
-  if (!program.WaitUntil(
-          [&](const std::string& out) { return out.find(text, from) != out.npos; })) {
-    ADD_FAILURE() << "no \"" << text << "\" after the key:\n" << program.Output().substr(from);
-    return "";
+  for (const char* key : kTerminalKeys) {
+    ASSERT_NO_FATAL_FAILURE(SendAlone(program, program.Pid(), key));
   }
-  return program.Output().substr(from, program.Output().find(text, from) + text.size() - from);
 }
 
 // At the MORE prompt and at the square, the terminal keys before a key that goes on leave what

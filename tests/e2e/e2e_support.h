@@ -7,12 +7,47 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 
 #include "testing/host_fixture.h"
 #include "testing/piped_program.h"
+#include "testing/process_state.h"
 #include "testing/pty_terminal.h"
 
 namespace quill::testing {
+
+// The bytes the caller has got: a piped program's standard output (a telnet client's data has its
+// own overload).
+inline const std::string& ReceivedBytes(const PipedProgram& program) { return program.Output(); }
+
+// Sends keys as a caller presses them, each a moment after the last: once the program has read
+// what came before, and then waits until it has read them, so that they come in a read of their
+// own.
+template <typename Caller>
+void SendAlone(Caller& caller, pid_t program, std::string_view keys) {
+  const int64_t reads = ReadsMade(program);
+  caller.Send(keys);
+  ASSERT_TRUE(WaitForState([&] { return ReadsMade(program) > reads; }))
+      << "the program never read the keys";
+}
+
+// What the caller gets for the keys, up to the end of the text that the program then shows;
+// whatever keys sent before made of the screen comes first.
+template <typename Caller>
+std::string AnswerTo(Caller& caller, std::string_view keys, std::string_view text) {
+  const size_t from = ReceivedBytes(caller).size();
+  auto shown = [&](const auto&...) {
+    return ReceivedBytes(caller).find(text, from) != std::string::npos;
+  };
+  caller.Send(keys);
+  if (!caller.WaitUntil(shown, kHungMs)) {
+    ADD_FAILURE() << "no \"" << text << "\" after the keys:\n"
+                  << ReceivedBytes(caller).substr(from);
+    return "";
+  }
+  return ReceivedBytes(caller).substr(from,
+                                      ReceivedBytes(caller).find(text, from) + text.size() - from);
+}
 
 // From the entrance into the market square.
 inline void WalkIntoTheSquare(PtyTerminal& term) {

@@ -1,7 +1,10 @@
 // The setup screen end to end: the real QUILLABY CONFIG on a pseudo-terminal, the host game's
 // module list on the disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "setup/module_list.h"
 #include "testing/host_fixture.h"
 #include "testing/pty_terminal.h"
+#include "testing/traced_program.h"
 
 namespace quill {
 namespace {
@@ -306,6 +310,60 @@ TEST_F(SetupTest, BankFileCreatedWhenMissingAndLeftAloneWhenPresent) {
     EXPECT_EQ(host_.ReadFile("program/bank.dat"), c.BankAfter) << c.Name;
     term.Send("q");
     EXPECT_EQ(term.WaitExit(), 0) << c.Name;
+  }
+}
+
+// bank.dat is made only where nothing is: a symbolic link in its place is never followed, neither
+// one that leads nowhere nor one put there between the look for the file and its making (the
+// traced program is held at the making while the link is planted). The setup ends with "file
+// access denied", the link and what it leads to stay as they were, and nothing is registered.
+TEST_F(SetupTest, ABankFileLinkIsNeverFollowed) {
+  const struct {
+    const char* Name;
+    std::optional<std::string> Target;  // what the link leads to; none: nothing
+    bool PlantedAtTheMaking;            // else there from the start
+  } cases[] = {
+      {"a link to nowhere", std::nullopt, false},
+      {"a link to a file, put there after the look", "\x01\x00 the sysop's\r\n"s, true},
+  };
+  for (const auto& c : cases) {
+    SetList("A\r\n");
+    host_.Remove("program/bank.dat");
+    host_.Remove("elsewhere.dat");
+    if (c.Target) host_.WriteFile("elsewhere.dat", *c.Target);
+    const std::string link = host_.Path("program/bank.dat");
+    if (!c.PlantedAtTheMaking) {
+      ASSERT_EQ(::symlink(host_.Path("elsewhere.dat").c_str(), link.c_str()), 0);
+    }
+    host_.WriteFile("keys", host_path_ + "\r");
+    bool planted = false;
+    const testing::TracedEnd end = testing::RunTraced(
+        {{binary_, "CONFIG"}, host_.HostDir(), host_.Path("keys"), host_.Path("out")},
+        [&](pid_t pid, const testing::SyscallEntry& call) {
+          // open(path, flags) or openat(directory, path, flags)
+          const int path_arg = call.Number == SYS_openat ? 1 : 0;
+          const bool opens = call.Number == SYS_openat
+#ifdef SYS_open
+                             || call.Number == SYS_open
+#endif
+              ;
+          if (c.PlantedAtTheMaking && !planted && opens && (call.Args[path_arg + 1] & O_CREAT) &&
+              testing::StringAt(pid, call.Args[path_arg]) == link) {
+            planted = ::symlink(host_.Path("elsewhere.dat").c_str(), link.c_str()) == 0;
+          }
+          return testing::TraceAction::kGo;
+        });
+    EXPECT_EQ(planted, c.PlantedAtTheMaking) << c.Name;
+    EXPECT_EQ(end.ExitCode, 5) << c.Name << ": " << host_.ReadFile("out");
+    EXPECT_NE(host_.ReadFile("out").find("Runtime error 5 at "), std::string::npos)
+        << c.Name << ": " << host_.ReadFile("out");
+    struct stat info {};
+    EXPECT_TRUE(::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << c.Name;
+    EXPECT_EQ(host_.Exists("elsewhere.dat"), c.Target.has_value()) << c.Name;
+    if (c.Target) {
+      EXPECT_EQ(host_.ReadFile("elsewhere.dat"), *c.Target) << c.Name;
+    }
+    EXPECT_EQ(List(), "A\r\n") << c.Name;
   }
 }
 

@@ -299,31 +299,40 @@ TEST(SocketTest, TheStatusLineKeepsToTheBottomRowInItsColours) {
   EXPECT_EQ(sysop.Row(29), "");
 }
 
+// At the MORE prompt and at the square, the terminal keys before a key that goes on leave what
+// the door sends for that key as it is without them: no key answered, nothing drawn.
 TEST(SocketTest, TheCallersTerminalKeysOverTelnetChangeNothing) {
   // As terminals send them; F9 and F10 are the sysop's keys only on the local keyboard.
   const std::string keys[] = {"\x1b[A",   "\x1b[D", "\x1bOB",  "\x1b[H", "\x1b[K", "\x1b[4~",
                               "\x1b[11~", "\x1bOP", "\x1b[[A", kF9,      kF10,     "\x1b[20;2~"};
+  constexpr const char* kSquare = "What do you wish to do?";
+  constexpr const char* kShop = "Can I help you sir?";
   HostFixture host;
+  std::string plain_more, plain_square;
+  {
+    SocketDoor plain(host);
+    ASSERT_TRUE(plain.Caller->WaitFor("Shall you enter? [N]:")) << plain.Caller->ScreenText();
+    plain.Caller->Send("y");
+    ASSERT_TRUE(plain.Caller->WaitFor("<MORE>")) << plain.Caller->ScreenText();
+    plain_more = AnswerTo(*plain.Caller, " ", kSquare);
+    plain_square = AnswerTo(*plain.Caller, "u", kShop);
+    plain.Caller->Close();
+    ASSERT_EQ(plain.Sysop->WaitExit(), 0);
+  }
   SocketDoor door(host);
   TelnetClient& caller = *door.Caller;
-  // Each key a moment after the last, then longer than the rest of a sequence is awaited.
   const auto press_every_key = [&] {
     for (const std::string& key : keys) {
-      caller.Send(key);
-      ::poll(nullptr, 0, 20);
+      ASSERT_NO_FATAL_FAILURE(SendAlone(caller, door.Sysop->Pid(), key));
     }
-    ::poll(nullptr, 0, 300);
   };
   ASSERT_TRUE(caller.WaitFor("Shall you enter? [N]:")) << caller.ScreenText();
   caller.Send("y");
   ASSERT_TRUE(caller.WaitFor("<MORE>")) << caller.ScreenText();
-  press_every_key();
-  EXPECT_FALSE(caller.WaitFor("What do you wish to do?", 0)) << "a key answered the MORE prompt";
-  caller.Send(" ");
-  ASSERT_TRUE(caller.WaitFor("What do you wish to do? [G]:")) << caller.ScreenText();
-  press_every_key();
-  caller.Send("u");
-  EXPECT_TRUE(caller.WaitFor("Can I help you sir?")) << caller.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(press_every_key());
+  EXPECT_EQ(AnswerTo(caller, " ", kSquare), plain_more) << "a key answered the MORE prompt";
+  ASSERT_NO_FATAL_FAILURE(press_every_key());
+  EXPECT_EQ(AnswerTo(caller, "u", kShop), plain_square) << "the square answered a key";
   EXPECT_EQ(caller.Data().find("You leave the quillabyrne"), std::string::npos);
   EXPECT_EQ(caller.Data().find("The SYSOP has terminated"), std::string::npos);
   caller.Close();

@@ -205,4 +205,6 @@ class TelnetClient {
   bool closed_ = false;
 };
 
+inline const std::string& ReceivedBytes(const TelnetClient& client) { return client.Data(); }
+
 }  // namespace quill::testing
