@@ -3,8 +3,9 @@
 // key per screen), all on an 80x25 pseudo-terminal, runs interleaved. The reference is built with
 // the same compiler and flags and linked plainly static (-static, at a fixed address); the same
 // door linked position-independent (-static-pie) is a second column, and for the system calls
-// the plain one run with the host's file protocol as well (player.dat and bank.dat looked for,
-// locked and read, the locks removed at the end). Before any figure is taken, the minimal door's
+// the start and the end the plain one run with the host's file protocol as well (player.dat and
+// bank.dat looked for, locked and read; at the end the closing pause and the lock rules' save of
+// the record, the locks removed). Before any figure is taken, the minimal door's
 // screens are checked against QUILLABY's cell for cell through libvterm, for each kind of caller.
 //
 //   quill_bench [--runs N] [--skip-crowd] [--dump DIR]
@@ -232,6 +233,8 @@ SessionRun RunSession(const Launch& launch) {
       run.SquareDirtyKib = PrivateDirtyKib(session.Pid());
   }
   run.ExitUs = session.WaitEnd(&run) - key_at;
+  if (!WIFEXITED(run.Status) || WEXITSTATUS(run.Status) != 0)
+    throw std::runtime_error(launch.Argv[0] + " ended with status " + std::to_string(run.Status));
   return run;
 }
 
@@ -715,7 +718,8 @@ struct Timed {
 };
 
 // The sessions, interleaved: QUILLABY, then each minimal door, run after run. A minimal door
-// waits for nothing, so that its exit and its end lose no prescribed wait.
+// without the file protocol waits for nothing; with it, it waits what QUILLABY waits at the end
+// (the closing pause and its own player.dat lock), which both lose in their figures.
 std::array<Timed, kProgramCount> RunInterleaved(Bench& bench, const std::string& screens_file,
                                                 int runs) {
   bench.Use(kCp437);
@@ -723,7 +727,7 @@ std::array<Timed, kProgramCount> RunInterleaved(Bench& bench, const std::string&
   for (int r = 0; r < runs; ++r) {
     for (int program = 0; program < kProgramCount; ++program) {
       const SessionRun run = RunSession(bench.Of(static_cast<Program>(program), screens_file));
-      const double waits_ms = program == kQuillaby ? kEndWaitsMs : 0;
+      const double waits_ms = program == kQuillaby || program == kWithProtocol ? kEndWaitsMs : 0;
       std::vector<double> keys(run.StepUs.begin() + 1, run.StepUs.end() - 1);
       // The bank's leaving waits on the run's own locks (prescribed): a row of its own.
       keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(kBankLeft - 1));
@@ -790,16 +794,24 @@ void AddEndRows(Table& table, const std::array<Timed, kProgramCount>& timed, con
   table.push_back(
       TimedRow("key to exit less the prescribed waits (ms)", timed, &Timed::ExitMs, 2,
                "<= 2 x + the fsyncs (" + Fixed(2 * reference_exit + syncs.Median, 2) + " ms)",
-               "the closing lines' screen, the pause's and polls' late wake-ups, the "
-               "end"));
+               "the closing lines' screen, the pause's and polls' late wake-ups, the end; the "
+               "-static door with the file protocol and the same waits: " +
+                   Fixed(MedianOf(timed[kWithProtocol].ExitMs), 2) + " ms"));
   std::vector<double> rest;
   for (double end : timed[kQuillaby].EndMs) rest.push_back(end - syncs.Median);
   const Spread rest_ms = SpreadOf(rest), end_plain = SpreadOf(timed[kPlainStatic].EndMs);
+  // Like for like: the door that keeps the file protocol waits what QUILLABY waits, and wakes
+  // to its save as late and on as cold a processor.
+  const double end_protocol = MedianOf(timed[kWithProtocol].EndMs);
   table.push_back(
       {"the planned end: the closing lines shown to the exit, less the prescribed "
        "waits and the fsyncs (ms)",
        Shown(rest_ms, 2), Shown(end_plain, 2), Shown(SpreadOf(timed[kStaticPie].EndMs), 2),
-       Ratio(rest_ms.Median, end_plain.Median), "<= 2 x", sync_note});
+       Ratio(rest_ms.Median, end_plain.Median), "<= 2 x",
+       sync_note +
+           "; the -static door with the file protocol, its closing pause, lock polls and "
+           "save: " +
+           Fixed(end_protocol, 2) + " ms, " + Ratio(rest_ms.Median, end_protocol)});
 }
 
 void AddSyscallRows(Table& table, const Bench& bench, const std::string& screens_file,
