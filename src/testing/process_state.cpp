@@ -19,12 +19,22 @@ std::string ProcFile(pid_t pid, const char* name) {
   return text.str();
 }
 
+// The times the process has gone to sleep: unchanged between two looks, it slept all along.
+std::string Sleeps(pid_t pid) {
+  std::istringstream lines(ProcFile(pid, "status"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("voluntary_ctxt_switches:")) return line;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::optional<SleepingPoll> PollSleptIn(pid_t pid) {
   // "<number> <six arguments in hex> <stack> <pc>" while the process sleeps in a system call;
   // "running", or -1 outside one, otherwise.
-  std::istringstream fields(ProcFile(pid, "syscall"));
+  const std::string sleeps = Sleeps(pid), syscall = ProcFile(pid, "syscall");
+  std::istringstream fields(syscall);
   SyscallEntry call{};
   if (!(fields >> call.Number)) return std::nullopt;
   for (uint64_t& arg : call.Args) {
@@ -33,7 +43,9 @@ std::optional<SleepingPoll> PollSleptIn(pid_t pid) {
     arg = std::stoull(hex, nullptr, 16);
   }
   const std::optional<int64_t> timeout = PollTimeoutMs(pid, call);
-  if (!timeout) return std::nullopt;  // another call
+  // Another call; or a count no program of ours asks for, read while the call changed.
+  constexpr uint64_t kMostWatched = 1024;
+  if (!timeout || call.Args[1] > kMostWatched) return std::nullopt;
   SleepingPoll poll;
   poll.TimeoutMs = *timeout;
   poll.Fds.resize(call.Args[1]);
@@ -43,6 +55,9 @@ std::optional<SleepingPoll> PollSleptIn(pid_t pid) {
   if (::process_vm_readv(pid, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(size)) {
     return std::nullopt;
   }
+  // What was read belongs to that sleep only if the process has not woken since: a later poll
+  // would show the same call at the same place.
+  if (ProcFile(pid, "syscall") != syscall || Sleeps(pid) != sleeps) return std::nullopt;
   return poll;
 }
 
