@@ -11,8 +11,9 @@
 //   quill_bench [--runs N] [--skip-crowd] [--dump DIR]
 //
 // Prints one Markdown table: each timed figure the median over the runs with its interquartile
-// range, the references' beside it, the ratio to the plain static reference and the goal; then
-// the waits the lock rules and the closing pause prescribe, as a caller meets them.
+// range, the references' beside it, the ratio to the plain static reference and the goal; the
+// start once more from ten times as many starts alone, each program killed at the entrance's
+// prompt; then the waits the lock rules and the closing pause prescribe, as a caller meets them.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -140,6 +141,12 @@ class PtySession {
 
   double StartedUs() const { return started_us_; }
   pid_t Pid() const { return pid_; }
+  // Ends the program at once, with nothing saved: its lock files stay behind.
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 
   double Type(std::string_view key) {
     const double at = NowUs();
@@ -270,9 +277,12 @@ struct Bench {
   // QUILLABY for node 1. A run that did not go through the bank leaves bank.dat's lock behind,
   // as the host's lock rules have it; it goes, so that no run waits for an earlier one.
   Launch Door() const {
+    RemoveLocks();
+    return {{Quillaby, "1", Host.HostDir()}, Host.Root()};
+  }
+  void RemoveLocks() const {
     Host.Remove("program/bank.daX");
     Host.Remove("host/player.daX");
-    return {{Quillaby, "1", Host.HostDir()}, Host.Root()};
   }
   // A minimal door, with the host's file protocol or without.
   Launch Minimal(const std::string& screens_file, Program door = kPlainStatic,
@@ -760,6 +770,47 @@ Row TimedRow(std::string figure, const std::array<Timed, kProgramCount>& timed,
           std::move(note)};
 }
 
+// Starts alone, many more than the sessions: each program to the entrance's prompt and killed
+// there, interleaved. The wall time and the processor time from the fork to the prompt.
+struct Starts {
+  std::vector<double> ExecUs, CpuUs;
+};
+std::array<Starts, kProgramCount> MeasureStarts(Bench& bench, const std::string& screens_file,
+                                                int starts) {
+  bench.Use(kCp437);
+  std::array<Starts, kProgramCount> figures;
+  for (int s = 0; s < starts; ++s) {
+    for (int program = 0; program < kProgramCount; ++program) {
+      PtySession session(bench.Of(static_cast<Program>(program), screens_file));
+      std::string screen;
+      figures[program].ExecUs.push_back(session.ReadScreen(kMarketSession[0].Shows, &screen) -
+                                        session.StartedUs());
+      figures[program].CpuUs.push_back(CpuNs(session.Pid()) / 1000);
+      session.Kill();
+      bench.RemoveLocks();
+    }
+  }
+  return figures;
+}
+
+void AddStartsRows(Table& table, const std::array<Starts, kProgramCount>& starts) {
+  const size_t count = starts[kQuillaby].ExecUs.size();
+  for (const auto& [figure, values] :
+       {std::pair{"exec to the entrance's prompt, " + std::to_string(count) + " starts alone (us)",
+                  &Starts::ExecUs},
+        std::pair{"processor time, fork to the entrance's prompt, " + std::to_string(count) +
+                      " starts alone (us)",
+                  &Starts::CpuUs}}) {
+    Spread s[kProgramCount];
+    for (int p = 0; p < kProgramCount; ++p) s[p] = SpreadOf(starts[p].*values);
+    table.push_back(
+        {figure, Shown(s[kQuillaby], 0), Shown(s[kPlainStatic], 0), Shown(s[kStaticPie], 0),
+         Ratio(s[kQuillaby].Median, s[kPlainStatic].Median), "<= 1.1 x",
+         "the -static door with the file protocol: " + Fixed(s[kWithProtocol].Median, 0) + " us, " +
+             Ratio(s[kQuillaby].Median, s[kWithProtocol].Median)});
+  }
+}
+
 void AddStartAndKeyRows(Table& table, const std::array<Timed, kProgramCount>& timed) {
   const double with_protocol = MedianOf(timed[kWithProtocol].ExecUs);
   table.push_back(TimedRow("exec to the entrance's prompt (us)", timed, &Timed::ExecUs, 0,
@@ -945,9 +996,12 @@ int Main(int argc, char** argv) {
   const BytesFigures bytes = MeasureBytes(bench, options);
   const std::array<Timed, kProgramCount> timed =
       RunInterleaved(bench, bytes.Cp437ScreensFile, options.Runs);
+  const std::array<Starts, kProgramCount> starts =
+      MeasureStarts(bench, bytes.Cp437ScreensFile, 10 * options.Runs);
   const std::string logs = options.Dump.empty() ? bench.Host.Root() : options.Dump;
   Table table;
   AddStartAndKeyRows(table, timed);
+  AddStartsRows(table, starts);
   AddEndRows(table, timed, bench, options, logs);
   AddSyscallRows(table, bench, bytes.Cp437ScreensFile, logs);
   AddMemoryRows(table, timed);
