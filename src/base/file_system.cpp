@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace quill {
 
 int SystemFiles::Open(const std::string& path, int flags, mode_t mode) {
@@ -12,8 +14,15 @@ int SystemFiles::Open(const std::string& path, int flags, mode_t mode) {
 }
 int SystemFiles::Close(int fd) { return ::close(fd); }
 int SystemFiles::CreateEmpty(const std::string& path, mode_t mode) {
-  // A regular file's mknod is the kernel's exclusive create, the one O_CREAT | O_EXCL makes.
-  return ::mknod(path.c_str(), S_IFREG | mode, 0);
+  // A regular file's mknod is the kernel's exclusive create, the one O_CREAT | O_EXCL makes, in
+  // one call. A file system that makes no nodes (some FUSE ones answer a create but no mknod)
+  // refuses it as unsupported; there the exclusive open makes the file.
+  if (::mknod(path.c_str(), S_IFREG | mode, 0) == 0) return 0;
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  ::close(fd);
+  return 0;
 }
 ssize_t SystemFiles::Read(int fd, void* out, size_t size) { return ::read(fd, out, size); }
 ssize_t SystemFiles::ReadAt(int fd, void* out, size_t size, off_t offset) {
