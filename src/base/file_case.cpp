@@ -26,14 +26,23 @@ std::string ResolveFileCase(FileSystem& files, const std::string& path) {
   return path;
 }
 
+bool TryAnyCase(FileSystem& files, std::string* path,
+                const std::function<bool(const std::string& path)>& attempt) {
+  if (attempt(*path)) return true;
+  std::string found = ResolveFileCase(files, *path);
+  if (found == *path) return false;
+  *path = std::move(found);
+  return attempt(*path);
+}
+
 int ReadBoundedFileAnyCase(FileSystem& files, std::string* path, size_t bound,
                            std::string* content) {
-  const int failure = ReadBoundedFile(files, *path, bound, content);
-  if (failure == 0) return 0;
-  std::string found = ResolveFileCase(files, *path);
-  if (found == *path) return failure;
-  *path = std::move(found);
-  return ReadBoundedFile(files, *path, bound, content);
+  int failure = 0;
+  TryAnyCase(files, path, [&](const std::string& name) {
+    failure = ReadBoundedFile(files, name, bound, content);
+    return failure == 0;
+  });
+  return failure;
 }
 
 }  // namespace quill

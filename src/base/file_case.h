@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "base/file_system.h"
@@ -14,9 +15,14 @@ namespace quill {
 // case, else the path unchanged.
 std::string ResolveFileCase(FileSystem& files, const std::string& path);
 
-// ReadBoundedFile (base/bounded_file.h) of the file ResolveFileCase finds, the path tried as it
-// is first: a file there by that name costs no look beyond its own open. *path becomes the name
-// read, or the last one tried.
+// A use of a file that may be named in another case: attempt on *path as it is first, so that a
+// file there by that name costs no look beyond the use's own, and where that fails on the name
+// ResolveFileCase finds, if it is another. *path becomes the name tried last; true where an
+// attempt succeeded.
+bool TryAnyCase(FileSystem& files, std::string* path,
+                const std::function<bool(const std::string& path)>& attempt);
+
+// ReadBoundedFile (base/bounded_file.h) of the file by that name in any case (TryAnyCase).
 int ReadBoundedFileAnyCase(FileSystem& files, std::string* path, size_t bound,
                            std::string* content);
 

@@ -158,13 +158,12 @@ QUILL_CHECKED CheckedFile CheckedFile::OpenReadWrite(CheckedFiles& files, const 
 QUILL_CHECKED std::optional<CheckedFile> CheckedFile::OpenReadWriteAnyCase(CheckedFiles& files,
                                                                            std::string* path) {
   const void* caller = __builtin_return_address(0);
-  int fd = OpenChecked(files, *path, O_RDWR, caller, true);
-  if (fd < 0) {
-    std::string found = ResolveFileCase(files.Environment.Files, *path);
-    if (found == *path) return std::nullopt;
-    *path = std::move(found);
-    fd = OpenChecked(files, *path, O_RDWR, caller, true);
-    if (fd < 0) return std::nullopt;
+  int fd = -1;
+  if (!TryAnyCase(files.Environment.Files, path, [&](const std::string& name) {
+        fd = OpenChecked(files, name, O_RDWR, caller, true);
+        return fd >= 0;
+      })) {
+    return std::nullopt;
   }
   return CheckedFile(files, fd, *path);
 }

@@ -89,16 +89,13 @@ void RequireFile(CheckedFiles& files, const std::string& path, const ConsoleLine
   RequireFileFound(files, path, FileExists(files.Environment, path), say_on_console);
 }
 
-std::string RequireFileAnyCase(CheckedFiles& files, const std::string& name,
+std::string RequireFileAnyCase(CheckedFiles& files, std::string name,
                                const ConsoleLine& say_on_console) {
-  struct stat info;
-  if (files.Environment.Files.Stat(name, &info) == 0) {
-    RequireFileFound(files, name, !S_ISDIR(info.st_mode), say_on_console);
-    return name;
-  }
-  const std::string path = ResolveFileCase(files.Environment.Files, name);
-  RequireFile(files, path, say_on_console);
-  return path;
+  Env& env = files.Environment;
+  const bool there =
+      TryAnyCase(env.Files, &name, [&](const std::string& path) { return FileExists(env, path); });
+  RequireFileFound(files, name, there, say_on_console);
+  return name;
 }
 
 void RequireFileFound(CheckedFiles& files, const std::string& path, bool there,

@@ -36,7 +36,7 @@ using ConsoleLine = std::function<void(std::string_view line)>;
 void RequireFile(CheckedFiles& files, const std::string& path, const ConsoleLine& say_on_console);
 // As RequireFile for a name that may come in another case: the look for the file is the one that
 // resolves the case (base/file_case.h). Returns the name found.
-std::string RequireFileAnyCase(CheckedFiles& files, const std::string& name,
+std::string RequireFileAnyCase(CheckedFiles& files, std::string name,
                                const ConsoleLine& say_on_console);
 // RequireFile once the look for the file is made: there is what FileExists(path) found, or an
 // opening of the path just made.

@@ -184,11 +184,8 @@ EndCause DoorMode(Run& run, Kit& kit, ExitProcedures& exits, std::string_view no
   const ConsoleLine say_on_console = ConsoleNoteWriter(kit.Screen);
   // The hold's opening, made just now, is the look for the file that the lock asks first; after
   // a wait, or without a hold, the lock looks itself.
-  if (hold == RecordHold::kHeld) {
-    RequireFileFound(run.Files, run.PlayerFile, true, say_on_console);
-  } else {
-    RequireFile(run.Files, run.PlayerFile, say_on_console);
-  }
+  RequireFileFound(run.Files, run.PlayerFile,
+                   hold == RecordHold::kHeld || FileExists(env, run.PlayerFile), say_on_console);
   run.PlayerFileLocked = true;
   ReadPlayerRecord(run);
   run.BankFile = RequireFileAnyCase(run.Files, BankFileName(run.ProgramDir), say_on_console);
